@@ -1,0 +1,19 @@
+// The relay callback and the state it shares with the window. The window
+// writes StreamHandle only while no callback can run; the callback writes
+// the levels; MonoInput mirrors the "Input as Mono" check box.
+#pragma once
+
+#include <atomic>
+
+#include "BASS.h"
+#include "BassASIO.h"
+
+extern std::atomic<HSTREAM> StreamHandle;
+extern std::atomic<float> RmsLeft;
+extern std::atomic<float> RmsRight;
+extern std::atomic<bool> MonoInput;
+
+// Input calls queue the buffer into the relay stream, output calls fill the
+// buffer from it; every call measures the buffer's RMS level.
+DWORD AsioRelayProc(BOOL input, DWORD channel, void *buffer, DWORD length,
+                    void *user);

@@ -1,0 +1,21 @@
+// Which devices the host lists: the real devices that can be reached now,
+// then the virtual test device, which is always there.
+#pragma once
+
+#include <functional>
+
+#include "Driver.h"
+
+namespace asio {
+
+using DriverDiscovery = std::function<DriverList()>;
+
+// The devices found on this machine, real ones first, the virtual one last.
+DriverList discoverDrivers();
+
+// Replaces the discovery the host uses (tests script their own devices);
+// an empty function restores the default. Frees any initialised device and
+// makes the host list devices again on its next call.
+void setDriverDiscovery(DriverDiscovery discovery);
+
+}  // namespace asio

@@ -1,0 +1,12 @@
+// Devices served by a JACK server (JACK 2, or PipeWire's JACK): one device
+// when a server can be reached, none otherwise. Quick and quiet when there is
+// no server: none is started and nothing is printed.
+#pragma once
+
+#include "Driver.h"
+
+namespace asio {
+
+DriverList discoverJackDevices();
+
+}  // namespace asio

@@ -1,0 +1,149 @@
+// A driver whose every answer a test sets beforehand, to reach the host's
+// failure paths and to drive cycles by hand or at full speed.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Driver.h"
+
+namespace asio::testing {
+
+// What a scripted driver answers; shared so a test can read what the host
+// asked for after the driver has been handed over.
+struct DriverScript {
+  std::string name = "Scripted";
+  bool opens = true;
+  bool starts = true;
+  std::vector<std::string> inputs{"In 1", "In 2"};
+  std::vector<std::string> outputs{"Out 1", "Out 2"};
+  double rate = 48000.0;
+  BufferSizes sizes{64, 2048, 256, -1};
+  int inputLatency = 256;
+  int outputLatency = 512;
+  bool hasPanel = false;
+  // Runs cycles on a thread of its own, back to back, while started.
+  bool freeRunning = false;
+  // Fills input channel `c` at frame `f` of a free-running cycle.
+  std::function<float(int c, long f)> signal = [](int c, long f) {
+    return float(c + 1) + float(f) / 1000.f;
+  };
+
+  // Observed.
+  std::atomic<int> opened{0};
+  std::atomic<int> closed{0};
+  std::atomic<int> panelsShown{0};
+  std::atomic<long> cyclesRun{0};
+  std::atomic<bool> running{false};
+  int startedFrames = 0;
+  std::vector<bool> activeInputs, activeOutputs;
+  CycleHandler *handler = nullptr;
+};
+
+class ScriptedDriver final : public Driver {
+ public:
+  explicit ScriptedDriver(std::shared_ptr<DriverScript> script)
+      : script_(std::move(script)) {}
+  ~ScriptedDriver() override { stop(); }
+
+  std::string name() const override { return script_->name; }
+  bool open() override {
+    ++script_->opened;
+    return script_->opens;
+  }
+  void close() override {
+    stop();
+    ++script_->closed;
+  }
+  int channelCount(Direction d) const override {
+    return int(channels(d).size());
+  }
+  std::string channelName(Direction d, int channel) const override {
+    return channels(d).at(size_t(channel));
+  }
+  double sampleRate() const override { return script_->rate; }
+  BufferSizes bufferSizes() const override { return script_->sizes; }
+  int latency(Direction d, int) const override {
+    return d == Direction::input ? script_->inputLatency
+                                 : script_->outputLatency;
+  }
+  bool start(const StreamRequest &request, CycleHandler &handler) override {
+    if (!script_->starts) return false;
+    script_->startedFrames = request.frames;
+    script_->activeInputs.assign(request.activeInputs.begin(),
+                                 request.activeInputs.end());
+    script_->activeOutputs.assign(request.activeOutputs.begin(),
+                                  request.activeOutputs.end());
+    script_->handler = &handler;
+    prepareBuffers(request.frames);
+    script_->running = true;
+    if (script_->freeRunning) {
+      stopRequested_ = false;
+      worker_ = std::thread([this] {
+        while (!stopRequested_.load(std::memory_order_acquire)) runCycle();
+      });
+    }
+    return true;
+  }
+  void stop() override {
+    stopRequested_.store(true, std::memory_order_release);
+    if (worker_.joinable()) worker_.join();
+    script_->running = false;
+  }
+  bool showControlPanel() override {
+    if (!script_->hasPanel) return false;
+    ++script_->panelsShown;
+    return true;
+  }
+
+  // One cycle: inputs from the script's signal, outputs kept for reading.
+  void runCycle() {
+    const int frames = script_->startedFrames;
+    const long first = script_->cyclesRun.load() * frames;
+    for (size_t c = 0; c < inputBuffers_.size(); ++c)
+      if (inputPointers_[c])
+        for (int f = 0; f < frames; ++f)
+          inputBuffers_[c][size_t(f)] = script_->signal(int(c), first + f);
+    script_->handler->processCycle(frames, inputPointers_.data(),
+                                   outputPointers_.data());
+    script_->cyclesRun.fetch_add(1, std::memory_order_release);
+  }
+  const std::vector<float> &outputBuffer(int channel) const {
+    return outputBuffers_.at(size_t(channel));
+  }
+  std::vector<float> &inputBuffer(int channel) {
+    return inputBuffers_.at(size_t(channel));
+  }
+
+ private:
+  const std::vector<std::string> &channels(Direction d) const {
+    return d == Direction::input ? script_->inputs : script_->outputs;
+  }
+  void prepareBuffers(int frames) {
+    auto prepare = [frames](const std::vector<bool> &active,
+                            std::vector<std::vector<float>> &buffers,
+                            auto &pointers) {
+      buffers.assign(active.size(), std::vector<float>(size_t(frames), 0.f));
+      pointers.assign(active.size(), nullptr);
+      for (size_t c = 0; c < active.size(); ++c)
+        if (active[c]) pointers[c] = buffers[c].data();
+    };
+    prepare(script_->activeInputs, inputBuffers_, inputPointers_);
+    prepare(script_->activeOutputs, outputBuffers_, outputPointers_);
+    // Outputs start dirty so a test sees whether the host wrote them.
+    for (auto &b : outputBuffers_) std::fill(b.begin(), b.end(), 99.f);
+  }
+
+  std::shared_ptr<DriverScript> script_;
+  std::vector<std::vector<float>> inputBuffers_, outputBuffers_;
+  std::vector<const float *> inputPointers_;
+  std::vector<float *> outputPointers_;
+  std::atomic<bool> stopRequested_{false};
+  std::thread worker_;
+};
+
+}  // namespace asio::testing
