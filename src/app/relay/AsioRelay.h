@@ -7,6 +7,7 @@
 
 #include "BASS.h"
 #include "BassASIO.h"
+#include "Realtime.h"
 
 extern std::atomic<HSTREAM> StreamHandle;
 extern std::atomic<float> RmsLeft;
@@ -14,6 +15,7 @@ extern std::atomic<float> RmsRight;
 extern std::atomic<bool> MonoInput;
 
 // Input calls queue the buffer into the relay stream, output calls fill the
-// buffer from it; every call measures the buffer's RMS level.
+// buffer from it; every call measures the buffer's RMS level. A one-channel
+// stream feeds both channels of the joined output pair with each sample.
 DWORD AsioRelayProc(BOOL input, DWORD channel, void *buffer, DWORD length,
-                    void *user);
+                    void *user) QUORVEL_NONBLOCKING;
