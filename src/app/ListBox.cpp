@@ -1,0 +1,78 @@
+#include "ListBox.h"
+
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+
+namespace {
+
+constexpr int kItemHeight = 13;
+
+class FixedHeightDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem &option,
+                 const QModelIndex &index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(kItemHeight);
+    return size;
+  }
+};
+
+}  // namespace
+
+ListBox::ListBox(QWidget *parent) : QListWidget(parent) {
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setUniformItemSizes(true);
+  setItemDelegate(new FixedHeightDelegate(this));
+  // Selection, not the current row: a mouse press makes its row current
+  // before it selects it, and focus alone makes a row current.
+  connect(this, &QListWidget::itemSelectionChanged, this,
+          &ListBox::onSelectionChanged);
+  connect(this, &QListWidget::itemClicked, this, &ListBox::onItemClicked);
+}
+
+int ListBox::selectedIndex() const {
+  const QList<QListWidgetItem *> selected = selectedItems();
+  return selected.isEmpty() ? -1 : row(selected.first());
+}
+
+QString ListBox::selectedText(const QString &whenNone) const {
+  const QList<QListWidgetItem *> selected = selectedItems();
+  return selected.isEmpty() ? whenNone : selected.first()->text();
+}
+
+void ListBox::clearItems() {
+  const QSignalBlocker blocker(this);
+  clear();
+}
+
+void ListBox::addItemText(const QString &text) {
+  const QSignalBlocker blocker(this);
+  addItem(text);
+}
+
+void ListBox::selectIndex(int row) {
+  const QSignalBlocker blocker(this);
+  setCurrentRow(row);
+}
+
+void ListBox::mousePressEvent(QMouseEvent *event) {
+  // A press on the selected item changes no row, so only its click tells
+  // that the user picked it again.
+  const QListWidgetItem *pressed = itemAt(event->position().toPoint());
+  pressedOnSelectedRow_ =
+      pressed && pressed->isSelected() && row(pressed) == currentRow();
+  QListWidget::mousePressEvent(event);
+}
+
+void ListBox::onSelectionChanged() {
+  // The press that changed the selection has been answered here already.
+  pressedOnSelectedRow_ = false;
+  emit userClicked();
+}
+
+void ListBox::onItemClicked() {
+  if (pressedOnSelectedRow_) emit userClicked();
+  pressedOnSelectedRow_ = false;
+}

@@ -1,0 +1,35 @@
+// A single-selection list whose click event fires when the user selects an
+// item (mouse or keyboard, also a click on the selected item), never when code
+// changes the items or the selection.
+#pragma once
+
+#include <QListWidget>
+
+class ListBox : public QListWidget {
+  Q_OBJECT
+
+ public:
+  explicit ListBox(QWidget *parent = nullptr);
+
+  // Row of the selected item; -1 when nothing is selected.
+  int selectedIndex() const;
+  // Text of the selected item; `whenNone` when nothing is selected.
+  QString selectedText(const QString &whenNone) const;
+
+  // Changes made from code; none of them raises userClicked.
+  void clearItems();
+  void addItemText(const QString &text);
+  void selectIndex(int row);
+
+ signals:
+  void userClicked();
+
+ protected:
+  void mousePressEvent(QMouseEvent *event) override;
+
+ private:
+  void onSelectionChanged();
+  void onItemClicked();
+
+  bool pressedOnSelectedRow_ = false;
+};

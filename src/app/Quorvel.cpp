@@ -1,0 +1,43 @@
+// Start-up: the application, the main window centred on the screen, the
+// message loop; the window is destroyed (running its Stop sequence) before
+// the application goes.
+#include <QApplication>
+#include <QScreen>
+#include <clocale>
+#include <memory>
+
+#include "AppFonts.h"
+#include "fmMain.h"
+
+namespace {
+
+void centreOnScreen(QWidget &window) {
+  const QScreen *screen = window.screen();
+  if (!screen) return;
+  const QRect available = screen->availableGeometry();
+  QRect frame = window.frameGeometry();
+  frame.moveCenter(available.center());
+  // Never above or left of the desktop's top-left corner.
+  window.move(qMax(frame.left(), available.left()),
+              qMax(frame.top(), available.top()));
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quorvel"));
+  QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+  QApplication::setDesktopFileName(QStringLiteral("quorvel"));
+  // QApplication took the user's locale for C; figures are formatted by Qt,
+  // and the libraries must parse and print numbers the same everywhere.
+  std::setlocale(LC_NUMERIC, "C");
+  registerDesignFonts();
+
+  auto Form1 = std::make_unique<TForm1>();
+  centreOnScreen(*Form1);
+  Form1->show();
+  const int result = app.exec();
+  Form1.reset();
+  return result;
+}

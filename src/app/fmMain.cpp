@@ -1,0 +1,53 @@
+// The form's life: creation, destruction, the log and the wiring of events.
+#include "fmMain.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "AsioRelay.h"
+#include "BassASIO.h"
+#include "Colours.h"
+#include "EventLog.h"
+#include "Lamp.h"
+#include "ListBox.h"
+
+TForm1::TForm1(QWidget *parent) : QWidget(parent) {
+  CreateControls();
+  SetTabOrder();
+  ConnectEvents();
+  Timer1->start();
+  FormCreate();
+}
+
+TForm1::~TForm1() { FormDestroy(); }
+
+void TForm1::ConnectEvents() {
+  connect(btnStart, &QPushButton::clicked, this, &TForm1::btnStartClick);
+  connect(btnStop, &QPushButton::clicked, this, &TForm1::btnStopClick);
+  connect(btnAsioPanel, &QPushButton::clicked, this,
+          &TForm1::btnAsioPanelClick);
+  connect(lstAsioDevices, &ListBox::userClicked, this,
+          &TForm1::lstAsioDevicesClick);
+  connect(cbInputAsMono, &QCheckBox::toggled, this,
+          [](bool checked) { MonoInput.store(checked); });
+  connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+}
+
+void TForm1::FormCreate() {
+  SetLamps(clSilver);
+  AddLog(QStringLiteral("App starting..."), clSilver);
+  SearchAsioDevices();
+}
+
+void TForm1::AddLog(const QString &text, const QColor &colour) {
+  reLog->appendLine(text, colour);
+}
+
+void TForm1::SetLamps(const QColor &colour) {
+  shBass->setColour(colour);
+  shBassAsio->setColour(colour);
+  shBassAsioStarted->setColour(colour);
+}
+
+void TForm1::btnAsioPanelClick() { BASS_ASIO_ControlPanel(); }

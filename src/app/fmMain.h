@@ -1,0 +1,91 @@
+// The main window: every control, the handlers the user triggers and the
+// event log. State shared with the audio callback lives in AsioRelay.h.
+#pragma once
+
+#include <QWidget>
+
+class EventLog;
+class Lamp;
+class LevelBar;
+class ListBox;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+// Levels in dB as last shown; GUI thread only.
+extern float DbLeft;
+extern float DbRight;
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget *parent = nullptr);
+  // Runs FormDestroy while every control still exists.
+  ~TForm1() override;
+
+  void FormCreate();
+  void FormDestroy();
+
+  // Appends one line to the log in `colour` and scrolls to it.
+  void AddLog(const QString &text, const QColor &colour);
+
+  void SearchAsioDevices();
+  void lstAsioDevicesClick();
+  void ListAsioChannels();
+
+  void btnStartClick();
+  void btnStopClick();
+  void btnAsioPanelClick();
+  // Latencies of the started device in ms and its preferred buffer size;
+  // false (nothing written) when the rate cannot be read. bufferPref stays
+  // unwritten when the driver information cannot be read.
+  bool ReportAsioLatency(double &inputMs, double &outputMs, double &totalMs,
+                         int &bufferPref);
+
+  void Timer1Timer();
+
+  // The controls, named as in the design.
+  QPushButton *btnStart = nullptr;
+  QPushButton *btnStop = nullptr;
+  QPushButton *btnAsioPanel = nullptr;
+  Lamp *shBass = nullptr;
+  Lamp *shBassAsio = nullptr;
+  Lamp *shBassAsioStarted = nullptr;
+  QCheckBox *cbInputAsMono = nullptr;
+  QLabel *lblLatencyInput = nullptr;
+  QLabel *lblLatencyOutput = nullptr;
+  QLabel *lblLatencyTotal = nullptr;
+  QLabel *lblBufSize = nullptr;
+  LevelBar *pbLevelLeft = nullptr;
+  LevelBar *pbLevelRight = nullptr;
+  QLabel *lblLevelLeft = nullptr;
+  QLabel *lblLevelRight = nullptr;
+  ListBox *lstAsioDevices = nullptr;
+  ListBox *lstAsioInputs = nullptr;
+  ListBox *lstAsioOutputs = nullptr;
+  EventLog *reLog = nullptr;
+  QTimer *Timer1 = nullptr;
+  QLabel *Label1 = nullptr;
+  QLabel *Label2 = nullptr;
+  QLabel *Label3 = nullptr;
+  QLabel *Label4 = nullptr;
+  QLabel *Label5 = nullptr;
+  QLabel *Label6 = nullptr;
+  QLabel *Label7 = nullptr;
+  QLabel *Label8 = nullptr;
+  QLabel *Label9 = nullptr;
+  QLabel *Label10 = nullptr;
+  QLabel *Label11 = nullptr;
+  QLabel *Label12 = nullptr;
+
+ protected:
+  void resizeEvent(QResizeEvent *event) override;
+
+ private:
+  void CreateControls();
+  void SetTabOrder();
+  void ConnectEvents();
+  void SetLamps(const QColor &colour);
+};
