@@ -81,7 +81,7 @@ BOOL BASS_ASIO_ChannelEnable(BOOL input, DWORD channel, ASIOPROC *proc,
 // channel2 = -1 undoes the join.
 BOOL BASS_ASIO_ChannelJoin(BOOL input, DWORD channel, int channel2);
 BOOL BASS_ASIO_ChannelSetFormat(BOOL input, DWORD channel, DWORD format);
-double BASS_ASIO_GetRate(void);  // 0 on failure
+double BASS_ASIO_GetRate(void);          // 0 on failure
 DWORD BASS_ASIO_GetLatency(BOOL input);  // frames; 0 on failure
 BOOL BASS_ASIO_GetInfo(BASS_ASIO_INFO *info);
 BOOL BASS_ASIO_ControlPanel(void);

@@ -1,0 +1,267 @@
+#include "Host.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ErrorState.h"
+
+namespace asio {
+namespace {
+
+constexpr DWORD kKnownInitFlags = BASS_ASIO_THREAD;
+constexpr DWORD kAsioVersion = 2;
+
+bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// Copies at most `size` bytes of `text`, zero-filling the rest; a text of
+// `size` bytes or more keeps no terminator when `terminate` is false.
+void copyName(char *field, size_t size, const std::string &text,
+              bool terminate) {
+  std::memset(field, 0, size);
+  const size_t room = terminate ? size - 1 : size;
+  std::memcpy(field, text.data(), std::min(room, text.size()));
+}
+
+}  // namespace
+
+Host &Host::instance() {
+  static Host host;
+  return host;
+}
+
+void Host::listDevicesOnce() {
+  if (listed_) return;
+  listed_ = true;
+  DriverList drivers = discovery_ ? discovery_() : discoverDrivers();
+  for (auto &driver : drivers) {
+    if (!driver) continue;
+    std::string name = driver->name();
+    devices_.push_back({std::move(driver), std::move(name)});
+  }
+}
+
+void Host::setDiscovery(DriverDiscovery discovery) {
+  std::lock_guard lock(mutex_);
+  releaseCurrent();
+  devices_.clear();
+  listed_ = false;
+  discovery_ = std::move(discovery);
+}
+
+BOOL Host::getDeviceInfo(DWORD device, BASS_ASIO_DEVICEINFO *info) {
+  std::lock_guard lock(mutex_);
+  if (!info) return fail<BOOL>(BASS_ASIO_ERROR_ILLPARAM);
+  listDevicesOnce();
+  if (device >= devices_.size()) return fail<BOOL>(BASS_ASIO_ERROR_DEVICE);
+  info->name = devices_[device].name.c_str();
+  info->driver = devices_[device].name.c_str();
+  setLastError(BASS_ASIO_OK);
+  return BASS_ASIO_TRUE;
+}
+
+BOOL Host::init(int device, DWORD flags) {
+  std::lock_guard lock(mutex_);
+  if (current_) return fail<BOOL>(BASS_ASIO_ERROR_ALREADY);
+  if (flags & ~kKnownInitFlags) return fail<BOOL>(BASS_ASIO_ERROR_ILLPARAM);
+  listDevicesOnce();
+  if (device == -1) device = 0;  // the default device is the first
+  if (device < 0 || size_t(device) >= devices_.size())
+    return fail<BOOL>(BASS_ASIO_ERROR_DEVICE);
+  Driver &driver = *devices_[size_t(device)].driver;
+  if (!driver.open()) return fail<BOOL>(BASS_ASIO_ERROR_DRIVER);
+  current_ = &driver;
+  initFlags_ = flags;
+  inputs_ = ChannelSetup(driver.channelCount(Direction::input));
+  outputs_ = ChannelSetup(driver.channelCount(Direction::output));
+  setLastError(BASS_ASIO_OK);
+  return BASS_ASIO_TRUE;
+}
+
+void Host::stopRunning() {
+  if (!dispatcher_) return;
+  current_->stop();  // returns only when no cycle runs any more
+  dispatcher_.reset();
+  startedFrames_ = 0;
+}
+
+void Host::releaseCurrent() {
+  if (!current_) return;
+  stopRunning();
+  current_->close();
+  current_ = nullptr;
+  inputs_ = ChannelSetup();
+  outputs_ = ChannelSetup();
+}
+
+BOOL Host::free() {
+  std::lock_guard lock(mutex_);
+  if (!current_) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
+  releaseCurrent();
+  setLastError(BASS_ASIO_OK);
+  return BASS_ASIO_TRUE;
+}
+
+int Host::resolveBufferLength(DWORD requested) const {
+  const BufferSizes sizes = current_->bufferSizes();
+  if (requested == 0) return sizes.preferred;
+  const auto frames = int(std::min<DWORD>(requested, 1u << 30));
+  if (frames < sizes.minimum || frames > sizes.maximum) return 0;
+  if (sizes.granularity == -1 && !isPowerOfTwo(frames)) return 0;
+  if (sizes.granularity > 0 &&
+      (frames - sizes.minimum) % sizes.granularity != 0)
+    return 0;
+  return frames;
+}
+
+BOOL Host::start(DWORD bufferLength, DWORD /*threads: one driver thread*/) {
+  std::lock_guard lock(mutex_);
+  if (!current_) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
+  if (dispatcher_) return fail<BOOL>(BASS_ASIO_ERROR_START);
+  const int frames = resolveBufferLength(bufferLength);
+  if (frames <= 0) return fail<BOOL>(BASS_ASIO_ERROR_ILLPARAM);
+  std::vector<ChannelGroup> inputGroups = inputs_.groups();
+  std::vector<ChannelGroup> outputGroups = outputs_.groups();
+  if (inputGroups.empty() && outputGroups.empty())
+    return fail<BOOL>(BASS_ASIO_ERROR_NOCHAN);
+
+  const std::vector<bool> activeInputs = inputs_.activeChannels();
+  const std::vector<bool> activeOutputs = outputs_.activeChannels();
+  // std::vector<bool> has no contiguous storage to hand out as a span.
+  const std::unique_ptr<bool[]> inputFlags(new bool[activeInputs.size()]);
+  const std::unique_ptr<bool[]> outputFlags(new bool[activeOutputs.size()]);
+  std::copy(activeInputs.begin(), activeInputs.end(), inputFlags.get());
+  std::copy(activeOutputs.begin(), activeOutputs.end(), outputFlags.get());
+
+  auto dispatcher = std::make_unique<Dispatcher>(
+      std::move(inputGroups), std::move(outputGroups), frames);
+  StreamRequest request{
+      frames,
+      {inputFlags.get(), activeInputs.size()},
+      {outputFlags.get(), activeOutputs.size()},
+  };
+  if (!current_->start(request, *dispatcher))
+    return fail<BOOL>(BASS_ASIO_ERROR_DRIVER);
+  dispatcher_ = std::move(dispatcher);
+  startedFrames_ = frames;
+  setLastError(BASS_ASIO_OK);
+  return BASS_ASIO_TRUE;
+}
+
+BOOL Host::stop() {
+  std::lock_guard lock(mutex_);
+  if (!current_) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
+  if (!dispatcher_) return fail<BOOL>(BASS_ASIO_ERROR_START);
+  stopRunning();
+  setLastError(BASS_ASIO_OK);
+  return BASS_ASIO_TRUE;
+}
+
+ChannelSetup *Host::channelsFor(bool input, DWORD channel) {
+  if (!current_) return fail<ChannelSetup *>(BASS_ASIO_ERROR_INIT);
+  ChannelSetup &setup = input ? inputs_ : outputs_;
+  if (!setup.exists(channel))
+    return fail<ChannelSetup *>(BASS_ASIO_ERROR_ILLPARAM);
+  return &setup;
+}
+
+ChannelSetup *Host::channelsToChange(bool input, DWORD channel) {
+  ChannelSetup *setup = channelsFor(input, channel);
+  if (setup && dispatcher_) return fail<ChannelSetup *>(BASS_ASIO_ERROR_START);
+  return setup;
+}
+
+BOOL Host::channelGetInfo(bool input, DWORD channel,
+                          BASS_ASIO_CHANNELINFO *info) {
+  std::lock_guard lock(mutex_);
+  if (!info) return fail<BOOL>(BASS_ASIO_ERROR_ILLPARAM);
+  ChannelSetup *setup = channelsFor(input, channel);
+  if (!setup) return BASS_ASIO_FALSE;
+  info->group = setup->groupOf(channel);
+  info->format = setup->formatOf(channel);
+  const Direction direction = input ? Direction::input : Direction::output;
+  copyName(info->name, sizeof info->name,
+           current_->channelName(direction, int(channel)), false);
+  setLastError(BASS_ASIO_OK);
+  return BASS_ASIO_TRUE;
+}
+
+BOOL Host::channelEnable(bool input, DWORD channel, ASIOPROC *proc,
+                         void *user) {
+  std::lock_guard lock(mutex_);
+  ChannelSetup *setup = channelsToChange(input, channel);
+  if (!setup) return BASS_ASIO_FALSE;
+  setup->enable(channel, proc, user);
+  setLastError(BASS_ASIO_OK);
+  return BASS_ASIO_TRUE;
+}
+
+BOOL Host::channelJoin(bool input, DWORD channel, int target) {
+  std::lock_guard lock(mutex_);
+  ChannelSetup *setup = channelsToChange(input, channel);
+  if (!setup) return BASS_ASIO_FALSE;
+  if (target == -1) {
+    setup->unjoin(channel);
+  } else if (target < 0 || !setup->exists(DWORD(target)) ||
+             !setup->join(channel, DWORD(target))) {
+    return fail<BOOL>(BASS_ASIO_ERROR_ILLPARAM);
+  }
+  setLastError(BASS_ASIO_OK);
+  return BASS_ASIO_TRUE;
+}
+
+BOOL Host::channelSetFormat(bool input, DWORD channel, DWORD format) {
+  std::lock_guard lock(mutex_);
+  ChannelSetup *setup = channelsToChange(input, channel);
+  if (!setup) return BASS_ASIO_FALSE;
+  if (!codecFor(format)) return fail<BOOL>(BASS_ASIO_ERROR_FORMAT);
+  setup->setFormat(channel, format);
+  setLastError(BASS_ASIO_OK);
+  return BASS_ASIO_TRUE;
+}
+
+double Host::getRate() {
+  std::lock_guard lock(mutex_);
+  if (!current_) return fail<double>(BASS_ASIO_ERROR_INIT, 0.0);
+  setLastError(BASS_ASIO_OK);
+  return current_->sampleRate();
+}
+
+DWORD Host::getLatency(bool input) {
+  std::lock_guard lock(mutex_);
+  if (!current_) return fail<DWORD>(BASS_ASIO_ERROR_INIT);
+  const int frames =
+      startedFrames_ ? startedFrames_ : current_->bufferSizes().preferred;
+  const int latency =
+      current_->latency(input ? Direction::input : Direction::output, frames);
+  setLastError(BASS_ASIO_OK);
+  return DWORD(std::max(latency, 0));
+}
+
+BOOL Host::getInfo(BASS_ASIO_INFO *info) {
+  std::lock_guard lock(mutex_);
+  if (!info) return fail<BOOL>(BASS_ASIO_ERROR_ILLPARAM);
+  if (!current_) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
+  const BufferSizes sizes = current_->bufferSizes();
+  copyName(info->name, sizeof info->name, current_->name(), true);
+  info->version = kAsioVersion;
+  info->inputs = DWORD(inputs_.count());
+  info->outputs = DWORD(outputs_.count());
+  info->bufmin = DWORD(sizes.minimum);
+  info->bufmax = DWORD(sizes.maximum);
+  info->bufpref = DWORD(sizes.preferred);
+  info->bufgran = DWORD(sizes.granularity);
+  info->initflags = initFlags_;
+  setLastError(BASS_ASIO_OK);
+  return BASS_ASIO_TRUE;
+}
+
+BOOL Host::controlPanel() {
+  std::lock_guard lock(mutex_);
+  if (!current_) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
+  if (!current_->showControlPanel())
+    return fail<BOOL>(BASS_ASIO_ERROR_NOTAVAIL);
+  setLastError(BASS_ASIO_OK);
+  return BASS_ASIO_TRUE;
+}
+
+}  // namespace asio

@@ -1,0 +1,19 @@
+// The error code of the last call, kept per calling thread as the C API
+// promises.
+#pragma once
+
+#include "BassASIO.h"
+
+namespace asio {
+
+void setLastError(DWORD code) noexcept;
+DWORD lastError() noexcept;
+
+// Records `code` and returns the failure value of the calling operation.
+template <typename Result>
+Result fail(DWORD code, Result failure = Result{}) noexcept {
+  setLastError(code);
+  return failure;
+}
+
+}  // namespace asio

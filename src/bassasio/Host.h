@@ -1,0 +1,66 @@
+// The one current device of the process and what is set up on it. Every
+// operation runs under one lock on the caller's thread; the driver's cycle
+// thread only ever sees the Dispatcher, which is fixed while it runs.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "BassASIO.h"
+#include "ChannelGroups.h"
+#include "Dispatcher.h"
+#include "DriverRegistry.h"
+
+namespace asio {
+
+class Host {
+ public:
+  static Host &instance();
+
+  BOOL getDeviceInfo(DWORD device, BASS_ASIO_DEVICEINFO *info);
+  BOOL init(int device, DWORD flags);
+  BOOL free();
+  BOOL start(DWORD bufferLength, DWORD threads);
+  BOOL stop();
+  BOOL channelGetInfo(bool input, DWORD channel, BASS_ASIO_CHANNELINFO *info);
+  BOOL channelEnable(bool input, DWORD channel, ASIOPROC *proc, void *user);
+  BOOL channelJoin(bool input, DWORD channel, int target);
+  BOOL channelSetFormat(bool input, DWORD channel, DWORD format);
+  double getRate();
+  DWORD getLatency(bool input);
+  BOOL getInfo(BASS_ASIO_INFO *info);
+  BOOL controlPanel();
+
+  void setDiscovery(DriverDiscovery discovery);
+
+ private:
+  struct Device {
+    std::unique_ptr<Driver> driver;
+    std::string name;
+  };
+
+  void listDevicesOnce();
+  void releaseCurrent();
+  void stopRunning();
+  // The setup of one direction of the current device, or null (error set)
+  // if no device is initialised or the channel does not exist.
+  ChannelSetup *channelsFor(bool input, DWORD channel);
+  // As channelsFor, and also refused while the device runs.
+  ChannelSetup *channelsToChange(bool input, DWORD channel);
+  int resolveBufferLength(DWORD requested) const;
+
+  std::mutex mutex_;
+  DriverDiscovery discovery_;
+  bool listed_ = false;
+  std::vector<Device> devices_;
+
+  Driver *current_ = nullptr;
+  DWORD initFlags_ = 0;
+  ChannelSetup inputs_, outputs_;
+  std::unique_ptr<Dispatcher> dispatcher_;  // set while started
+  int startedFrames_ = 0;
+};
+
+}  // namespace asio

@@ -1,0 +1,47 @@
+// A test fixture that puts scripted devices behind the ASIO host and
+// releases them afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "BassASIO.h"
+#include "DriverRegistry.h"
+#include "ScriptedDriver.h"
+
+namespace asio::testing {
+
+class ScriptedHost : public ::testing::Test {
+ protected:
+  // Makes the host list one device per script, in order.
+  void useDevices(std::vector<std::shared_ptr<DriverScript>> scripts) {
+    scripts_ = scripts;
+    drivers_.assign(scripts.size(), nullptr);
+    setDriverDiscovery([this] {
+      DriverList list;
+      for (size_t i = 0; i < scripts_.size(); ++i) {
+        auto driver = std::make_unique<ScriptedDriver>(scripts_[i]);
+        drivers_[i] = driver.get();
+        list.push_back(std::move(driver));
+      }
+      return list;
+    });
+  }
+  std::shared_ptr<DriverScript> useOneDevice() {
+    auto script = std::make_shared<DriverScript>();
+    useDevices({script});
+    return script;
+  }
+  // Valid once the host has listed the devices.
+  ScriptedDriver &driver(size_t index = 0) { return *drivers_.at(index); }
+
+  void TearDown() override { setDriverDiscovery(nullptr); }
+
+ private:
+  std::vector<std::shared_ptr<DriverScript>> scripts_;
+  std::vector<ScriptedDriver *> drivers_;
+};
+
+}  // namespace asio::testing

@@ -1,0 +1,211 @@
+// How the host serves driver cycles: groups, interleaving, order, silence,
+// and that nothing is called once Stop or Free has returned.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "ScriptedHost.h"
+
+namespace asio::testing {
+namespace {
+
+struct Call {
+  bool input;
+  DWORD channel;
+  std::vector<float> samples;
+};
+
+// Records every call; output calls supply `outputSamples` (as many as fit,
+// and no more than `supplyLimit` bytes).
+struct Recorder {
+  std::vector<Call> calls;
+  std::vector<float> outputSamples;
+  DWORD supplyLimit = 0xFFFFFFFF;
+
+  static DWORD proc(BOOL input, DWORD channel, void *buffer, DWORD length,
+                    void *user) {
+    auto &self = *static_cast<Recorder *>(user);
+    auto *samples = static_cast<float *>(buffer);
+    if (input) {
+      self.calls.push_back(
+          {true, channel, {samples, samples + length / sizeof(float)}});
+      return 0;
+    }
+    self.calls.push_back({false, channel, {}});
+    const DWORD bytes =
+        std::min<DWORD>({length, self.supplyLimit,
+                         DWORD(self.outputSamples.size() * sizeof(float))});
+    std::memcpy(buffer, self.outputSamples.data(), bytes);
+    return bytes;
+  }
+};
+
+class HostDispatch : public ScriptedHost {
+ protected:
+  void SetUp() override {
+    script = useOneDevice();
+    script->inputs = {"In 1", "In 2", "In 3"};
+    script->outputs = {"Out 1", "Out 2", "Out 3"};
+    script->sizes = {4, 64, 4, 0};
+    script->signal = [](int c, long f) { return float((c + 1) * 100 + f); };
+    ASSERT_TRUE(BASS_ASIO_Init(0, BASS_ASIO_THREAD));
+  }
+  void TearDown() override {
+    BASS_ASIO_Free();
+    ScriptedHost::TearDown();
+  }
+
+  std::shared_ptr<DriverScript> script;
+  Recorder recorder;
+};
+
+TEST_F(HostDispatch, JoinedInputPairArrivesInterleavedInJoinOrder) {
+  ASSERT_TRUE(BASS_ASIO_ChannelEnable(-1, 1, Recorder::proc, &recorder));
+  ASSERT_TRUE(BASS_ASIO_ChannelJoin(-1, 2, 1));
+  ASSERT_TRUE(BASS_ASIO_Start(4, 0));
+  EXPECT_EQ(script->activeInputs, (std::vector<bool>{false, true, true}));
+  EXPECT_EQ(script->activeOutputs, (std::vector<bool>{false, false, false}));
+  driver().runCycle();
+
+  ASSERT_EQ(recorder.calls.size(), 1u);
+  EXPECT_TRUE(recorder.calls[0].input);
+  EXPECT_EQ(recorder.calls[0].channel, 1u);
+  EXPECT_EQ(recorder.calls[0].samples,
+            (std::vector<float>{200, 300, 201, 301, 202, 302, 203, 303}));
+}
+
+TEST_F(HostDispatch, ShortOutputIsFilledWithSilence) {
+  ASSERT_TRUE(BASS_ASIO_ChannelEnable(0, 0, Recorder::proc, &recorder));
+  ASSERT_TRUE(BASS_ASIO_ChannelJoin(0, 1, 0));
+  recorder.outputSamples = {1, -1, 2, -2, 3, -3, 4, -4};
+  recorder.supplyLimit = 3 * 2 * sizeof(float) + 4;  // 3 frames and a half
+  ASSERT_TRUE(BASS_ASIO_Start(4, 0));
+  driver().runCycle();
+
+  EXPECT_EQ(driver().outputBuffer(0), (std::vector<float>{1, 2, 3, 0}));
+  EXPECT_EQ(driver().outputBuffer(1), (std::vector<float>{-1, -2, -3, 0}));
+  // Not enabled, so not asked for: the driver keeps its own contents.
+  EXPECT_EQ(script->activeOutputs, (std::vector<bool>{true, true, false}));
+}
+
+TEST_F(HostDispatch, OutputThatSuppliesNothingIsSilent) {
+  ASSERT_TRUE(BASS_ASIO_ChannelEnable(0, 2, Recorder::proc, &recorder));
+  ASSERT_TRUE(BASS_ASIO_Start(4, 0));
+  driver().runCycle();
+  EXPECT_EQ(driver().outputBuffer(2), (std::vector<float>{0, 0, 0, 0}));
+}
+
+TEST_F(HostDispatch, InputsAreServedBeforeOutputsInEveryCycle) {
+  // Enabled outputs first, so the order cannot come from set-up order.
+  ASSERT_TRUE(BASS_ASIO_ChannelEnable(0, 0, Recorder::proc, &recorder));
+  ASSERT_TRUE(BASS_ASIO_ChannelEnable(-1, 2, Recorder::proc, &recorder));
+  ASSERT_TRUE(BASS_ASIO_ChannelEnable(0, 1, Recorder::proc, &recorder));
+  ASSERT_TRUE(BASS_ASIO_ChannelEnable(-1, 0, Recorder::proc, &recorder));
+  ASSERT_TRUE(BASS_ASIO_Start(4, 0));
+  driver().runCycle();
+  driver().runCycle();
+
+  std::vector<std::pair<bool, DWORD>> order;
+  for (const Call &c : recorder.calls) order.emplace_back(c.input, c.channel);
+  const std::vector<std::pair<bool, DWORD>> oneCycle = {
+      {true, 0}, {true, 2}, {false, 0}, {false, 1}};
+  std::vector<std::pair<bool, DWORD>> twoCycles = oneCycle;
+  twoCycles.insert(twoCycles.end(), oneCycle.begin(), oneCycle.end());
+  EXPECT_EQ(order, twoCycles);
+}
+
+TEST_F(HostDispatch, SixteenBitGroupsAreConvertedBothWays) {
+  script->signal = [](int, long f) { return f == 0 ? 0.5f : -1.0f; };
+  ASSERT_TRUE(BASS_ASIO_ChannelSetFormat(-1, 0, BASS_ASIO_FORMAT_16BIT));
+  ASSERT_TRUE(BASS_ASIO_ChannelSetFormat(0, 0, BASS_ASIO_FORMAT_16BIT));
+  std::vector<int16_t> seen;
+  static std::vector<int16_t> *sink;
+  sink = &seen;
+  auto proc = [](BOOL input, DWORD, void *buffer, DWORD length,
+                 void *) -> DWORD {
+    auto *samples = static_cast<int16_t *>(buffer);
+    if (input) {
+      sink->assign(samples, samples + length / 2);
+      return 0;
+    }
+    const int16_t out[] = {16384, -32768, 32767, 0};
+    std::memcpy(buffer, out, sizeof out);
+    return sizeof out;
+  };
+  ASSERT_TRUE(BASS_ASIO_ChannelEnable(-1, 0, proc, nullptr));
+  ASSERT_TRUE(BASS_ASIO_ChannelEnable(0, 0, proc, nullptr));
+  ASSERT_TRUE(BASS_ASIO_Start(4, 0));
+  driver().runCycle();
+  EXPECT_EQ(seen, (std::vector<int16_t>{16384, -32768, -32768, -32768}));
+  EXPECT_EQ(driver().outputBuffer(0),
+            (std::vector<float>{0.5f, -1.0f, 32767.f / 32768.f, 0.f}));
+}
+
+class HostStopping : public ScriptedHost {
+ protected:
+  static DWORD countingProc(BOOL, DWORD, void *, DWORD length, void *user) {
+    auto &self = *static_cast<HostStopping *>(user);
+    self.inside.store(true);
+    self.calls.fetch_add(1);
+    self.inside.store(false);
+    return length;
+  }
+  void prepare() {
+    script = useOneDevice();
+    script->freeRunning = true;  // cycles back to back, at full speed
+    script->sizes = {4, 64, 4, 0};
+    ASSERT_TRUE(BASS_ASIO_Init(0, BASS_ASIO_THREAD));
+    ASSERT_TRUE(BASS_ASIO_ChannelEnable(-1, 0, countingProc, this));
+    ASSERT_TRUE(BASS_ASIO_ChannelEnable(0, 0, countingProc, this));
+  }
+  void waitForCalls() {
+    const long before = calls.load();
+    while (calls.load() < before + 10) std::this_thread::yield();
+  }
+  // After Stop or Free has returned, no call may start or still be running.
+  void expectSilenceAfterwards() {
+    EXPECT_FALSE(inside.load());
+    const long after = calls.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(calls.load(), after);
+  }
+
+  std::shared_ptr<DriverScript> script;
+  std::atomic<long> calls{0};
+  std::atomic<bool> inside{false};
+};
+
+TEST_F(HostStopping, NoCallbackRunsAfterStopReturns) {
+  prepare();
+  for (int round = 0; round < 50; ++round) {
+    ASSERT_TRUE(BASS_ASIO_Start(0, 0));
+    waitForCalls();
+    ASSERT_TRUE(BASS_ASIO_Stop());
+    expectSilenceAfterwards();
+  }
+}
+
+TEST_F(HostStopping, FreeWhileStartedStopsAndReleasesTheDevice) {
+  prepare();
+  ASSERT_TRUE(BASS_ASIO_Start(0, 0));
+  waitForCalls();
+  ASSERT_TRUE(BASS_ASIO_Free());
+  expectSilenceAfterwards();
+  EXPECT_FALSE(script->running);
+  EXPECT_EQ(script->closed, 1);
+  EXPECT_FALSE(BASS_ASIO_Stop());
+  EXPECT_EQ(BASS_ASIO_ErrorGetCode(), DWORD(BASS_ASIO_ERROR_INIT));
+  // A fresh Init starts from a clean set-up: nothing enabled.
+  ASSERT_TRUE(BASS_ASIO_Init(0, BASS_ASIO_THREAD));
+  EXPECT_FALSE(BASS_ASIO_Start(0, 0));
+  EXPECT_EQ(BASS_ASIO_ErrorGetCode(), DWORD(BASS_ASIO_ERROR_NOCHAN));
+  BASS_ASIO_Free();
+}
+
+}  // namespace
+}  // namespace asio::testing
