@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test: the full build
+# (unit, window, end-to-end with the virtual device and a real JACK server),
+# the audio libraries under the address/undefined-behaviour sanitizers, under
+# the thread sanitizer, and under clang's RealtimeSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+jobs=$(nproc)
+
+run_suite() {  # name, extra cmake arguments...
+  local name=$1
+  shift
+  local build="$root/build-test-$name"
+  echo "=== $name ==="
+  cmake -S "$root" -B "$build" -G Ninja -DQUORVEL_BENCHMARKS=OFF "$@" >/dev/null
+  cmake --build "$build" -j "$jobs"
+  # Window tests use Qt's offscreen platform; a virtual X server is there
+  # for anything that wants a real display.
+  (cd "$build" && xvfb-run -a -s "-screen 0 1024x768x24" \
+    ctest --output-on-failure -j "$jobs" --timeout 600)
+}
+
+run_suite full
+run_suite asan-ubsan -DQUORVEL_LIBS_ONLY=ON -DQUORVEL_SANITIZE=address,undefined
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  run_suite tsan -DQUORVEL_LIBS_ONLY=ON -DQUORVEL_SANITIZE=thread
+run_suite rtsan -DQUORVEL_LIBS_ONLY=ON -DQUORVEL_SANITIZE=realtime \
+  -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22
+echo "All test suites passed."
