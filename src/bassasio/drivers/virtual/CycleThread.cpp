@@ -1,0 +1,61 @@
+#include "CycleThread.h"
+
+#include <cerrno>
+#include <ctime>
+#include <system_error>
+
+namespace asio::virtual_device {
+
+namespace {
+
+thread_local bool onCycleThread = false;
+
+PacingClock::Nanoseconds monotonicNow() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return PacingClock::Nanoseconds{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+void sleepUntil(PacingClock::Nanoseconds deadline) {
+  const timespec at{static_cast<time_t>(deadline / 1'000'000'000),
+                    static_cast<long>(deadline % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) ==
+         EINTR) {
+  }
+}
+
+}  // namespace
+
+bool CycleThread::start(VirtualCycle &cycle, std::optional<PacingClock> clock) {
+  stop();
+  running_.store(true, std::memory_order_release);
+  try {
+    thread_ = std::thread([this, &cycle, clock] { loop(cycle, clock); });
+  } catch (const std::system_error &) {
+    running_.store(false, std::memory_order_release);
+    return false;
+  }
+  return true;
+}
+
+void CycleThread::stop() noexcept {
+  running_.store(false, std::memory_order_release);
+  if (onCycleThread || !thread_.joinable()) return;
+  try {
+    thread_.join();
+  } catch (const std::system_error &) {
+    // Only if the thread is already gone; nothing runs either way.
+  }
+}
+
+void CycleThread::loop(VirtualCycle &cycle,
+                       std::optional<PacingClock> clock) noexcept {
+  onCycleThread = true;
+  if (clock) clock->restart(monotonicNow());
+  while (running_.load(std::memory_order_acquire)) {
+    cycle.run();
+    if (clock) sleepUntil(clock->next(monotonicNow()));
+  }
+}
+
+}  // namespace asio::virtual_device

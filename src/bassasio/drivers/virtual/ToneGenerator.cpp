@@ -1,0 +1,30 @@
+#include "ToneGenerator.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace asio::virtual_device {
+
+ToneGenerator::ToneGenerator(double frequencyHz, double rmsDbfs,
+                             double sampleRate)
+    : period_(static_cast<std::size_t>(std::lround(sampleRate / frequencyHz))) {
+  const double peak = std::pow(10.0, rmsDbfs / 20.0) * std::numbers::sqrt2;
+  const double length = static_cast<double>(period_.size());
+  for (std::size_t n = 0; n < period_.size(); ++n) {
+    period_[n] =
+        static_cast<float>(peak * std::sin(2.0 * std::numbers::pi *
+                                           static_cast<double>(n) / length));
+  }
+}
+
+void ToneGenerator::fill(float *out, std::int64_t firstFrame,
+                         int frames) const noexcept {
+  const std::int64_t length = static_cast<std::int64_t>(period_.size());
+  std::int64_t phase = firstFrame % length;
+  for (int i = 0; i < frames; ++i) {
+    out[i] = period_[static_cast<std::size_t>(phase)];
+    if (++phase == length) phase = 0;
+  }
+}
+
+}  // namespace asio::virtual_device

@@ -1,0 +1,29 @@
+// A sine whose period is a whole number of samples: one period, tabulated
+// before the stream starts, gives every later sample exactly, so the signal
+// stays continuous and its level exact across any buffer boundaries.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Realtime.h"
+
+namespace asio::virtual_device {
+
+class ToneGenerator {
+ public:
+  // frequencyHz must divide sampleRate into a whole number of samples.
+  ToneGenerator(double frequencyHz, double rmsDbfs, double sampleRate);
+
+  int periodFrames() const { return static_cast<int>(period_.size()); }
+
+  // Writes the samples at stream positions [firstFrame, firstFrame + frames).
+  // Allocates nothing.
+  void fill(float *out, std::int64_t firstFrame,
+            int frames) const noexcept QUORVEL_NONBLOCKING;
+
+ private:
+  std::vector<float> period_;
+};
+
+}  // namespace asio::virtual_device
