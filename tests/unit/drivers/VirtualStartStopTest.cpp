@@ -172,6 +172,7 @@ TEST_P(VirtualStop, StopsWhenAskedFromWithinACycle) {
   CountingHandler again;
   ASSERT_TRUE(device.start(everyChannel(64), again)) << "and starts again";
   waitForCycles(again, 1);
+  device.stop();
 }
 
 TEST_P(VirtualStop, StartsAgainAfterStopWithAnotherBufferSize) {
