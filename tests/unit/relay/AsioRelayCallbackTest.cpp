@@ -1,6 +1,7 @@
 // What one call of the relay callback returns, leaves in the buffer and
 // publishes as levels.
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "RelayFixture.h"
@@ -8,18 +9,21 @@
 namespace relay_test {
 namespace {
 
+// The relay stream the call finds.
+enum class Stream { freed, mono, stereo };
+
 struct CallbackCase {
-  const char *name;
-  DWORD streamChannels;  // 0: a stream that has been freed
-  bool monoInput;
-  bool input;
-  std::vector<float> queued;  // in the stream before the call
-  std::vector<float> buffer;  // as the host hands it over
-  DWORD length;
-  DWORD expectedResult;
-  std::vector<float> expectedBuffer;  // after an output call; empty: as given
-  std::optional<float> left;          // nullopt: not published
-  std::optional<float> right;
+  const char *name = "";
+  Stream stream = Stream::stereo;
+  bool monoInput = false;
+  bool input = false;
+  std::vector<float> queued = {};  // in the stream before the call
+  std::vector<float> buffer = {};  // as the host hands it over
+  DWORD length = 0;
+  DWORD result = 0;
+  std::vector<float> bufferAfter = {};  // of an output call; empty: as given
+  std::optional<float> left = {};       // nullopt: not published
+  std::optional<float> right = {};
 };
 
 std::vector<float> slowlyGrowingRun() {
@@ -29,172 +33,128 @@ std::vector<float> slowlyGrowingRun() {
   return samples;
 }
 
+// sqrt(25/3), sqrt(25/2) and sqrt(4/3) as the float meter computes them.
+constexpr float kRms3And4And0 = 0x1.718112p+1f;
+constexpr float kRms3And4 = 0x1.c48c6p+1f;
+constexpr float kRms2And0And0 = 0x1.279a74p+0f;
+
 const CallbackCase kCases[] = {
-    {"StereoFrameGivesEachChannelItsLevel",
-     2,
-     false,
-     true,
-     {},
-     {0.5f, -0.25f},
-     8,
-     0,
-     {},
-     0.5f,
-     0.25f},
-    {"MonoMeasuresEverySampleIntoLeftOnly",
-     1,
-     true,
-     true,
-     {},
-     {3.0f, 4.0f, 0.0f},
-     12,
-     0,
-     {},
-     0x1.718112p+1f,
-     std::nullopt},
-    {"BufferShorterThanAFramePublishesNothing",
-     2,
-     false,
-     true,
-     {},
-     {0.5f, -0.25f},
-     6,
-     0,
-     {},
-     std::nullopt,
-     std::nullopt},
-    {"OutputShorterThanAFrameStillReturnsWhatTheStreamGave",
-     2,
-     false,
-     false,
-     {0.5f, -0.25f},
-     {9.0f, 9.0f},
-     6,
-     6,
-     {0.5f, 9.0f},
-     std::nullopt,
-     std::nullopt},
-    {"OutputShortOfDataReturnsLessAndMeasuresTheWholeBuffer",
-     2,
-     false,
-     false,
-     {0.5f, -0.5f},
-     {0, 0, 0, 0, 0, 0, 0, 0},
-     32,
-     8,
-     {0.5f, -0.5f, 0, 0, 0, 0, 0, 0},
-     0.25f,
-     0.25f},
-    {"OutputFromFreedStreamReturnsZeroAndStillMeasures",
-     0,
-     false,
-     false,
-     {},
-     {0.5f, -0.25f},
-     8,
-     0,
-     {0.5f, -0.25f},
-     0.5f,
-     0.25f},
-    {"InputToFreedStreamReturnsZeroAndStillMeasures",
-     0,
-     false,
-     true,
-     {},
-     {0.5f, -0.25f},
-     8,
-     0,
-     {},
-     0.5f,
-     0.25f},
-    {"MonoStreamFeedsBothChannelsMeasuredAsOneRun",
-     1,
-     true,
-     false,
-     {3.0f, 4.0f},
-     {9, 9, 9, 9},
-     16,
-     16,
-     {3, 3, 4, 4},
-     0x1.c48c6p+1f,
-     std::nullopt},
-    {"MonoStreamMeasuredPerChannelWhenBoxCleared",
-     1,
-     false,
-     false,
-     {3.0f, 4.0f},
-     {9, 9, 9, 9},
-     16,
-     16,
-     {3, 3, 4, 4},
-     0x1.c48c6p+1f,
-     0x1.c48c6p+1f},
-    {"MonoStreamShortOfDataSilencesTheUnfilledFrames",
-     1,
-     false,
-     false,
-     {2.0f},
-     {9, 9, 9, 9, 9, 9},
-     24,
-     8,
-     {2, 2, 0, 0, 0, 0},
-     0x1.279a74p+0f,
-     0x1.279a74p+0f},
-    {"MonoStreamFillsWholeFramesOnly",
-     1,
-     false,
-     false,
-     {3.0f, 4.0f},
-     {9, 9, 9},
-     12,
-     8,
-     {3, 3, 9},
-     3.0f,
-     3.0f},
-    {"EmptyMonoStreamGivesSilence",
-     1,
-     false,
-     false,
-     {},
-     {9, 9, 9, 9},
-     16,
-     0,
-     {0, 0, 0, 0},
-     0.0f,
-     0.0f},
-    {"StereoStreamMeasuredAsOneRunWhenBoxChecked",
-     2,
-     true,
-     false,
-     {3.0f, 4.0f},
-     {9, 9},
-     8,
-     8,
-     {3, 4},
-     0x1.c48c6p+1f,
-     std::nullopt},
-    {"SumIsAFloatAccumulatedInDouble",
-     2,
-     true,
-     true,
-     {},
-     slowlyGrowingRun(),
-     1001 * 4,
-     0,
-     {},
-     0x1.02eca2p-5f,
-     std::nullopt},
+    {.name = "StereoFrameGivesEachChannelItsLevel",
+     .input = true,
+     .buffer = {0.5f, -0.25f},
+     .length = 8,
+     .left = 0.5f,
+     .right = 0.25f},
+    {.name = "MonoMeasuresEverySampleIntoLeftOnly",
+     .stream = Stream::mono,
+     .monoInput = true,
+     .input = true,
+     .buffer = {3, 4, 0},
+     .length = 12,
+     .left = kRms3And4And0},
+    {.name = "BufferShorterThanAFramePublishesNothing",
+     .input = true,
+     .buffer = {0.5f, -0.25f},
+     .length = 6},
+    // The stream hands out whole frames only, so it gives nothing here.
+    {.name = "OutputShorterThanAFrameReturnsWhatTheStreamGave",
+     .queued = {0.5f, -0.25f},
+     .buffer = {9, 9},
+     .length = 6,
+     .result = 0},
+    {.name = "OutputShortOfDataReturnsLessAndMeasuresTheWholeBuffer",
+     .queued = {0.5f, -0.5f},
+     .buffer = {0, 0, 0, 0, 0, 0, 0, 0},
+     .length = 32,
+     .result = 8,
+     .bufferAfter = {0.5f, -0.5f, 0, 0, 0, 0, 0, 0},
+     .left = 0.25f,
+     .right = 0.25f},
+    {.name = "OutputFromFreedStreamReturnsZeroAndStillMeasures",
+     .stream = Stream::freed,
+     .buffer = {0.5f, -0.25f},
+     .length = 8,
+     .left = 0.5f,
+     .right = 0.25f},
+    {.name = "InputToFreedStreamReturnsZeroAndStillMeasures",
+     .stream = Stream::freed,
+     .input = true,
+     .buffer = {0.5f, -0.25f},
+     .length = 8,
+     .left = 0.5f,
+     .right = 0.25f},
+    {.name = "StereoStreamMeasuredAsOneRunWhenBoxChecked",
+     .monoInput = true,
+     .queued = {3, 4},
+     .buffer = {9, 9},
+     .length = 8,
+     .result = 8,
+     .bufferAfter = {3, 4},
+     .left = kRms3And4},
+    {.name = "MonoStreamFeedsBothChannelsMeasuredAsOneRun",
+     .stream = Stream::mono,
+     .monoInput = true,
+     .queued = {3, 4},
+     .buffer = {9, 9, 9, 9},
+     .length = 16,
+     .result = 16,
+     .bufferAfter = {3, 3, 4, 4},
+     .left = kRms3And4},
+    {.name = "MonoStreamMeasuredPerChannelWhenBoxCleared",
+     .stream = Stream::mono,
+     .queued = {3, 4},
+     .buffer = {9, 9, 9, 9},
+     .length = 16,
+     .result = 16,
+     .bufferAfter = {3, 3, 4, 4},
+     .left = kRms3And4,
+     .right = kRms3And4},
+    {.name = "MonoStreamShortOfDataSilencesTheUnfilledFrames",
+     .stream = Stream::mono,
+     .queued = {2},
+     .buffer = {9, 9, 9, 9, 9, 9},
+     .length = 24,
+     .result = 8,
+     .bufferAfter = {2, 2, 0, 0, 0, 0},
+     .left = kRms2And0And0,
+     .right = kRms2And0And0},
+    {.name = "MonoStreamFillsWholeFramesOnly",
+     .stream = Stream::mono,
+     .queued = {3, 4},
+     .buffer = {9, 9, 9},
+     .length = 12,
+     .result = 8,
+     .bufferAfter = {3, 3, 9},
+     .left = 3.0f,
+     .right = 3.0f},
+    {.name = "EmptyMonoStreamGivesSilence",
+     .stream = Stream::mono,
+     .buffer = {9, 9, 9, 9},
+     .length = 16,
+     .result = 0,
+     .bufferAfter = {0, 0, 0, 0},
+     .left = 0.0f,
+     .right = 0.0f},
+    {.name = "SumIsAFloatAccumulatedInDouble",
+     .stream = Stream::mono,
+     .monoInput = true,
+     .input = true,
+     .buffer = slowlyGrowingRun(),
+     .length = 1001 * 4,
+     .left = 0x1.02eca2p-5f},
 };
+
+void PrintTo(const CallbackCase &c, std::ostream *out) { *out << c.name; }
 
 class RelayCallback : public RelayFixture,
                       public ::testing::WithParamInterface<CallbackCase> {};
 
 TEST_P(RelayCallback, ReturnsFillsAndMeasuresAsDescribed) {
   const CallbackCase &c = GetParam();
-  if (c.streamChannels == 0)
+  if (c.stream == Stream::freed)
     openStaleStream();
   else
-    openStream(c.streamChannels);
+    openStream(c.stream == Stream::mono ? 1 : 2);
   queue(c.queued);
   MonoInput = c.monoInput;
   std::vector<float> buffer = c.buffer;
@@ -202,11 +162,14 @@ TEST_P(RelayCallback, ReturnsFillsAndMeasuresAsDescribed) {
   const DWORD result = AsioRelayProc(c.input ? BASS_TRUE : BASS_FALSE, 0,
                                      buffer.data(), c.length, nullptr);
 
-  EXPECT_EQ(result, c.expectedResult);
-  EXPECT_EQ(buffer, c.expectedBuffer.empty() ? c.buffer : c.expectedBuffer);
+  EXPECT_EQ(result, c.result);
+  EXPECT_EQ(buffer, c.bufferAfter.empty() ? c.buffer : c.bufferAfter);
   EXPECT_EQ(RmsLeft.load(), c.left.value_or(kUntouched));
   EXPECT_EQ(RmsRight.load(), c.right.value_or(kUntouched));
-  if (c.input && c.streamChannels != 0) {
+  // A trailing partial frame is the stream's to drop.
+  const DWORD frameBytes =
+      (c.stream == Stream::mono ? 1 : 2) * DWORD(sizeof(float));
+  if (c.input && c.stream != Stream::freed && c.length % frameBytes == 0) {
     const auto *bytes =
         reinterpret_cast<const unsigned char *>(c.buffer.data());
     EXPECT_EQ(drain(), std::vector<unsigned char>(bytes, bytes + c.length))

@@ -44,6 +44,7 @@ class RelayFixture : public ::testing::Test {
   }
 
   static void queue(const std::vector<float> &samples) {
+    if (samples.empty()) return;
     const DWORD bytes = DWORD(samples.size() * sizeof(float));
     ASSERT_NE(BASS_StreamPutData(StreamHandle, samples.data(), bytes),
               0xFFFFFFFFu);

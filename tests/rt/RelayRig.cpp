@@ -1,0 +1,100 @@
+#include "RelayRig.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "AsioRelay.h"
+#include "DriverRegistry.h"
+
+namespace rt_test {
+namespace {
+
+// Hands the host a device the rig keeps, so the rig can pace its cycles
+// whatever the host does with the driver it was given.
+class BorrowedDriver final : public asio::Driver {
+ public:
+  explicit BorrowedDriver(asio::Driver &device) : device_(device) {}
+  std::string name() const override { return device_.name(); }
+  bool open() override { return device_.open(); }
+  void close() override { device_.close(); }
+  int channelCount(asio::Direction d) const override {
+    return device_.channelCount(d);
+  }
+  std::string channelName(asio::Direction d, int channel) const override {
+    return device_.channelName(d, channel);
+  }
+  double sampleRate() const override { return device_.sampleRate(); }
+  asio::BufferSizes bufferSizes() const override {
+    return device_.bufferSizes();
+  }
+  int latency(asio::Direction d, int frames) const override {
+    return device_.latency(d, frames);
+  }
+  bool start(const asio::StreamRequest &request,
+             asio::CycleHandler &handler) override {
+    return device_.start(request, handler);
+  }
+  void stop() override { device_.stop(); }
+
+ private:
+  asio::Driver &device_;
+};
+
+bool stage(bool ok, const char *what) {
+  if (!ok) std::fprintf(stderr, "relay set-up failed at %s\n", what);
+  return ok;
+}
+
+constexpr DWORD kRelayStreamFlags = BASS_SAMPLE_FLOAT | BASS_STREAM_DECODE;
+
+}  // namespace
+
+RelayRig::RelayRig(RelayLayout layout) {
+  asio::setDriverDiscovery([this] {
+    asio::DriverList devices;
+    devices.push_back(std::make_unique<BorrowedDriver>(device_));
+    return devices;
+  });
+  started_ = start(layout);
+}
+
+bool RelayRig::start(RelayLayout layout) {
+  const bool mono = layout == RelayLayout::mono;
+  if (!stage(BASS_Init(0, 44100, 0, nullptr, nullptr), "BASS_Init"))
+    return false;
+  if (!stage(BASS_ASIO_Init(0, BASS_ASIO_THREAD), "BASS_ASIO_Init"))
+    return false;
+  const double rate = BASS_ASIO_GetRate();
+  StreamHandle = BASS_StreamCreate(DWORD(std::nearbyint(rate)), mono ? 1 : 2,
+                                   kRelayStreamFlags, STREAMPROC_PUSH, nullptr);
+  if (!stage(StreamHandle != 0, "BASS_StreamCreate")) return false;
+  MonoInput = mono;
+
+  bool channels =
+      BASS_ASIO_ChannelEnable(BASS_ASIO_TRUE, 0, AsioRelayProc, nullptr);
+  if (!mono) channels = channels && BASS_ASIO_ChannelJoin(BASS_ASIO_TRUE, 1, 0);
+  channels = channels && BASS_ASIO_ChannelSetFormat(BASS_ASIO_TRUE, 0,
+                                                    BASS_ASIO_FORMAT_FLOAT);
+  channels = channels && BASS_ASIO_ChannelEnable(BASS_ASIO_FALSE, 0,
+                                                 AsioRelayProc, nullptr);
+  channels = channels && BASS_ASIO_ChannelJoin(BASS_ASIO_FALSE, 1, 0);
+  channels = channels && BASS_ASIO_ChannelSetFormat(BASS_ASIO_FALSE, 0,
+                                                    BASS_ASIO_FORMAT_FLOAT);
+  if (!stage(channels, "channel set-up")) return false;
+  return stage(BASS_ASIO_Start(0, 0), "BASS_ASIO_Start");
+}
+
+RelayRig::~RelayRig() {
+  BASS_ASIO_Stop();
+  BASS_ASIO_Free();
+  if (StreamHandle != 0) BASS_StreamFree(StreamHandle);
+  StreamHandle = 0;
+  MonoInput = false;
+  BASS_Free();
+  asio::setDriverDiscovery({});
+}
+
+int RelayRig::runCycles(int count) { return device_.runCycles(count); }
+
+}  // namespace rt_test

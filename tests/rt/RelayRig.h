@@ -1,0 +1,34 @@
+// The relay set up exactly as Start does (stream library, host on a virtual
+// device paced by hand, relay stream, channels bound to AsioRelayProc) and
+// torn down as Stop does, so a test can drive its audio cycles directly.
+#pragma once
+
+#include "Realtime.h"
+#include "VirtualDevice.h"
+
+namespace rt_test {
+
+enum class RelayLayout { stereo, mono };
+
+class RelayRig {
+ public:
+  explicit RelayRig(RelayLayout layout);
+  ~RelayRig();
+  RelayRig(const RelayRig &) = delete;
+  RelayRig &operator=(const RelayRig &) = delete;
+
+  // False if any stage of the set-up failed; the failed stage is logged.
+  bool started() const { return started_; }
+
+  // Runs audio cycles on the calling thread as the device's own thread
+  // would; returns how many ran.
+  int runCycles(int count) QUORVEL_NONBLOCKING;
+
+ private:
+  bool start(RelayLayout layout);
+
+  asio::VirtualDevice device_{asio::VirtualPacing::manual};
+  bool started_ = false;
+};
+
+}  // namespace rt_test
