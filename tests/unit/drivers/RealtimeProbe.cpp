@@ -1,23 +1,19 @@
 #include "RealtimeProbe.h"
 
+#include <dlfcn.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
-
-#ifdef QUORVEL_REALTIME_PROBES
-#include <dlfcn.h>
-#include <pthread.h>
-
-#include <cerrno>
-#endif
 
 namespace asio::testing {
 
@@ -26,19 +22,13 @@ thread_local bool armed = false;
 std::atomic<long> allocations{0};
 std::atomic<long> locks{0};
 
-[[maybe_unused]] void noteAllocation() {
+void noteAllocation() {
   if (armed) allocations.fetch_add(1, std::memory_order_relaxed);
 }
-[[maybe_unused]] void noteLock() {
+void noteLock() {
   if (armed) locks.fetch_add(1, std::memory_order_relaxed);
 }
 }  // namespace
-
-#ifdef QUORVEL_REALTIME_PROBES
-bool probesAvailable() { return true; }
-#else
-bool probesAvailable() { return false; }
-#endif
 
 ProbeCounts countWhile(const std::function<void()> &body) {
   const long allocationsBefore = allocations.load();
@@ -83,7 +73,6 @@ SyscallVerdict runWithoutSystemCalls(const std::function<void()> &body) {
 
 }  // namespace asio::testing
 
-#ifdef QUORVEL_REALTIME_PROBES
 // The allocator and lock entry points of the whole process, interposed so
 // that calls from inside shared libraries are counted too.
 extern "C" {
@@ -167,4 +156,3 @@ int pthread_mutex_trylock(pthread_mutex_t *mutex) {
   return resolve(realTrylock, "pthread_mutex_trylock")(mutex);
 }
 }
-#endif

@@ -1,14 +1,12 @@
 // Counts what a stretch of code on the calling thread does that an audio
 // cycle must not: heap allocations and frees, mutex locks, system calls.
-// Built only where no sanitizer owns malloc (probesAvailable() says so).
+// Replaces malloc for the whole process, so never built with a sanitizer.
 #pragma once
 
 #include <functional>
 #include <string>
 
 namespace asio::testing {
-
-bool probesAvailable();
 
 struct ProbeCounts {
   long allocations = 0;  // malloc, free and their kin

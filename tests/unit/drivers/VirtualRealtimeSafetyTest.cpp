@@ -40,7 +40,6 @@ class VirtualCycleSafety : public ::testing::Test {
 };
 
 TEST_F(VirtualCycleSafety, AllocatesNothingAndLocksNothing) {
-  if (!probesAvailable()) GTEST_SKIP() << "a sanitizer owns malloc here";
   int ran = 0;
   const ProbeCounts counts =
       countWhile([&] { ran = device.runCycles(100'000); });
@@ -50,7 +49,6 @@ TEST_F(VirtualCycleSafety, AllocatesNothingAndLocksNothing) {
 }
 
 TEST_F(VirtualCycleSafety, ProbesSeeAnAllocationAndALock) {
-  if (!probesAvailable()) GTEST_SKIP() << "a sanitizer owns malloc here";
   const ProbeCounts counts = countWhile([] {
     void *volatile kept = std::malloc(64);
     std::free(kept);
@@ -62,8 +60,6 @@ TEST_F(VirtualCycleSafety, ProbesSeeAnAllocationAndALock) {
 }
 
 TEST_F(VirtualCycleSafety, MakesNoSystemCall) {
-  if (!probesAvailable())
-    GTEST_SKIP() << "sanitizer runtimes make calls of their own";
   const SyscallVerdict verdict =
       runWithoutSystemCalls([&] { device.runCycles(10'000); });
   if (!verdict.available) GTEST_SKIP() << verdict.detail;
@@ -71,8 +67,6 @@ TEST_F(VirtualCycleSafety, MakesNoSystemCall) {
 }
 
 TEST_F(VirtualCycleSafety, TheSystemCallTrapCatchesOne) {
-  if (!probesAvailable())
-    GTEST_SKIP() << "sanitizer runtimes make calls of their own";
   const SyscallVerdict verdict = runWithoutSystemCalls([] { (void)getpid(); });
   if (!verdict.available) GTEST_SKIP() << verdict.detail;
   EXPECT_FALSE(verdict.clean);

@@ -4,9 +4,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <ostream>
 #include <thread>
 
 #include "VirtualDeviceHarness.h"
+
+namespace asio {
+// Names the pacing in test names and failure messages.
+void PrintTo(VirtualPacing pacing, std::ostream *out) {
+  *out << (pacing == VirtualPacing::realTime      ? "RealTime"
+           : pacing == VirtualPacing::freeRunning ? "FreeRunning"
+                                                  : "Manual");
+}
+}  // namespace asio
 
 namespace asio::testing {
 namespace {
@@ -226,9 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Threads, VirtualStop,
                          ::testing::Values(VirtualPacing::freeRunning,
                                            VirtualPacing::realTime),
                          [](const auto &info) {
-                           return info.param == VirtualPacing::realTime
-                                      ? std::string("RealTime")
-                                      : std::string("FreeRunning");
+                           return ::testing::PrintToString(info.param);
                          });
 
 TEST(VirtualManualPacing, IsTheOnlyModeThatRunsCyclesOnTheCaller) {
