@@ -1,7 +1,8 @@
 // The relay callback per audio buffer (an input call and an output call
 // through a real stream, as one cycle of the host makes them) against a
-// memcpy of one output buffer, measured in the same run. The table at the
-// end gives each relay time as a multiple of the memcpy time.
+// memcpy of one output buffer, measured in the same run, with the stream's
+// put and get alone beside them. The table at the end gives each time as a
+// multiple of the memcpy time.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -23,6 +24,7 @@ std::string relayName(DWORD channels, int frames) {
   return std::string(channels == 1 ? "relay/mono/" : "relay/stereo/") +
          std::to_string(frames);
 }
+std::string queueName(int frames) { return "queue/" + std::to_string(frames); }
 std::string memcpyName(int frames) {
   return "memcpy/" + std::to_string(frames);
 }
@@ -62,6 +64,28 @@ void relayCycle(benchmark::State &state, DWORD channels, int frames) {
   BASS_Free();
 }
 
+// The stream alone, put and get of one stereo buffer: what the relay costs
+// before it measures anything.
+void queueCycle(benchmark::State &state, int frames) {
+  if (!BASS_Init(0, 44100, 0, nullptr, nullptr)) {
+    state.SkipWithError("BASS_Init failed");
+    return;
+  }
+  const HSTREAM stream =
+      BASS_StreamCreate(48000, 2, BASS_SAMPLE_FLOAT | BASS_STREAM_DECODE,
+                        STREAMPROC_PUSH, nullptr);
+  const DWORD bytes = DWORD(frames) * kFrameBytes;
+  std::vector<float> input(bytes / sizeof(float), 0.25f);
+  std::vector<float> output(input.size());
+  for (auto _ : state) {
+    BASS_StreamPutData(stream, input.data(), bytes);
+    benchmark::DoNotOptimize(BASS_ChannelGetData(stream, output.data(), bytes));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+  BASS_Free();
+}
+
 void copyBuffer(benchmark::State &state, int frames) {
   const size_t bytes = size_t(frames) * kFrameBytes;
   std::vector<float> source(bytes / sizeof(float), 0.25f);
@@ -77,6 +101,8 @@ void copyBuffer(benchmark::State &state, int frames) {
 // same buffer size from this run.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Plain text: the table is read from logs more often than from a terminal.
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run> &runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &run : runs)
@@ -86,11 +112,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::printf("\nrelay time / memcpy time of one output buffer\n");
-    std::printf("%8s %10s %10s\n", "frames", "stereo", "mono");
+    std::printf("%8s %10s %10s %10s\n", "frames", "queue", "stereo", "mono");
     for (int frames = kMinFrames; frames <= kMaxFrames; frames *= 2) {
       const auto base = times_.find(memcpyName(frames));
       if (base == times_.end() || base->second <= 0) continue;
-      std::printf("%8d %10s %10s\n", frames,
+      std::printf("%8d %10s %10s %10s\n", frames,
+                  ratio(queueName(frames), base->second).c_str(),
                   ratio(relayName(2, frames), base->second).c_str(),
                   ratio(relayName(1, frames), base->second).c_str());
     }
@@ -113,6 +140,7 @@ int main(int argc, char **argv) {
   for (int frames = kMinFrames; frames <= kMaxFrames; frames *= 2) {
     benchmark::RegisterBenchmark(memcpyName(frames).c_str(), copyBuffer,
                                  frames);
+    benchmark::RegisterBenchmark(queueName(frames).c_str(), queueCycle, frames);
     for (DWORD channels : {2u, 1u})
       benchmark::RegisterBenchmark(relayName(channels, frames).c_str(),
                                    relayCycle, channels, frames);
