@@ -1,5 +1,5 @@
-// The form's design: every control at its place, with its caption, colours
-// and tab order.
+// The form's design: every control at its place, with its name, caption,
+// colours and tab order.
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -29,32 +29,36 @@ QFont tahoma() {
   return font;
 }
 
-template <typename Widget>
-Widget *place(Widget *widget, int left, int top, int width, int height) {
-  widget->setGeometry(left, top, width, height);
+QString text(const char *latin1) { return QString::fromLatin1(latin1); }
+
+// Creates a child of `form` named as in the design, at `rect`.
+template <typename Widget, typename... Args>
+Widget *child(QWidget *form, const char *name, QRect rect, Args &&...args) {
+  auto *widget = new Widget(std::forward<Args>(args)..., form);
+  widget->setObjectName(text(name));
+  widget->setGeometry(rect);
   return widget;
 }
 
-QPushButton *button(QWidget *form, const char *caption, QRect rect) {
-  auto *b = new QPushButton(QString::fromLatin1(caption), form);
+QPushButton *button(QWidget *form, const char *name, const char *caption,
+                    QRect rect) {
+  auto *b = child<QPushButton>(form, name, rect, text(caption));
   b->setAutoDefault(false);
-  b->setGeometry(rect);
   return b;
 }
 
 // A caption sized to its text.
-QLabel *label(QWidget *form, const char *caption, int left, int top) {
-  auto *l = new QLabel(QString::fromLatin1(caption), form);
-  l->move(left, top);
+QLabel *label(QWidget *form, const char *name, const char *caption, int left,
+              int top) {
+  auto *l = child<QLabel>(form, name, {left, top, 0, 0}, text(caption));
   l->adjustSize();
   return l;
 }
 
 // A fixed-size figure: aqua on black, centred.
-QLabel *valueLabel(QWidget *form, const char *caption, QRect rect,
-                   Qt::Alignment verticalAlignment) {
-  auto *l = new QLabel(QString::fromLatin1(caption), form);
-  l->setGeometry(rect);
+QLabel *valueLabel(QWidget *form, const char *name, const char *caption,
+                   QRect rect, Qt::Alignment verticalAlignment) {
+  auto *l = child<QLabel>(form, name, rect, text(caption));
   l->setAlignment(Qt::AlignHCenter | verticalAlignment);
   l->setAutoFillBackground(true);
   QPalette palette = l->palette();
@@ -65,19 +69,8 @@ QLabel *valueLabel(QWidget *form, const char *caption, QRect rect,
   return l;
 }
 
-Lamp *lamp(QWidget *form, int left, int top) {
-  return place(new Lamp(form), left, top, 17, 17);
-}
-
-ListBox *listBox(QWidget *form, QRect rect) {
-  auto *list = new ListBox(form);
-  list->setGeometry(rect);
-  return list;
-}
-
-EventLog *eventLog(QWidget *form) {
-  auto *log = new EventLog(form);
-  log->setGeometry(kLogDesignRect);
+EventLog *eventLog(QWidget *form, const char *name) {
+  auto *log = child<EventLog>(form, name, kLogDesignRect);
   log->setFrameShape(QFrame::NoFrame);
   log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -101,45 +94,53 @@ void TForm1::CreateControls() {
   setAutoFillBackground(true);
   resize(kClientSize);
 
-  btnStart = button(this, "Start", {16, 16, 75, 25});
-  btnStop = button(this, "Stop", {97, 16, 75, 25});
-  btnAsioPanel = button(this, "ASIO panel control", {192, 16, 121, 25});
+  btnStart = button(this, "btnStart", "Start", {16, 16, 75, 25});
+  btnStop = button(this, "btnStop", "Stop", {97, 16, 75, 25});
+  btnAsioPanel =
+      button(this, "btnAsioPanel", "ASIO panel control", {192, 16, 121, 25});
 
-  shBass = lamp(this, 352, 16);
-  Label1 = label(this, "Bass", 376, 18);
-  shBassAsio = lamp(this, 352, 35);
-  Label2 = label(this, "Bass ASIO", 376, 37);
-  shBassAsioStarted = lamp(this, 352, 54);
-  Label3 = label(this, "Bass ASIO Started", 376, 56);
-  cbInputAsMono = place(new QCheckBox(QStringLiteral("Input as Mono"), this),
-                        352, 77, 121, 17);
+  shBass = child<Lamp>(this, "shBass", {352, 16, 17, 17});
+  Label1 = label(this, "Label1", "Bass", 376, 18);
+  shBassAsio = child<Lamp>(this, "shBassAsio", {352, 35, 17, 17});
+  Label2 = label(this, "Label2", "Bass ASIO", 376, 37);
+  shBassAsioStarted = child<Lamp>(this, "shBassAsioStarted", {352, 54, 17, 17});
+  Label3 = label(this, "Label3", "Bass ASIO Started", 376, 56);
+  cbInputAsMono = child<QCheckBox>(this, "cbInputAsMono", {352, 77, 121, 17},
+                                   text("Input as Mono"));
 
-  Label7 = label(this, "Input latency : ", 520, 18);
-  lblLatencyInput = valueLabel(this, "0 ms", {608, 18, 73, 15}, Qt::AlignTop);
-  Label8 = label(this, "Output latency : ", 520, 37);
-  lblLatencyOutput = valueLabel(this, "0 ms", {608, 37, 73, 15}, Qt::AlignTop);
-  Label10 = label(this, "Total latency : ", 520, 56);
-  lblLatencyTotal = valueLabel(this, "0 ms", {608, 56, 73, 15}, Qt::AlignTop);
-  Label9 = label(this, "Buffer size :", 520, 75);
-  lblBufSize = valueLabel(this, "0 ms", {608, 75, 73, 15}, Qt::AlignTop);
+  Label7 = label(this, "Label7", "Input latency : ", 520, 18);
+  lblLatencyInput = valueLabel(this, "lblLatencyInput", "0 ms",
+                               {608, 18, 73, 15}, Qt::AlignTop);
+  Label8 = label(this, "Label8", "Output latency : ", 520, 37);
+  lblLatencyOutput = valueLabel(this, "lblLatencyOutput", "0 ms",
+                                {608, 37, 73, 15}, Qt::AlignTop);
+  Label10 = label(this, "Label10", "Total latency : ", 520, 56);
+  lblLatencyTotal = valueLabel(this, "lblLatencyTotal", "0 ms",
+                               {608, 56, 73, 15}, Qt::AlignTop);
+  Label9 = label(this, "Label9", "Buffer size :", 520, 75);
+  lblBufSize =
+      valueLabel(this, "lblBufSize", "0 ms", {608, 75, 73, 15}, Qt::AlignTop);
 
-  Label11 = label(this, "L", 16, 56);
-  Label12 = label(this, "R", 16, 75);
-  pbLevelLeft = place(new LevelBar(this), 29, 56, 213, 15);
-  pbLevelRight = place(new LevelBar(this), 29, 74, 213, 15);
-  lblLevelLeft = valueLabel(this, "0", {248, 56, 65, 15}, Qt::AlignVCenter);
-  lblLevelRight = valueLabel(this, "0", {248, 74, 65, 15}, Qt::AlignVCenter);
+  Label11 = label(this, "Label11", "L", 16, 56);
+  Label12 = label(this, "Label12", "R", 16, 75);
+  pbLevelLeft = child<LevelBar>(this, "pbLevelLeft", {29, 56, 213, 15});
+  pbLevelRight = child<LevelBar>(this, "pbLevelRight", {29, 74, 213, 15});
+  lblLevelLeft = valueLabel(this, "lblLevelLeft", "0", {248, 56, 65, 15},
+                            Qt::AlignVCenter);
+  lblLevelRight = valueLabel(this, "lblLevelRight", "0", {248, 74, 65, 15},
+                             Qt::AlignVCenter);
 
-  Label4 = label(this, "ASIO devices", 16, 101);
-  Label5 = label(this, "Inputs", 263, 101);
-  Label6 = label(this, "Outputs", 510, 101);
-  lstAsioDevices = listBox(this, {16, 120, 241, 241});
-  lstAsioInputs = listBox(this, {263, 120, 242, 241});
-  lstAsioOutputs = listBox(this, {510, 120, 243, 241});
+  Label4 = label(this, "Label4", "ASIO devices", 16, 101);
+  Label5 = label(this, "Label5", "Inputs", 263, 101);
+  Label6 = label(this, "Label6", "Outputs", 510, 101);
+  lstAsioDevices = child<ListBox>(this, "lstAsioDevices", {16, 120, 241, 241});
+  lstAsioInputs = child<ListBox>(this, "lstAsioInputs", {263, 120, 242, 241});
+  lstAsioOutputs = child<ListBox>(this, "lstAsioOutputs", {510, 120, 243, 241});
 
-  reLog = eventLog(this);
+  reLog = eventLog(this, "reLog");
 
   Timer1 = new QTimer(this);
+  Timer1->setObjectName(text("Timer1"));
   Timer1->setInterval(100);
 }
 

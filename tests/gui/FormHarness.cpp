@@ -1,0 +1,113 @@
+#include "FormHarness.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include "AsioRelay.h"
+#include "BASS.h"
+#include "BassASIO.h"
+#include "DriverRegistry.h"
+#include "EventLog.h"
+#include "Lamp.h"
+#include "ListBox.h"
+
+namespace gui_test {
+
+std::shared_ptr<DriverScript> device(const std::string &name) {
+  auto script = std::make_shared<DriverScript>();
+  script->name = name;
+  return script;
+}
+
+void useDevices(const Scripts &scripts) {
+  asio::setDriverDiscovery([scripts] {
+    asio::DriverList drivers;
+    for (const auto &script : scripts)
+      drivers.push_back(
+          std::make_unique<asio::testing::ScriptedDriver>(script));
+    return drivers;
+  });
+}
+
+QList<LogLine> shownLines(const EventLog &log) {
+  QList<LogLine> lines;
+  const QTextDocument *doc = log.document();
+  if (doc->isEmpty()) return lines;
+  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+    QColor colour;
+    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+      const QColor fragmentColour =
+          fragment.fragment().charFormat().foreground().color();
+      // A line drawn in more than one colour shows as invalid.
+      colour = colour.isValid() && colour != fragmentColour ? QColor()
+                                                            : fragmentColour;
+    }
+    lines.append({block.text(), colour});
+  }
+  return lines;
+}
+
+namespace {
+
+QChar letterFor(const QColor &colour) {
+  if (colour == QColor(0xC0, 0xC0, 0xC0)) return QLatin1Char('s');
+  if (colour == QColor(0x00, 0xFF, 0x00)) return QLatin1Char('l');
+  if (colour == QColor(0xFF, 0x00, 0x00)) return QLatin1Char('r');
+  return QLatin1Char('?');
+}
+
+}  // namespace
+
+QString lampCode(const TForm1 &form) {
+  QString code;
+  for (const Lamp *lamp :
+       {form.shBass, form.shBassAsio, form.shBassAsioStarted})
+    code += letterFor(lamp->colour());
+  return code;
+}
+
+QStringList latencyCaptions(const TForm1 &form) {
+  return {form.lblLatencyInput->text(), form.lblLatencyOutput->text(),
+          form.lblLatencyTotal->text(), form.lblBufSize->text()};
+}
+
+LogRecorder::LogRecorder(const TForm1 &form) {
+  connect(
+      form.reLog, &EventLog::lineAppended, this,
+      [this, &form](const QString &text, const QColor &colour) {
+        entries.append({text, colour, lampCode(form), latencyCaptions(form)});
+      });
+}
+
+FormUnderTest::FormUnderTest(const Scripts &scripts) {
+  useDevices(scripts);
+  form_ = std::make_unique<TForm1>();
+  form_->show();
+  if (!QTest::qWaitForWindowExposed(form_.get()))
+    qWarning("the window was not exposed");
+}
+
+FormUnderTest::~FormUnderTest() {
+  destroy();
+  // What a test may have left initialised besides the window's own.
+  BASS_Free();
+  asio::setDriverDiscovery([] { return asio::DriverList{}; });
+  RmsLeft.store(0);
+  RmsRight.store(0);
+  MonoInput.store(false);
+}
+
+void FormUnderTest::destroy() {
+  if (!form_) return;
+  form_->close();
+  form_.reset();
+}
+
+void clickItem(ListBox *list, int row) {
+  const QRect rect = list->visualItemRect(list->item(row));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+}  // namespace gui_test
