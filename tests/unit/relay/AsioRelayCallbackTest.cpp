@@ -142,6 +142,14 @@ const CallbackCase kCases[] = {
      .buffer = slowlyGrowingRun(),
      .length = 1001 * 4,
      .left = 0x1.02eca2p-5f},
+    // A quotient rounded to float first would give 0x1.171742p-1.
+    {.name = "MeanAndRootAreTakenInDouble",
+     .stream = Stream::mono,
+     .monoInput = true,
+     .input = true,
+     .buffer = {0.03f, 0.84f, 0.43f},
+     .length = 12,
+     .left = 0x1.171744p-1f},
 };
 
 void PrintTo(const CallbackCase &c, std::ostream *out) { *out << c.name; }
