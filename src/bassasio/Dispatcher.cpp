@@ -26,8 +26,9 @@ Dispatcher::Dispatcher(std::vector<ChannelGroup> inputs,
       maxFrames_(size_t(std::max(frames, 0))),
       scratch_(widestGroup(inputs_, outputs_) * maxFrames_) {}
 
-QUORVEL_NONBLOCKING void Dispatcher::processCycle(
-    int frames, const float *const *inputs, float *const *outputs) noexcept {
+void Dispatcher::processCycle(int frames, const float *const *inputs,
+                              float *const *outputs) noexcept
+    QUORVEL_NONBLOCKING {
   const size_t count = size_t(std::max(frames, 0));
   // A driver that suddenly cycles longer than it started with gets silence
   // rather than a scratch buffer overrun.
@@ -39,9 +40,9 @@ QUORVEL_NONBLOCKING void Dispatcher::processCycle(
   for (const ChannelGroup &g : outputs_) serveOutput(g, count, outputs);
 }
 
-QUORVEL_NONBLOCKING void Dispatcher::serveInput(
-    const ChannelGroup &group, size_t frames,
-    const float *const *inputs) noexcept {
+void Dispatcher::serveInput(const ChannelGroup &group, size_t frames,
+                            const float *const *inputs) noexcept
+    QUORVEL_NONBLOCKING {
   const size_t width = group.channels.size();
   const size_t sampleBytes = group.codec.bytesPerSample;
   unsigned char *scratch = scratch_.data();
@@ -59,8 +60,9 @@ QUORVEL_NONBLOCKING void Dispatcher::serveInput(
   group.proc(BASS_ASIO_TRUE, group.firstChannel, scratch, bytes, group.user);
 }
 
-QUORVEL_NONBLOCKING void Dispatcher::serveOutput(
-    const ChannelGroup &group, size_t frames, float *const *outputs) noexcept {
+void Dispatcher::serveOutput(const ChannelGroup &group, size_t frames,
+                             float *const *outputs) noexcept
+    QUORVEL_NONBLOCKING {
   const size_t width = group.channels.size();
   const size_t sampleBytes = group.codec.bytesPerSample;
   const size_t bytes = frames * width * sampleBytes;
@@ -76,8 +78,8 @@ QUORVEL_NONBLOCKING void Dispatcher::serveOutput(
       group.codec.decode(scratch + k * sampleBytes, width, target, frames);
 }
 
-QUORVEL_NONBLOCKING void Dispatcher::silence(size_t frames,
-                                             float *const *outputs) noexcept {
+void Dispatcher::silence(size_t frames,
+                         float *const *outputs) noexcept QUORVEL_NONBLOCKING {
   for (const ChannelGroup &g : outputs_)
     for (int c : g.channels)
       if (float *target = outputs[c])
