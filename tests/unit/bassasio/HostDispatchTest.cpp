@@ -2,6 +2,8 @@
 // and that nothing is called once Stop or Free has returned.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -14,29 +16,40 @@
 namespace asio::testing {
 namespace {
 
+// What one callback saw. Fixed storage: the callback runs where nothing may
+// allocate (the RealtimeSanitizer build checks that).
 struct Call {
-  bool input;
-  DWORD channel;
-  std::vector<float> samples;
+  bool input = false;
+  DWORD channel = 0;
+  std::array<float, 16> samples{};
+  size_t sampleCount = 0;
+  std::vector<float> seen() const {
+    return {samples.begin(), samples.begin() + long(sampleCount)};
+  }
 };
 
 // Records every call; output calls supply `outputSamples` (as many as fit,
 // and no more than `supplyLimit` bytes).
 struct Recorder {
-  std::vector<Call> calls;
+  std::array<Call, 16> calls;
+  size_t callCount = 0;
   std::vector<float> outputSamples;
   DWORD supplyLimit = 0xFFFFFFFF;
 
   static DWORD proc(BOOL input, DWORD channel, void *buffer, DWORD length,
                     void *user) {
     auto &self = *static_cast<Recorder *>(user);
-    auto *samples = static_cast<float *>(buffer);
+    if (self.callCount == self.calls.size()) return 0;
+    Call &call = self.calls[self.callCount++];
+    call.input = input != 0;
+    call.channel = channel;
     if (input) {
-      self.calls.push_back(
-          {true, channel, {samples, samples + length / sizeof(float)}});
+      call.sampleCount =
+          std::min<size_t>(length / sizeof(float), call.samples.size());
+      std::memcpy(call.samples.data(), buffer,
+                  call.sampleCount * sizeof(float));
       return 0;
     }
-    self.calls.push_back({false, channel, {}});
     const DWORD bytes =
         std::min<DWORD>({length, self.supplyLimit,
                          DWORD(self.outputSamples.size() * sizeof(float))});
@@ -72,10 +85,10 @@ TEST_F(HostDispatch, JoinedInputPairArrivesInterleavedInJoinOrder) {
   EXPECT_EQ(script->activeOutputs, (std::vector<bool>{false, false, false}));
   driver().runCycle();
 
-  ASSERT_EQ(recorder.calls.size(), 1u);
+  ASSERT_EQ(recorder.callCount, 1u);
   EXPECT_TRUE(recorder.calls[0].input);
   EXPECT_EQ(recorder.calls[0].channel, 1u);
-  EXPECT_EQ(recorder.calls[0].samples,
+  EXPECT_EQ(recorder.calls[0].seen(),
             (std::vector<float>{200, 300, 201, 301, 202, 302, 203, 303}));
 }
 
@@ -111,7 +124,8 @@ TEST_F(HostDispatch, InputsAreServedBeforeOutputsInEveryCycle) {
   driver().runCycle();
 
   std::vector<std::pair<bool, DWORD>> order;
-  for (const Call &c : recorder.calls) order.emplace_back(c.input, c.channel);
+  for (size_t i = 0; i < recorder.callCount; ++i)
+    order.emplace_back(recorder.calls[i].input, recorder.calls[i].channel);
   const std::vector<std::pair<bool, DWORD>> oneCycle = {
       {true, 0}, {true, 2}, {false, 0}, {false, 1}};
   std::vector<std::pair<bool, DWORD>> twoCycles = oneCycle;
@@ -123,14 +137,11 @@ TEST_F(HostDispatch, SixteenBitGroupsAreConvertedBothWays) {
   script->signal = [](int, long f) { return f == 0 ? 0.5f : -1.0f; };
   ASSERT_TRUE(BASS_ASIO_ChannelSetFormat(-1, 0, BASS_ASIO_FORMAT_16BIT));
   ASSERT_TRUE(BASS_ASIO_ChannelSetFormat(0, 0, BASS_ASIO_FORMAT_16BIT));
-  std::vector<int16_t> seen;
-  static std::vector<int16_t> *sink;
-  sink = &seen;
+  static std::array<int16_t, 4> seen;
   auto proc = [](BOOL input, DWORD, void *buffer, DWORD length,
                  void *) -> DWORD {
-    auto *samples = static_cast<int16_t *>(buffer);
     if (input) {
-      sink->assign(samples, samples + length / 2);
+      std::memcpy(seen.data(), buffer, std::min<size_t>(length, sizeof seen));
       return 0;
     }
     const int16_t out[] = {16384, -32768, 32767, 0};
@@ -141,7 +152,7 @@ TEST_F(HostDispatch, SixteenBitGroupsAreConvertedBothWays) {
   ASSERT_TRUE(BASS_ASIO_ChannelEnable(0, 0, proc, nullptr));
   ASSERT_TRUE(BASS_ASIO_Start(4, 0));
   driver().runCycle();
-  EXPECT_EQ(seen, (std::vector<int16_t>{16384, -32768, -32768, -32768}));
+  EXPECT_EQ(seen, (std::array<int16_t, 4>{16384, -32768, -32768, -32768}));
   EXPECT_EQ(driver().outputBuffer(0),
             (std::vector<float>{0.5f, -1.0f, 32767.f / 32768.f, 0.f}));
 }
