@@ -94,6 +94,22 @@ class LevelDisplayTest : public QObject {
     QCOMPARE(ui->pbLevelLeft->position(), 67);
   }
 
+  void levelsFollowRelayedAudio() {
+    auto script = device();
+    script->freeRunning = true;
+    script->signal = [](int channel, long) {
+      return channel == 0 ? 0.5f : 0.1f;
+    };
+    FormUnderTest ui({script});
+
+    ui->btnStartClick();
+
+    QTRY_COMPARE(ui->lblLevelLeft->text(), QStringLiteral("-6.0 dB"));
+    QCOMPARE(ui->pbLevelLeft->position(), 90);  // written in the same tick
+    QTRY_COMPARE(ui->lblLevelRight->text(), QStringLiteral("-20.0 dB"));
+    ui->btnStopClick();
+  }
+
   void timerShowsSilenceFromFirstTick() {
     FormUnderTest ui({device()});
     QCOMPARE(ui->lblLevelLeft->text(), QStringLiteral("0"));
