@@ -88,4 +88,14 @@ class TForm1 : public QWidget {
   void SetTabOrder();
   void ConnectEvents();
   void SetLamps(const QColor &colour);
+
+  // The stages of btnStartClick. Each logs its own lines; false ends Start.
+  bool CheckSelection(const char *role, const char *indexName, int index,
+                      const QString &text);
+  bool InitStreamLibrary();
+  bool InitDevice(int device);
+  void CreateRelayStream();
+  void BindChannels(int input, int output);
+  bool StartDevice();
+  void ShowLatency();
 };

@@ -45,51 +45,50 @@ void TForm1::btnStartClick() {
              QStringLiteral(" and Out = ") + quoted(outputText) +
              QStringLiteral("..."),
          clSilver);
+  if (!CheckSelection("device", "device index", device, deviceText) ||
+      !CheckSelection("input", "device input index", input, inputText) ||
+      !CheckSelection("output", "device output index", output, outputText))
+    return;
+  if (!InitStreamLibrary() || !InitDevice(device)) return;
+  CreateRelayStream();
+  BindChannels(input, output);
+  if (!StartDevice()) return;
+  ShowLatency();
+}
 
-  if (device < 0) {
-    AddLog(QStringLiteral(". No ASIO device selected (actual device index = ") +
-               formatCount(device) + QStringLiteral(") !"),
+bool TForm1::CheckSelection(const char *role, const char *indexName, int index,
+                            const QString &text) {
+  const QString what = QString::fromLatin1(role);
+  if (index < 0) {
+    AddLog(QStringLiteral(". No ASIO ") + what +
+               QStringLiteral(" selected (actual ") +
+               QString::fromLatin1(indexName) + QStringLiteral(" = ") +
+               formatCount(index) + QStringLiteral(") !"),
            clRed);
-    return;
+    return false;
   }
-  AddLog(QStringLiteral(". ASIO device selected = ") + deviceText +
-             QStringLiteral(" (index = ") + formatCount(device) +
+  AddLog(QStringLiteral(". ASIO ") + what + QStringLiteral(" selected = ") +
+             text + QStringLiteral(" (index = ") + formatCount(index) +
              QStringLiteral(")."),
          clLime);
-  if (input < 0) {
-    AddLog(QStringLiteral(
-               ". No ASIO input selected (actual device input index = ") +
-               formatCount(input) + QStringLiteral(") !"),
-           clRed);
-    return;
-  }
-  AddLog(QStringLiteral(". ASIO input selected = ") + inputText +
-             QStringLiteral(" (index = ") + formatCount(input) +
-             QStringLiteral(")."),
-         clLime);
-  if (output < 0) {
-    AddLog(QStringLiteral(
-               ". No ASIO output selected (actual device output index = ") +
-               formatCount(output) + QStringLiteral(") !"),
-           clRed);
-    return;
-  }
-  AddLog(QStringLiteral(". ASIO output selected = ") + outputText +
-             QStringLiteral(" (index = ") + formatCount(output) +
-             QStringLiteral(")."),
-         clLime);
+  return true;
+}
 
+bool TForm1::InitStreamLibrary() {
   AddLog(QStringLiteral("BASS Init..."), clSilver);
   if (!BASS_Init(0, 44100, 0, reinterpret_cast<void *>(winId()), nullptr)) {
     AddLog(QStringLiteral(". BASS Init Error : .") +
                formatCount(BASS_ErrorGetCode()),
            clRed);
     shBass->setColour(clRed);
-    return;
+    return false;
   }
   AddLog(QStringLiteral(". BASS Init OK."), clLime);
   shBass->setColour(clLime);
+  return true;
+}
 
+bool TForm1::InitDevice(int device) {
   AddLog(QStringLiteral("BASS ASIO Init..."), clSilver);
   // Discovery left the selected device initialised; open it afresh.
   BASS_ASIO_Stop();
@@ -100,11 +99,14 @@ void TForm1::btnStartClick() {
            clRed);
     BASS_Free();
     shBassAsio->setColour(clRed);
-    return;
+    return false;
   }
   AddLog(QStringLiteral(". BASS ASIO Init OK."), clLime);
   shBassAsio->setColour(clLime);
+  return true;
+}
 
+void TForm1::CreateRelayStream() {
   // The device is initialised but not started: no callback can run, so the
   // handle may change. A stream left from an earlier start is freed first.
   if (const HSTREAM previous = StreamHandle.exchange(0))
@@ -113,7 +115,11 @@ void TForm1::btnStartClick() {
   StreamHandle.store(BASS_StreamCreate(
       streamRate(BASS_ASIO_GetRate()), channels,
       BASS_SAMPLE_FLOAT | BASS_STREAM_DECODE, STREAMPROC_PUSH, nullptr));
+}
 
+void TForm1::BindChannels(int input, int output) {
+  // A join past the device's last channel is tried like any other; the
+  // results are not checked.
   BASS_ASIO_ChannelEnable(BASS_ASIO_TRUE, DWORD(input), AsioRelayProc, nullptr);
   if (!cbInputAsMono->isChecked())
     BASS_ASIO_ChannelJoin(BASS_ASIO_TRUE, DWORD(input) + 1, input);
@@ -124,7 +130,9 @@ void TForm1::btnStartClick() {
   BASS_ASIO_ChannelJoin(BASS_ASIO_FALSE, DWORD(output) + 1, output);
   BASS_ASIO_ChannelSetFormat(BASS_ASIO_FALSE, DWORD(output),
                              BASS_ASIO_FORMAT_FLOAT);
+}
 
+bool TForm1::StartDevice() {
   AddLog(QStringLiteral("BASS ASIO Start..."), clSilver);
   if (!BASS_ASIO_Start(0, 0)) {
     AddLog(QStringLiteral(". BASS ASIO Start error : ") +
@@ -132,11 +140,14 @@ void TForm1::btnStartClick() {
            clRed);
     shBassAsioStarted->setColour(clRed);
     btnStopClick();
-    return;
+    return false;
   }
   AddLog(QStringLiteral(". BASS ASIO Started OK."), clLime);
   shBassAsioStarted->setColour(clLime);
+  return true;
+}
 
+void TForm1::ShowLatency() {
   // Figures the report cannot read show as zero.
   double inputMs = 0, outputMs = 0, totalMs = 0;
   int bufferPref = 0;

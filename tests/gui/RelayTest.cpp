@@ -336,6 +336,25 @@ class RelayTest : public QObject {
     QCOMPARE(int(info.chans), streamChannels);
   }
 
+  void unreadableRateShowsZeroFigures() {
+    auto script = device();
+    script->rate = 0;
+    FormUnderTest ui({script});
+    LogRecorder log(ui.form());
+
+    ui->btnStartClick();
+
+    QCOMPARE(lampCode(ui.form()), QStringLiteral("lll"));
+    QCOMPARE(log.entries.last().text,
+             QStringLiteral(". BASS ASIO Started OK."));
+    QCOMPARE(
+        latencyCaptions(ui.form()),
+        QStringList({QStringLiteral("0.000 ms"), QStringLiteral("0.000 ms"),
+                     QStringLiteral("0.000 ms"), QStringLiteral("0")}));
+    // No stream can run at rate 0; the relay goes on without one.
+    QCOMPARE(StreamHandle.load(), HSTREAM(0));
+  }
+
   void stopWithoutStartReleasesDiscoveredDevice() {
     auto script = device();
     FormUnderTest ui({script});
