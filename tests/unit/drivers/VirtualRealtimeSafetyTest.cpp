@@ -1,13 +1,11 @@
 // The virtual device's cycle, with every channel in use, allocates nothing,
 // takes no lock and makes no system call, however long it runs.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <mutex>
 
-#include "RealtimeProbe.h"
+#include "AudioThreadProbe.h"
+#include "SyscallTrap.h"
 #include "VirtualDeviceHarness.h"
 
 namespace asio::testing {
@@ -41,35 +39,31 @@ class VirtualCycleSafety : public ::testing::Test {
 
 TEST_F(VirtualCycleSafety, AllocatesNothingAndLocksNothing) {
   int ran = 0;
-  const ProbeCounts counts =
-      countWhile([&] { ran = device.runCycles(100'000); });
+  const rt_probe::Counts counts =
+      rt_probe::countDuring([&] { ran = device.runCycles(100'000); });
   EXPECT_EQ(ran, 100'000);
-  EXPECT_EQ(counts.allocations, 0);
-  EXPECT_EQ(counts.locks, 0);
+  EXPECT_EQ(counts.heapCalls, 0);
+  EXPECT_EQ(counts.mutexLocks, 0);
 }
 
 TEST_F(VirtualCycleSafety, ProbesSeeAnAllocationAndALock) {
-  const ProbeCounts counts = countWhile([] {
-    void *volatile kept = std::malloc(64);
-    std::free(kept);
-    std::mutex mutex;
-    std::lock_guard lock(mutex);
-  });
-  EXPECT_GE(counts.allocations, 1);
-  EXPECT_GE(counts.locks, 1);
+  const rt_probe::Counts counts = rt_probe::countKnownViolations();
+  EXPECT_EQ(counts.heapCalls, rt_probe::kKnownHeapCalls);
+  EXPECT_EQ(counts.mutexLocks, rt_probe::kKnownMutexLocks);
 }
 
 TEST_F(VirtualCycleSafety, MakesNoSystemCall) {
-  const SyscallVerdict verdict =
-      runWithoutSystemCalls([&] { device.runCycles(10'000); });
+  const rt_probe::SyscallVerdict verdict = rt_probe::runWithoutSystemCalls(
+      [&] { return device.runCycles(10'000) == 10'000; });
   if (!verdict.available) GTEST_SKIP() << verdict.detail;
-  EXPECT_TRUE(verdict.clean) << verdict.detail;
+  EXPECT_TRUE(verdict.clean()) << verdict.detail;
 }
 
 TEST_F(VirtualCycleSafety, TheSystemCallTrapCatchesOne) {
-  const SyscallVerdict verdict = runWithoutSystemCalls([] { (void)getpid(); });
+  const rt_probe::SyscallVerdict verdict = rt_probe::trapKnownSystemCall();
   if (!verdict.available) GTEST_SKIP() << verdict.detail;
-  EXPECT_FALSE(verdict.clean);
+  EXPECT_FALSE(verdict.clean());
+  EXPECT_EQ(verdict.firstCall, rt_probe::kKnownSystemCall) << verdict.detail;
 }
 
 }  // namespace

@@ -7,34 +7,54 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
+#include <new>
 
 namespace rt_probe {
 namespace {
 
-// Static TLS in the executable: reading it neither allocates nor locks.
-thread_local bool t_armed = false;
-// Atomic so the compiler cannot fold the counting away.
-std::atomic<long> g_heapCalls{0};
-std::atomic<long> g_mutexLocks{0};
+// Initial-exec TLS lives in the block set up with the thread, so touching
+// it from inside malloc neither allocates nor locks; per-thread counters
+// keep other threads' calls out of the count.
+[[gnu::tls_model("initial-exec")]] constinit thread_local bool t_armed = false;
+[[gnu::tls_model("initial-exec")]] constinit thread_local long t_heapCalls = 0;
+[[gnu::tls_model("initial-exec")]] constinit thread_local long t_mutexLocks = 0;
+
+// Called through volatile pointers so the compiler cannot elide the pairs.
+void *(*volatile g_allocate)(std::size_t) = std::malloc;
+void (*volatile g_release)(void *) = std::free;
+void *(*volatile g_new)(std::size_t) = ::operator new;
+void (*volatile g_delete)(void *) noexcept = ::operator delete;
 
 void noteHeapCall() {
-  if (t_armed) g_heapCalls.fetch_add(1, std::memory_order_relaxed);
+  if (t_armed) ++t_heapCalls;
 }
 void noteMutexLock() {
-  if (t_armed) g_mutexLocks.fetch_add(1, std::memory_order_relaxed);
+  if (t_armed) ++t_mutexLocks;
 }
 
 }  // namespace
 
 void arm() {
-  g_heapCalls = 0;
-  g_mutexLocks = 0;
+  t_heapCalls = 0;
+  t_mutexLocks = 0;
   t_armed = true;
 }
 
 Counts disarm() {
   t_armed = false;
-  return {g_heapCalls.load(), g_mutexLocks.load()};
+  return {t_heapCalls, t_mutexLocks};
+}
+
+Counts countKnownViolations() {
+  return countDuring([] {
+    g_release(g_allocate(16));
+    g_delete(g_new(16));
+    std::mutex mutex;
+    mutex.lock();
+    mutex.unlock();
+    if (mutex.try_lock()) mutex.unlock();
+  });
 }
 
 }  // namespace rt_probe
@@ -53,8 +73,9 @@ void *malloc(size_t size) noexcept {
   rt_probe::noteHeapCall();
   return __libc_malloc(size);
 }
+// Even free(nullptr): an audio path has no business in the allocator.
 void free(void *pointer) noexcept {
-  if (pointer) rt_probe::noteHeapCall();
+  rt_probe::noteHeapCall();
   __libc_free(pointer);
 }
 void *calloc(size_t count, size_t size) noexcept {
@@ -95,6 +116,9 @@ void *pvalloc(size_t size) noexcept {
 // itself finds it. glibc's dlsym takes its own internal lock, not this one.
 using MutexCall = int (*)(pthread_mutex_t *);
 
+static std::atomic<MutexCall> g_realLock{nullptr};
+static std::atomic<MutexCall> g_realTrylock{nullptr};
+
 static MutexCall realMutexCall(std::atomic<MutexCall> &slot, const char *name) {
   MutexCall call = slot.load(std::memory_order_acquire);
   if (!call) {
@@ -104,14 +128,17 @@ static MutexCall realMutexCall(std::atomic<MutexCall> &slot, const char *name) {
   return call;
 }
 
+// Resolved before main, so no count ever includes the lookup.
+[[maybe_unused]] static const bool g_resolvedEarly =
+    realMutexCall(g_realLock, "pthread_mutex_lock") != nullptr &&
+    realMutexCall(g_realTrylock, "pthread_mutex_trylock") != nullptr;
+
 int pthread_mutex_lock(pthread_mutex_t *mutex) noexcept {
-  static std::atomic<MutexCall> real{nullptr};
   rt_probe::noteMutexLock();
-  return realMutexCall(real, "pthread_mutex_lock")(mutex);
+  return realMutexCall(g_realLock, "pthread_mutex_lock")(mutex);
 }
 int pthread_mutex_trylock(pthread_mutex_t *mutex) noexcept {
-  static std::atomic<MutexCall> real{nullptr};
   rt_probe::noteMutexLock();
-  return realMutexCall(real, "pthread_mutex_trylock")(mutex);
+  return realMutexCall(g_realTrylock, "pthread_mutex_trylock")(mutex);
 }
 }
