@@ -1,0 +1,57 @@
+// One JACK process cycle of a started device: hand the buffers of the
+// registered ports to the handler, or play silence when the handler must not
+// run. Everything a cycle touches is set up by prepare(), before the client
+// is activated.
+#pragma once
+
+#include <jack/jack.h>
+
+#include <atomic>
+#include <vector>
+
+#include "Driver.h"
+#include "Realtime.h"
+
+namespace asio::jack {
+
+class JackCycle {
+ public:
+  // One port per channel of the device, null where the channel is not
+  // active. May allocate; only while the client is inactive.
+  void prepare(int frames, std::vector<jack_port_t *> inputPorts,
+               std::vector<jack_port_t *> outputPorts, CycleHandler &handler);
+
+  // Cycles call the handler from the next one on.
+  void startHandler();
+  // Cycles play silence from now on; returns once no cycle is inside the
+  // handler, so the handler may go away.
+  void stopHandler();
+  // After jack_deactivate: no cycle runs any more; the ports may go.
+  void finish();
+
+  const std::vector<jack_port_t *> &inputPorts() const { return inputPorts_; }
+  const std::vector<jack_port_t *> &outputPorts() const { return outputPorts_; }
+
+  // The process callback; `cycle` is the JackCycle.
+  static int process(jack_nframes_t frames,
+                     void *cycle) noexcept QUORVEL_NONBLOCKING;
+
+ private:
+  enum class Mode { idle, silent, relaying };
+
+  void run(jack_nframes_t frames) noexcept QUORVEL_NONBLOCKING;
+  void silenceOutputs(jack_nframes_t frames) noexcept QUORVEL_NONBLOCKING;
+
+  std::atomic<Mode> mode_{Mode::idle};
+  // Set while a cycle may be inside the handler; its last release also
+  // hands the cycle's reads back to the thread that waits for it.
+  std::atomic<bool> inCycle_{false};
+
+  jack_nframes_t frames_ = 0;
+  CycleHandler *handler_ = nullptr;
+  std::vector<jack_port_t *> inputPorts_, outputPorts_;
+  std::vector<const float *> inputBuffers_;
+  std::vector<float *> outputBuffers_;
+};
+
+}  // namespace asio::jack

@@ -1,0 +1,79 @@
+// A JACK server seen as one device: its physical capture ports are the
+// inputs, its physical playback ports the outputs, in the server's order.
+//
+// JACK runs at the server's buffer size only, so that is the one size the
+// device offers and accepts, and latency() answers the server's current
+// figure whatever size it is asked about.
+#pragma once
+
+#include <jack/jack.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "Driver.h"
+#include "JackCycle.h"
+#include "JackServerLink.h"
+
+namespace asio::jack {
+
+class JackDevice final : public Driver {
+ public:
+  JackDevice(std::string name, JackServerAddress server);
+  ~JackDevice() override;
+
+  std::string name() const override { return name_; }
+  bool open() override;
+  void close() override;
+
+  int channelCount(Direction direction) const override;
+  std::string channelName(Direction direction, int channel) const override;
+
+  double sampleRate() const override { return sampleRate_; }
+  BufferSizes bufferSizes() const override;
+  int latency(Direction direction, int frames) const override;
+
+  bool start(const StreamRequest &request, CycleHandler &handler) override;
+  void stop() override;
+
+ private:
+  struct PhysicalPort {
+    std::string portName;     // full JACK name, to connect to
+    std::string channelName;  // as shown
+    jack_port_t *port = nullptr;
+  };
+
+  static void onServerGone(jack_status_t, const char *, void *device);
+  static int onBufferSize(jack_nframes_t frames, void *device);
+
+  std::vector<PhysicalPort> &physical(Direction direction);
+  const std::vector<PhysicalPort> &physical(Direction direction) const;
+  void readPhysicalPorts();
+  int serverFrames() const;
+  int maximumLatency(Direction direction) const;
+  void rememberLatencies();
+  // Ports for the active channels, null for the others; false if one could
+  // not be registered.
+  bool registerPorts(Direction direction, std::span<const bool> active,
+                     std::vector<jack_port_t *> &ports);
+  bool connectPorts();
+  void unregisterPorts();
+
+  const std::string name_;
+  const JackServerAddress server_;
+  jack_client_t *client_ = nullptr;
+  std::atomic<bool> serverGone_{false};
+  bool started_ = false;
+
+  std::vector<PhysicalPort> capture_, playback_;
+  double sampleRate_ = 0;
+  // The callback's figure while active: PipeWire's getter lags behind it.
+  std::atomic<int> callbackFrames_{0};
+  // The figures last read, answered once the server is gone.
+  int knownLatency_[2] = {0, 0};
+
+  JackCycle cycle_;
+};
+
+}  // namespace asio::jack

@@ -1,0 +1,288 @@
+// The JACK driver against a real jackd of the test's own (dummy backend).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CopyHandler.h"
+#include "JackDriver.h"
+#include "JackServerProcess.h"
+#include "JackTestClients.h"
+
+namespace {
+
+using asio::Direction;
+using quorvel::testing::CopyHandler;
+using quorvel::testing::countingSignal;
+using quorvel::testing::eventually;
+using quorvel::testing::JackServerOptions;
+using quorvel::testing::JackServerProcess;
+using quorvel::testing::Recorder;
+using quorvel::testing::SignalFeeder;
+using quorvel::testing::TestClient;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+
+constexpr int kFrames = 256;  // the server's period
+
+std::unique_ptr<asio::Driver> onlyJackDevice() {
+  asio::DriverList devices = asio::discoverJackDevices();
+  if (devices.size() != 1) return nullptr;
+  return std::move(devices.front());
+}
+
+// What libjack itself says of the server's physical ports.
+int maximumLatency(const TestClient &client, unsigned long direction,
+                   jack_latency_callback_mode_t mode) {
+  jack_nframes_t latency = 0;
+  for (const std::string &name :
+       client.ports("", JackPortIsPhysical | direction)) {
+    jack_latency_range_t range{};
+    jack_port_get_latency_range(
+        jack_port_by_name(client.handle(), name.c_str()), mode, &range);
+    latency = std::max(latency, range.max);
+  }
+  return int(latency);
+}
+
+// Once the relayed signal arrives it equals the reference frame for frame:
+// a late, early or misrouted sample shows as a mismatch. Only a cycle the
+// server missed (an xrun, on a loaded machine) may differ.
+void expectSameFromFirstSound(const std::vector<float> &relayed,
+                              const std::vector<float> &reference, long xruns) {
+  const auto first = std::find_if(relayed.begin(), relayed.end(),
+                                  [](float s) { return s != 0.f; });
+  const std::size_t start = std::size_t(first - relayed.begin());
+  ASSERT_LT(start, relayed.size() / 2) << "the relay stayed silent";
+  std::size_t mismatches = 0, firstMismatch = 0;
+  for (std::size_t i = start; i < relayed.size(); ++i)
+    if (relayed[i] != reference[i] && mismatches++ == 0) firstMismatch = i;
+  EXPECT_LE(mismatches, std::size_t(xruns * kFrames))
+      << xruns << " xruns; first mismatch at frame " << firstMismatch << ": "
+      << relayed[firstMismatch] << " instead of " << reference[firstMismatch];
+  EXPECT_LT(mismatches, (relayed.size() - start) / 2);
+}
+
+// An opened driver on a server of the test's own.
+class JackDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.ready());
+    device_ = onlyJackDevice();
+    ASSERT_NE(device_, nullptr);
+    ASSERT_TRUE(device_->open());
+  }
+
+  // Handlers outlive the device, which is stopped when it goes.
+  CopyHandler &makeHandler(std::vector<std::pair<int, int>> routes,
+                           int frames = kFrames) {
+    handlers_.push_back(
+        std::make_unique<CopyHandler>(4, 4, std::move(routes), frames));
+    return *handlers_.back();
+  }
+
+  JackServerProcess server_;
+  std::vector<std::unique_ptr<CopyHandler>> handlers_;
+  std::unique_ptr<asio::Driver> device_;
+  // Looks at the graph. libjack keeps one link to a server per process: a
+  // new server is reachable only once every client of a dead one is closed.
+  std::unique_ptr<TestClient> observer_ =
+      std::make_unique<TestClient>("observer");
+};
+
+TEST_F(JackDriverTest, IsListedOnceUnderTheServersName) {
+  EXPECT_EQ(device_->name(), "JACK (" + server_.name() + ")");
+}
+
+TEST_F(JackDriverTest, RelaysInputToOutputWithinTheSameCycle) {
+  // Input 2 to output 1 and input 4 to output 3: skipped and crossed
+  // channels show whether each buffer lands where it belongs.
+  CopyHandler &handler = makeHandler({{1, 0}, {3, 2}});
+  SignalFeeder feeder(2, countingSignal);
+  Recorder recorder(4, 48000);  // relayed 1 and 2, then reference 1 and 2
+  ASSERT_TRUE(feeder.activate());
+  ASSERT_TRUE(device_->start(handler.request(), handler));
+  ASSERT_TRUE(recorder.activate());
+  const std::pair<const char *, const char *> relay[] = {
+      {"Quorvel:in_2", "Quorvel:out_1"}, {"Quorvel:in_4", "Quorvel:out_3"}};
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_TRUE(feeder.connect(feeder.output(k), relay[k].first));
+    ASSERT_TRUE(feeder.connect(relay[k].second, recorder.input(k)));
+    ASSERT_TRUE(feeder.connect(feeder.output(k), recorder.input(k + 2)));
+  }
+  recorder.record();
+  ASSERT_TRUE(recorder.waitUntilFull());
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE("route " + std::to_string(k));
+    expectSameFromFirstSound(recorder.samples(k), recorder.samples(k + 2),
+                             recorder.xruns());
+  }
+  EXPECT_EQ(handler.faults(), 0);
+}
+
+TEST_F(JackDriverTest, PortsExistForActiveChannelsOnlyAndOnlyWhileStarted) {
+  CopyHandler &handler = makeHandler({{1, 0}, {3, 2}});
+  ASSERT_TRUE(device_->start(handler.request(), handler));
+  EXPECT_THAT(observer_->ports("^Quorvel:"),
+              UnorderedElementsAre("Quorvel:in_2", "Quorvel:in_4",
+                                   "Quorvel:out_1", "Quorvel:out_3"));
+  EXPECT_THAT(observer_->connections("Quorvel:in_2"),
+              ElementsAre("system:capture_2"));
+  EXPECT_THAT(observer_->connections("Quorvel:in_4"),
+              ElementsAre("system:capture_4"));
+  EXPECT_THAT(observer_->connections("Quorvel:out_1"),
+              ElementsAre("system:playback_1"));
+  EXPECT_THAT(observer_->connections("Quorvel:out_3"),
+              ElementsAre("system:playback_3"));
+  device_->stop();
+  EXPECT_THAT(observer_->ports("^Quorvel:"), IsEmpty());
+}
+
+TEST_F(JackDriverTest, NoCycleReachesTheHandlerAfterStopAndItStartsAgain) {
+  Recorder clock(1, 1);  // counts the server's cycles
+  ASSERT_TRUE(clock.activate());
+  CopyHandler &first = makeHandler({{0, 0}});
+  ASSERT_TRUE(device_->start(first.request(), first));
+  ASSERT_TRUE(eventually([&] { return first.cycles() > 3; }));
+  device_->stop();
+  const long cyclesAtStop = first.cycles();
+  const long serverCycles = clock.cyclesSeen();
+  ASSERT_TRUE(
+      eventually([&] { return clock.cyclesSeen() > serverCycles + 5; }));
+  EXPECT_EQ(first.cycles(), cyclesAtStop);
+
+  CopyHandler &second = makeHandler({{2, 3}});
+  ASSERT_TRUE(device_->start(second.request(), second));
+  EXPECT_TRUE(eventually([&] { return second.cycles() > 3; }));
+  EXPECT_EQ(first.faults() + second.faults(), 0);
+}
+
+TEST_F(JackDriverTest, RefusesABufferSizeOtherThanTheServers) {
+  for (int frames : {kFrames / 2, kFrames * 2, kFrames + 1}) {
+    CopyHandler &handler = makeHandler({{0, 0}}, frames);
+    EXPECT_FALSE(device_->start(handler.request(), handler)) << frames;
+    EXPECT_THAT(observer_->ports("^Quorvel:"), IsEmpty()) << frames;
+  }
+  CopyHandler &handler = makeHandler({{0, 0}});
+  EXPECT_TRUE(device_->start(handler.request(), handler));
+}
+
+TEST_F(JackDriverTest, ServerBufferSizeChangeSilencesTheRelayInsteadOfOverrun) {
+  CopyHandler &handler = makeHandler({{0, 0}});
+  SignalFeeder feeder(1, countingSignal);
+  Recorder recorder(2, 4800);  // relayed, reference
+  ASSERT_TRUE(feeder.activate());
+  ASSERT_TRUE(device_->start(handler.request(), handler));
+  ASSERT_TRUE(recorder.activate());
+  ASSERT_TRUE(feeder.connect(feeder.output(0), "Quorvel:in_1"));
+  ASSERT_TRUE(feeder.connect("Quorvel:out_1", recorder.input(0)));
+  ASSERT_TRUE(feeder.connect(feeder.output(0), recorder.input(1)));
+  ASSERT_TRUE(eventually([&] { return handler.cycles() > 3; }));
+
+  ASSERT_EQ(jack_set_buffer_size(observer_->handle(), kFrames / 2), 0);
+  // The recorder runs after Quorvel in a cycle: once it has seen the new
+  // size, so has the driver.
+  ASSERT_TRUE(
+      eventually([&] { return recorder.lastCycleFrames() == kFrames / 2; }));
+  const long cyclesBefore = handler.cycles();
+  recorder.record();
+  ASSERT_TRUE(recorder.waitUntilFull());
+
+  EXPECT_EQ(handler.cycles(), cyclesBefore);
+  EXPECT_EQ(handler.faults(), 0);
+  EXPECT_EQ(device_->bufferSizes().preferred, kFrames / 2);
+  EXPECT_THAT(recorder.samples(0), ::testing::Each(0.f));
+  EXPECT_THAT(recorder.samples(1), ::testing::Each(::testing::Ne(0.f)));
+}
+
+// The figures of servers of several shapes.
+class JackDriverFiguresTest
+    : public ::testing::TestWithParam<JackServerOptions> {
+ protected:
+  JackServerProcess server_{GetParam()};
+};
+
+TEST_P(JackDriverFiguresTest, ChannelsRateBufferAndLatencyFollowTheServer) {
+  const JackServerOptions options = GetParam();
+  ASSERT_TRUE(server_.ready());
+  std::unique_ptr<asio::Driver> device = onlyJackDevice();
+  ASSERT_NE(device, nullptr);
+  ASSERT_TRUE(device->open());
+
+  ASSERT_EQ(device->channelCount(Direction::input), options.captures);
+  ASSERT_EQ(device->channelCount(Direction::output), options.playbacks);
+  for (int c = 0; c < options.captures; ++c)
+    EXPECT_EQ(device->channelName(Direction::input, c),
+              "capture_" + std::to_string(c + 1));
+  for (int c = 0; c < options.playbacks; ++c)
+    EXPECT_EQ(device->channelName(Direction::output, c),
+              "playback_" + std::to_string(c + 1));
+
+  EXPECT_EQ(device->sampleRate(), double(options.rate));
+  const asio::BufferSizes sizes = device->bufferSizes();
+  EXPECT_EQ(sizes.minimum, options.period);
+  EXPECT_EQ(sizes.maximum, options.period);
+  EXPECT_EQ(sizes.preferred, options.period);
+  EXPECT_EQ(sizes.granularity, 0);
+
+  TestClient observer("observer");
+  const int capture =
+      maximumLatency(observer, JackPortIsOutput, JackCaptureLatency);
+  const int playback =
+      maximumLatency(observer, JackPortIsInput, JackPlaybackLatency);
+  // The dummy backend: one period to capture, two to play.
+  EXPECT_EQ(capture, options.period);
+  EXPECT_EQ(playback, 2 * options.period);
+  EXPECT_EQ(device->latency(Direction::input, options.period), capture);
+  EXPECT_EQ(device->latency(Direction::output, options.period), playback);
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerShapes, JackDriverFiguresTest,
+                         ::testing::Values(JackServerOptions{48000, 256, 4, 4},
+                                           JackServerOptions{44100, 128, 2, 6},
+                                           JackServerOptions{96000, 1024, 8,
+                                                             1}),
+                         [](const auto &info) {
+                           const JackServerOptions &o = info.param;
+                           return std::to_string(o.rate) + "Hz_" +
+                                  std::to_string(o.period) + "Frames_" +
+                                  std::to_string(o.captures) + "In_" +
+                                  std::to_string(o.playbacks) + "Out";
+                         });
+
+// The server dies (SIGKILL) while the device is open, started or not.
+class JackServerDeathTest : public JackDriverTest,
+                            public ::testing::WithParamInterface<bool> {};
+
+TEST_P(JackServerDeathTest, DeviceStopsClosesAndOpensOnlyOnANewServer) {
+  const bool started = GetParam();
+  CopyHandler &handler = makeHandler({{0, 0}, {1, 1}});
+  if (started) {
+    ASSERT_TRUE(device_->start(handler.request(), handler));
+    ASSERT_TRUE(eventually([&] { return handler.cycles() > 3; }));
+  }
+  server_.kill();
+  observer_.reset();
+  device_->stop();
+  EXPECT_FALSE(device_->start(handler.request(), handler));
+  device_->close();
+  EXPECT_FALSE(device_->open());
+
+  ASSERT_TRUE(server_.restart());
+  ASSERT_TRUE(device_->open());
+  CopyHandler &again = makeHandler({{0, 0}});
+  ASSERT_TRUE(device_->start(again.request(), again));
+  EXPECT_TRUE(eventually([&] { return again.cycles() > 3; }));
+  EXPECT_EQ(handler.faults() + again.faults(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WhileOpen, JackServerDeathTest,
+                         ::testing::Values(false, true), [](const auto &info) {
+                           return info.param ? "Started" : "Idle";
+                         });
+
+}  // namespace

@@ -1,0 +1,191 @@
+#include "JackServerProcess.h"
+
+#include <fcntl.h>
+#include <jack/jack.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace quorvel::testing {
+
+namespace {
+
+// Long enough for a loaded machine; a server that is not up by then is
+// broken, and the test fails instead of hanging.
+constexpr auto kStartTimeout = std::chrono::seconds(20);
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+constexpr auto kRelaunchInterval = std::chrono::milliseconds(200);
+constexpr auto kExitTimeout = std::chrono::seconds(5);
+
+std::string uniqueServerName() {
+  static std::atomic<int> counter{0};
+  return "quorvel-test-" + std::to_string(getpid()) + "-" +
+         std::to_string(counter++);
+}
+
+void ignoreMessage(const char *) {}
+
+// jackd servers that start or stop at the same moment on one machine break
+// each other (some die at start, others lose clients): every change of a
+// server's life, by any test process, holds this lock.
+class ServerLifeLock {
+ public:
+  ServerLifeLock()
+      : fd_(open("/tmp/quorvel-jackd.lock", O_RDWR | O_CREAT | O_CLOEXEC,
+                 0666)) {
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~ServerLifeLock() {
+    if (fd_ >= 0) close(fd_);  // closing releases the lock
+  }
+  ServerLifeLock(const ServerLifeLock &) = delete;
+  ServerLifeLock &operator=(const ServerLifeLock &) = delete;
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+bool jackServerAnswers(const std::string &name) {
+  // libjack reports each failed attempt on stderr otherwise.
+  jack_set_error_function(ignoreMessage);
+  jack_set_info_function(ignoreMessage);
+  jack_status_t status{};
+  jack_client_t *client = jack_client_open(
+      "quorvel-probe", jack_options_t(JackNoStartServer | JackServerName),
+      &status, name.c_str());
+  if (client == nullptr) return false;
+  jack_client_close(client);
+  return true;
+}
+
+JackServerProcess::JackServerProcess(JackServerOptions options)
+    : options_(options), name_(uniqueServerName()) {
+  setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+  ready_ = start();
+}
+
+JackServerProcess::~JackServerProcess() {
+  // A killed server keeps one of libjack's eight server slots until a server
+  // of the same name starts: start one, to stop it cleanly.
+  if (killed_) start();
+  ServerLifeLock lock;
+  terminate(SIGTERM);
+  removeLeftovers();
+  unsetenv("JACK_DEFAULT_SERVER");
+}
+
+bool JackServerProcess::start() {
+  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    {
+      ServerLifeLock lock;
+      if (!launch()) return false;
+      const Launch outcome = waitUntilAnswering(deadline);
+      if (outcome != Launch::gaveUp) return outcome == Launch::answering;
+    }
+    // jackd gives up at once while all eight server slots of the machine
+    // are taken: another test will free one.
+    std::this_thread::sleep_for(kRelaunchInterval);
+  }
+  return false;
+}
+
+bool JackServerProcess::launch() {
+  const std::vector<std::string> args = {
+      "jackd", "--no-realtime",
+      "-n",    name_,
+      "-d",    "dummy",
+      "-r",    std::to_string(options_.rate),
+      "-p",    std::to_string(options_.period),
+      "-C",    std::to_string(options_.captures),
+      "-P",    std::to_string(options_.playbacks),
+  };
+  std::vector<char *> argv;
+  for (const std::string &arg : args)
+    argv.push_back(const_cast<char *>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  pid_ = fork();
+  if (pid_ == 0) {
+    // Only async-signal-safe calls until exec. A test that crashes takes
+    // its server with it, and SIGTERM lets the server give back its slot.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, STDOUT_FILENO);
+    dup2(devNull, STDERR_FILENO);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid_ > 0;
+}
+
+JackServerProcess::Launch JackServerProcess::waitUntilAnswering(
+    std::chrono::steady_clock::time_point deadline) {
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (jackServerAnswers(name_)) return Launch::answering;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return Launch::gaveUp;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return Launch::timedOut;
+}
+
+void JackServerProcess::terminate(int signal) {
+  if (pid_ <= 0) return;
+  ::kill(pid_, signal);
+  const auto deadline = std::chrono::steady_clock::now() + kExitTimeout;
+  int status = 0;
+  while (waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  pid_ = -1;
+  ready_ = false;
+}
+
+void JackServerProcess::kill() {
+  ServerLifeLock lock;
+  terminate(SIGKILL);
+  killed_ = true;
+}
+
+bool JackServerProcess::restart() {
+  {
+    ServerLifeLock lock;
+    terminate(SIGTERM);
+  }
+  ready_ = start();
+  killed_ = killed_ && !ready_;
+  return ready_;
+}
+
+void JackServerProcess::removeLeftovers() const {
+  // A killed jackd and its clients leave a socket and semaphores named
+  // after the server.
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const std::string marker = "_" + name_ + "_";
+  for (const auto &entry : fs::directory_iterator("/dev/shm", error))
+    if (entry.path().filename().string().find(marker) != std::string::npos)
+      fs::remove(entry.path(), error);
+}
+
+}  // namespace quorvel::testing

@@ -1,0 +1,57 @@
+// A jackd of the test's own on the dummy backend, under a name no other test
+// uses. Constructing it starts the server, points JACK_DEFAULT_SERVER of
+// this process at it and waits until clients can connect; destroying it
+// stops the server.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+
+namespace quorvel::testing {
+
+struct JackServerOptions {
+  int rate = 48000;
+  int period = 256;
+  int captures = 4;
+  int playbacks = 4;
+};
+
+class JackServerProcess {
+ public:
+  explicit JackServerProcess(JackServerOptions options = {});
+  ~JackServerProcess();
+  JackServerProcess(const JackServerProcess &) = delete;
+  JackServerProcess &operator=(const JackServerProcess &) = delete;
+
+  // True once a client could connect.
+  bool ready() const { return ready_; }
+  const std::string &name() const { return name_; }
+
+  // SIGKILL, as a crash would; waits until the process is gone.
+  void kill();
+  // Starts again under the same name; true once it answers.
+  bool restart();
+
+ private:
+  enum class Launch { answering, gaveUp, timedOut };
+
+  bool start();
+  bool launch();
+  Launch waitUntilAnswering(std::chrono::steady_clock::time_point deadline);
+  void terminate(int signal);
+  void removeLeftovers() const;
+
+  JackServerOptions options_;
+  std::string name_;
+  pid_t pid_ = -1;
+  bool ready_ = false;
+  bool killed_ = false;  // and not started again since
+};
+
+// Whether a client can connect to the named server right now (never starts
+// one).
+bool jackServerAnswers(const std::string &name);
+
+}  // namespace quorvel::testing
