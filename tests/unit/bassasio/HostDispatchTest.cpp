@@ -53,7 +53,7 @@ struct Recorder {
     const DWORD bytes =
         std::min<DWORD>({length, self.supplyLimit,
                          DWORD(self.outputSamples.size() * sizeof(float))});
-    std::memcpy(buffer, self.outputSamples.data(), bytes);
+    if (bytes > 0) std::memcpy(buffer, self.outputSamples.data(), bytes);
     return bytes;
   }
 };
