@@ -12,6 +12,7 @@
 #include <string>
 
 #include "JackDriver.h"
+#include "JackServerProcess.h"
 
 namespace {
 
@@ -39,6 +40,9 @@ TEST(JackWithoutServer, ListsNothingPrintsNothingAndStartsNoServer) {
   const std::string server = "quorvel-test-none-" + std::to_string(getpid());
   setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
   std::size_t listed = 99;
+  // No test's server starts or stops meanwhile: libjack's shared database
+  // is then in flux, and libdb reports that on stderr by itself.
+  quorvel::testing::JackServerLifeLock quiet;
   const std::string printed = stderrOf([&] {
     for (int attempt = 0; attempt < 3; ++attempt)
       listed = asio::discoverJackDevices().size();

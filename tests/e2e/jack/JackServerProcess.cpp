@@ -34,27 +34,16 @@ std::string uniqueServerName() {
 
 void ignoreMessage(const char *) {}
 
-// jackd servers that start or stop at the same moment on one machine break
-// each other (some die at start, others lose clients): every change of a
-// server's life, by any test process, holds this lock.
-class ServerLifeLock {
- public:
-  ServerLifeLock()
-      : fd_(open("/tmp/quorvel-jackd.lock", O_RDWR | O_CREAT | O_CLOEXEC,
-                 0666)) {
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
-  }
-  ~ServerLifeLock() {
-    if (fd_ >= 0) close(fd_);  // closing releases the lock
-  }
-  ServerLifeLock(const ServerLifeLock &) = delete;
-  ServerLifeLock &operator=(const ServerLifeLock &) = delete;
-
- private:
-  int fd_;
-};
-
 }  // namespace
+
+JackServerLifeLock::JackServerLifeLock()
+    : fd_(open("/tmp/quorvel-jackd.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+  if (fd_ >= 0) flock(fd_, LOCK_EX);
+}
+
+JackServerLifeLock::~JackServerLifeLock() {
+  if (fd_ >= 0) close(fd_);  // closing releases the lock
+}
 
 bool jackServerAnswers(const std::string &name) {
   // libjack reports each failed attempt on stderr otherwise.
@@ -79,7 +68,7 @@ JackServerProcess::~JackServerProcess() {
   // A killed server keeps one of libjack's eight server slots until a server
   // of the same name starts: start one, to stop it cleanly.
   if (killed_) start();
-  ServerLifeLock lock;
+  JackServerLifeLock lock;
   terminate(SIGTERM);
   removeLeftovers();
   unsetenv("JACK_DEFAULT_SERVER");
@@ -89,7 +78,7 @@ bool JackServerProcess::start() {
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
   while (std::chrono::steady_clock::now() < deadline) {
     {
-      ServerLifeLock lock;
+      JackServerLifeLock lock;
       if (!launch()) return false;
       const Launch outcome = waitUntilAnswering(deadline);
       if (outcome != Launch::gaveUp) return outcome == Launch::answering;
@@ -162,14 +151,14 @@ void JackServerProcess::terminate(int signal) {
 }
 
 void JackServerProcess::kill() {
-  ServerLifeLock lock;
+  JackServerLifeLock lock;
   terminate(SIGKILL);
   killed_ = true;
 }
 
 bool JackServerProcess::restart() {
   {
-    ServerLifeLock lock;
+    JackServerLifeLock lock;
     terminate(SIGTERM);
   }
   ready_ = start();

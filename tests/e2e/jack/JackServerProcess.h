@@ -50,6 +50,21 @@ class JackServerProcess {
   bool killed_ = false;  // and not started again since
 };
 
+// jackd servers that start or stop at the same moment on one machine break
+// each other (some die at start, clients of others fail or print libjack's
+// database errors): every change of a server's life, in any test process,
+// holds this lock.
+class JackServerLifeLock {
+ public:
+  JackServerLifeLock();
+  ~JackServerLifeLock();
+  JackServerLifeLock(const JackServerLifeLock &) = delete;
+  JackServerLifeLock &operator=(const JackServerLifeLock &) = delete;
+
+ private:
+  int fd_;
+};
+
 // Whether a client can connect to the named server right now (never starts
 // one).
 bool jackServerAnswers(const std::string &name);

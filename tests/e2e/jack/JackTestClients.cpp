@@ -3,6 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+// The feeder and recorder share port buffers with the clients they are
+// connected to in this process. JACK orders the clients of a cycle through
+// futexes the thread sanitizer cannot see, and lets a client run into the
+// next cycle while a late one still reads (an xrun; sanitized builds are
+// slow). Only their own accesses to those buffers are exempt, so races in
+// the code under test still show.
+extern "C" const char *__tsan_default_suppressions() {
+  return "race:quorvel::testing::SignalFeeder::processCycle\n"
+         "race:quorvel::testing::Recorder::processCycle\n";
+}
+
 namespace quorvel::testing {
 
 TestClient::TestClient(const std::string &name) {
