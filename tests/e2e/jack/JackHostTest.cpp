@@ -1,0 +1,132 @@
+// The JACK device as the program sees it: through the ASIO host's C API,
+// against a real jackd of the test's own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "BassASIO.h"
+#include "DriverRegistry.h"
+#include "JackServerProcess.h"
+#include "JackTestClients.h"
+
+namespace {
+
+using quorvel::testing::eventually;
+using quorvel::testing::JackServerProcess;
+using quorvel::testing::TestClient;
+
+constexpr const char *kVirtualDevice = "Quorvel Virtual Device";
+
+std::string deviceName(DWORD device) {
+  BASS_ASIO_DEVICEINFO info{};
+  if (!BASS_ASIO_GetDeviceInfo(device, &info) || info.name == nullptr)
+    return "<none>";
+  return info.name;
+}
+
+std::string channelName(bool input, DWORD channel) {
+  BASS_ASIO_CHANNELINFO info{};
+  if (!BASS_ASIO_ChannelGetInfo(input, channel, &info)) return "<none>";
+  return std::string(info.name, strnlen(info.name, sizeof info.name));
+}
+
+int maximumLatency(const TestClient &client, unsigned long direction,
+                   jack_latency_callback_mode_t mode) {
+  jack_nframes_t latency = 0;
+  for (const std::string &name :
+       client.ports("", JackPortIsPhysical | direction)) {
+    jack_latency_range_t range{};
+    jack_port_get_latency_range(
+        jack_port_by_name(client.handle(), name.c_str()), mode, &range);
+    latency = std::max(latency, range.max);
+  }
+  return int(latency);
+}
+
+// Counts the calls of an output channel and fills it with silence.
+std::atomic<long> outputCalls{0};
+DWORD countOutputCalls(BOOL, DWORD, void *buffer, DWORD length, void *) {
+  std::memset(buffer, 0, length);
+  outputCalls.fetch_add(1);
+  return length;
+}
+
+// The host lists devices once per process; every test lists them afresh and
+// leaves nothing initialised.
+class JackHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.ready());
+    asio::setDriverDiscovery({});
+  }
+  void TearDown() override {
+    BASS_ASIO_Free();
+    asio::setDriverDiscovery({});
+  }
+
+  JackServerProcess server_;
+};
+
+TEST_F(JackHostTest, ListsTheJackDeviceBeforeTheVirtualDevice) {
+  EXPECT_EQ(deviceName(0), "JACK (" + server_.name() + ")");
+  EXPECT_EQ(deviceName(1), kVirtualDevice);
+  EXPECT_EQ(deviceName(2), "<none>");
+  EXPECT_EQ(BASS_ASIO_ErrorGetCode(), DWORD(BASS_ASIO_ERROR_DEVICE));
+}
+
+TEST_F(JackHostTest, InitialisedDeviceShowsTheServersPortsAndFigures) {
+  ASSERT_TRUE(BASS_ASIO_Init(0, BASS_ASIO_THREAD));
+  for (DWORD c = 0; c < 4; ++c) {
+    EXPECT_EQ(channelName(true, c), "capture_" + std::to_string(c + 1));
+    EXPECT_EQ(channelName(false, c), "playback_" + std::to_string(c + 1));
+  }
+  EXPECT_EQ(channelName(true, 4), "<none>");
+  EXPECT_EQ(channelName(false, 4), "<none>");
+
+  EXPECT_EQ(BASS_ASIO_GetRate(), 48000.0);
+  BASS_ASIO_INFO info{};
+  ASSERT_TRUE(BASS_ASIO_GetInfo(&info));
+  EXPECT_STREQ(info.name, ("JACK (" + server_.name() + ")").c_str());
+  EXPECT_EQ(info.inputs, 4u);
+  EXPECT_EQ(info.outputs, 4u);
+  EXPECT_EQ(info.bufmin, 256u);
+  EXPECT_EQ(info.bufmax, 256u);
+  EXPECT_EQ(info.bufpref, 256u);
+  EXPECT_EQ(info.bufgran, 0u);
+
+  TestClient observer("observer");
+  EXPECT_EQ(
+      BASS_ASIO_GetLatency(true),
+      DWORD(maximumLatency(observer, JackPortIsOutput, JackCaptureLatency)));
+  EXPECT_EQ(
+      BASS_ASIO_GetLatency(false),
+      DWORD(maximumLatency(observer, JackPortIsInput, JackPlaybackLatency)));
+}
+
+TEST_F(JackHostTest, AfterTheServerDiedStopAndFreeWorkAndInitFails) {
+  ASSERT_TRUE(BASS_ASIO_Init(0, BASS_ASIO_THREAD));
+  ASSERT_TRUE(BASS_ASIO_ChannelEnable(false, 0, countOutputCalls, nullptr));
+  ASSERT_TRUE(BASS_ASIO_Start(0, 0));
+  ASSERT_TRUE(eventually([] { return outputCalls.load() > 3; }));
+
+  server_.kill();
+  EXPECT_TRUE(BASS_ASIO_Stop());
+  EXPECT_TRUE(BASS_ASIO_Free());
+  EXPECT_FALSE(BASS_ASIO_Init(0, BASS_ASIO_THREAD));
+  EXPECT_EQ(BASS_ASIO_ErrorGetCode(), DWORD(BASS_ASIO_ERROR_DRIVER));
+  // The virtual device is still there.
+  EXPECT_TRUE(BASS_ASIO_Init(1, BASS_ASIO_THREAD));
+}
+
+TEST(JackHostWithoutServer, ListsOnlyTheVirtualDevice) {
+  setenv("JACK_DEFAULT_SERVER", "quorvel-test-none", 1);
+  asio::setDriverDiscovery({});
+  EXPECT_EQ(deviceName(0), kVirtualDevice);
+  EXPECT_EQ(deviceName(1), "<none>");
+  unsetenv("JACK_DEFAULT_SERVER");
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// The whole program over a real jackd: the window relays what a feeder plays
+// into its input ports, sample for sample and in the same cycle, shows the
+// level, and survives the server's death.
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "AsioRelay.h"
+#include "BASS.h"
+#include "Colours.h"
+#include "DriverRegistry.h"
+#include "EventLog.h"
+#include "FormHarness.h"
+#include "JackServerProcess.h"
+#include "JackTestClients.h"
+#include "ListBox.h"
+#include "fmMain.h"
+
+using quorvel::testing::JackServerProcess;
+using quorvel::testing::Recorder;
+using quorvel::testing::SignalFeeder;
+
+namespace {
+
+constexpr int kFrames = 256;  // the server's period
+
+// Full-scale steps of a fixed level with a pseudo-random sign: every buffer
+// has exactly that RMS level, and a frame that arrives late or on the other
+// channel differs from the reference half the time.
+float signedLevel(int channel, long frame) {
+  std::uint64_t x = std::uint64_t(frame) * 2 + std::uint64_t(channel) + 1;
+  x *= 0x9E3779B97F4A7C15ull;  // one multiplicative hash step
+  x ^= x >> 29;
+  const float level = channel == 0 ? 0.5f : 0.1f;  // -6.0 dB and -20.0 dB
+  return (x & 1) ? level : -level;
+}
+
+bool logHas(const TForm1 &form, const QString &text, const QColor &colour) {
+  const auto lines = gui_test::shownLines(*form.reLog);
+  return std::any_of(lines.begin(), lines.end(), [&](const auto &line) {
+    return line.text == text && line.colour == colour;
+  });
+}
+
+// Frames of `relayed` that differ from `reference` from its first sound on;
+// -1 if it never sounded in the first half.
+long mismatchesFromFirstSound(const std::vector<float> &relayed,
+                              const std::vector<float> &reference) {
+  const auto first = std::find_if(relayed.begin(), relayed.end(),
+                                  [](float s) { return s != 0.f; });
+  const std::size_t start = std::size_t(first - relayed.begin());
+  if (start >= relayed.size() / 2) return -1;
+  long mismatches = 0;
+  for (std::size_t i = start; i < relayed.size(); ++i)
+    mismatches += relayed[i] != reference[i];
+  return mismatches;
+}
+
+}  // namespace
+
+class JackWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    server_ = std::make_unique<JackServerProcess>();
+    QVERIFY(server_->ready());
+    asio::setDriverDiscovery({});  // lists the devices afresh
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  }
+
+  void cleanup() {
+    recorder_.reset();
+    feeder_.reset();
+    form_.reset();  // its Stop sequence closes the device
+    BASS_Free();
+    server_.reset();
+  }
+
+  void relaysSampleForSampleWithinTheCycleAndShowsTheLevel() {
+    startRelayOnFirstChannels();
+    QVERIFY(recorder_->waitUntilFull());
+    for (int k = 0; k < 2; ++k) {
+      const long mismatches = mismatchesFromFirstSound(
+          recorder_->samples(k), recorder_->samples(k + 2));
+      QVERIFY2(mismatches >= 0, "the relay stayed silent");
+      // A frame of delay would differ in about half of all frames; only a
+      // cycle the loaded machine missed (an xrun) may.
+      QVERIFY2(mismatches <= recorder_->xruns() * kFrames,
+               qPrintable(QStringLiteral("%1 frames differ on channel %2, "
+                                         "%3 xruns")
+                              .arg(mismatches)
+                              .arg(k + 1)
+                              .arg(recorder_->xruns())));
+    }
+    QTRY_COMPARE(form_->lblLevelLeft->text(), QStringLiteral("-6.0 dB"));
+    QTRY_COMPARE(form_->lblLevelRight->text(), QStringLiteral("-20.0 dB"));
+  }
+
+  void serverKilledMidRelayThenStopAndStartReportTheInitError() {
+    startRelayOnFirstChannels();
+    QTRY_COMPARE(form_->lblLevelLeft->text(), QStringLiteral("-6.0 dB"));
+
+    server_->kill();
+    // libjack keeps one link to a server per process: the test's own
+    // clients of the dead server go first, leaving Quorvel's alone as it is
+    // in real use.
+    recorder_.reset();
+    feeder_.reset();
+    QTest::mouseClick(form_->btnStop, Qt::LeftButton);
+    QVERIFY(logHas(*form_, QStringLiteral(". BASS closed."), clLime));
+    QTest::mouseClick(form_->btnStart, Qt::LeftButton);
+    QVERIFY(logHas(*form_,
+                   QStringLiteral(". BASS ASIO Init Error : .") +
+                       QString::number(BASS_ASIO_ERROR_DRIVER),
+                   clRed));
+    QCOMPARE(gui_test::lampCode(*form_), QStringLiteral("lrs"));
+
+    // Still answering the user: Stop runs its sequence again.
+    const auto linesBefore = gui_test::shownLines(*form_->reLog).size();
+    QTest::mouseClick(form_->btnStop, Qt::LeftButton);
+    QTRY_COMPARE(gui_test::shownLines(*form_->reLog).size(), linesBefore + 3);
+    QCOMPARE(gui_test::lampCode(*form_), QStringLiteral("sss"));
+  }
+
+ private:
+  // The JACK device with its first input and output pair, as a user would
+  // start it; the feeder plays into Quorvel's inputs, the recorder takes
+  // Quorvel's outputs and, directly from the feeder, the reference.
+  void startRelayOnFirstChannels() {
+    QCOMPARE(form_->lstAsioDevices->item(0)->text(),
+             QStringLiteral("JACK (") +
+                 QString::fromStdString(server_->name()) + QStringLiteral(")"));
+    QCOMPARE(form_->lstAsioDevices->selectedIndex(), 0);
+    form_->lstAsioInputs->selectIndex(0);
+    form_->lstAsioOutputs->selectIndex(0);
+    QTest::mouseClick(form_->btnStart, Qt::LeftButton);
+    QVERIFY(logHas(*form_, QStringLiteral(". BASS ASIO Started OK."), clLime));
+
+    feeder_ = std::make_unique<SignalFeeder>(2, signedLevel);
+    recorder_ = std::make_unique<Recorder>(4, 48000);  // relayed, reference
+    QVERIFY(feeder_->activate());
+    QVERIFY(recorder_->activate());
+    for (int k = 0; k < 2; ++k) {
+      const std::string n = std::to_string(k + 1);
+      QVERIFY(feeder_->connect(feeder_->output(k), "Quorvel:in_" + n));
+      QVERIFY(feeder_->connect("Quorvel:out_" + n, recorder_->input(k)));
+      QVERIFY(feeder_->connect(feeder_->output(k), recorder_->input(k + 2)));
+    }
+    recorder_->record();
+  }
+
+  std::unique_ptr<JackServerProcess> server_;
+  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<SignalFeeder> feeder_;
+  std::unique_ptr<Recorder> recorder_;
+};
+
+QTEST_MAIN(JackWindowTest)
+#include "JackWindowTest.moc"
