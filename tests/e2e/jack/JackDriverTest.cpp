@@ -76,6 +76,8 @@ class JackDriverTest : public ::testing::Test {
     ASSERT_NE(device_, nullptr);
     ASSERT_TRUE(device_->open());
   }
+  // The test's own clients have just closed.
+  void TearDown() override { quorvel::testing::letNotificationsSettle(); }
 
   // Handlers outlive the device, which is stopped when it goes.
   CopyHandler &makeHandler(std::vector<std::pair<int, int>> routes,
@@ -87,11 +89,11 @@ class JackDriverTest : public ::testing::Test {
 
   JackServerProcess server_;
   std::vector<std::unique_ptr<CopyHandler>> handlers_;
-  std::unique_ptr<asio::Driver> device_;
   // Looks at the graph. libjack keeps one link to a server per process: a
   // new server is reachable only once every client of a dead one is closed.
   std::unique_ptr<TestClient> observer_ =
       std::make_unique<TestClient>("observer");
+  std::unique_ptr<asio::Driver> device_;  // closes first
 };
 
 TEST_F(JackDriverTest, IsListedOnceUnderTheServersName) {
@@ -197,6 +199,17 @@ TEST_F(JackDriverTest, ServerBufferSizeChangeSilencesTheRelayInsteadOfOverrun) {
   EXPECT_EQ(device_->bufferSizes().preferred, kFrames / 2);
   EXPECT_THAT(recorder.samples(0), ::testing::Each(0.f));
   EXPECT_THAT(recorder.samples(1), ::testing::Each(::testing::Ne(0.f)));
+}
+
+TEST_F(JackDriverTest, NoClientOpensWhileOneOfADeadServerIsStillOpen) {
+  observer_.reset();  // Quorvel's client alone, as in real use
+  server_.kill();
+  // A new client now would run on the dead server's memory in libjack.
+  ASSERT_TRUE(server_.restart(JackServerProcess::Probe::fromAnotherProcess));
+  EXPECT_TRUE(asio::discoverJackDevices().empty());
+  device_->close();
+  EXPECT_EQ(asio::discoverJackDevices().size(), 1u);
+  EXPECT_TRUE(device_->open());
 }
 
 // The figures of servers of several shapes.

@@ -58,6 +58,21 @@ bool jackServerAnswers(const std::string &name) {
   return true;
 }
 
+// jack_lsp exits with 0 once it could connect.
+static bool jackServerAnswersElsewhere(const std::string &name) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, STDOUT_FILENO);
+    dup2(devNull, STDERR_FILENO);
+    execlp("jack_lsp", "jack_lsp", "-s", name.c_str(), nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
 JackServerProcess::JackServerProcess(JackServerOptions options)
     : options_(options), name_(uniqueServerName()) {
   setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
@@ -68,19 +83,26 @@ JackServerProcess::~JackServerProcess() {
   // A killed server keeps one of libjack's eight server slots until a server
   // of the same name starts: start one, to stop it cleanly.
   if (killed_) start();
-  JackServerLifeLock lock;
-  terminate(SIGTERM);
+  bool stoppedCleanly = false;
+  {
+    JackServerLifeLock lock;
+    stoppedCleanly = terminate(SIGTERM);
+  }
+  if (!stoppedCleanly && start()) {
+    JackServerLifeLock lock;
+    terminate(SIGTERM);
+  }
   removeLeftovers();
   unsetenv("JACK_DEFAULT_SERVER");
 }
 
-bool JackServerProcess::start() {
+bool JackServerProcess::start(Probe probe) {
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
   while (std::chrono::steady_clock::now() < deadline) {
     {
       JackServerLifeLock lock;
       if (!launch()) return false;
-      const Launch outcome = waitUntilAnswering(deadline);
+      const Launch outcome = waitUntilAnswering(deadline, probe);
       if (outcome != Launch::gaveUp) return outcome == Launch::answering;
     }
     // jackd gives up at once while all eight server slots of the machine
@@ -120,9 +142,11 @@ bool JackServerProcess::launch() {
 }
 
 JackServerProcess::Launch JackServerProcess::waitUntilAnswering(
-    std::chrono::steady_clock::time_point deadline) {
+    std::chrono::steady_clock::time_point deadline, Probe probe) {
   while (std::chrono::steady_clock::now() < deadline) {
-    if (jackServerAnswers(name_)) return Launch::answering;
+    if (probe == Probe::inThisProcess ? jackServerAnswers(name_)
+                                      : jackServerAnswersElsewhere(name_))
+      return Launch::answering;
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
@@ -133,21 +157,24 @@ JackServerProcess::Launch JackServerProcess::waitUntilAnswering(
   return Launch::timedOut;
 }
 
-void JackServerProcess::terminate(int signal) {
-  if (pid_ <= 0) return;
+bool JackServerProcess::terminate(int signal) {
+  if (pid_ <= 0) return true;
   ::kill(pid_, signal);
   const auto deadline = std::chrono::steady_clock::now() + kExitTimeout;
   int status = 0;
+  bool exited = true;
   while (waitpid(pid_, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid_, SIGKILL);
+      ::kill(pid_, SIGKILL);  // keeps its slot, see the destructor
       waitpid(pid_, &status, 0);
+      exited = false;
       break;
     }
     std::this_thread::sleep_for(kPollInterval);
   }
   pid_ = -1;
   ready_ = false;
+  return exited;
 }
 
 void JackServerProcess::kill() {
@@ -156,12 +183,12 @@ void JackServerProcess::kill() {
   killed_ = true;
 }
 
-bool JackServerProcess::restart() {
+bool JackServerProcess::restart(Probe probe) {
   {
     JackServerLifeLock lock;
     terminate(SIGTERM);
   }
-  ready_ = start();
+  ready_ = start(probe);
   killed_ = killed_ && !ready_;
   return ready_;
 }

@@ -31,16 +31,22 @@ class JackServerProcess {
 
   // SIGKILL, as a crash would; waits until the process is gone.
   void kill();
+  // How readiness is checked. A client in this process would join libjack's
+  // one link per process, which must not happen while a client of the dead
+  // server is still open here.
+  enum class Probe { inThisProcess, fromAnotherProcess };
   // Starts again under the same name; true once it answers.
-  bool restart();
+  bool restart(Probe probe = Probe::inThisProcess);
 
  private:
   enum class Launch { answering, gaveUp, timedOut };
 
-  bool start();
+  bool start(Probe probe = Probe::inThisProcess);
   bool launch();
-  Launch waitUntilAnswering(std::chrono::steady_clock::time_point deadline);
-  void terminate(int signal);
+  Launch waitUntilAnswering(std::chrono::steady_clock::time_point deadline,
+                            Probe probe);
+  // False if it had to be killed after all.
+  bool terminate(int signal);
   void removeLeftovers() const;
 
   JackServerOptions options_;

@@ -29,8 +29,19 @@ int TestClient::countXrun(void *self) {
   return 0;
 }
 
+void letNotificationsSettle() {
+#if defined(__SANITIZE_THREAD__)
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+#endif
+#endif
+}
+
 TestClient::~TestClient() {
   deactivate();
+  letNotificationsSettle();
   if (client_ != nullptr) jack_client_close(client_);
 }
 

@@ -100,6 +100,12 @@ class Recorder final : public TestClient {
   std::atomic<long> cycles_{0};
 };
 
+// Under the thread sanitizer, waits until the notifications of earlier graph
+// changes have been handled: libjack stops a closing client's threads with
+// asynchronous cancellation, which deadlocks the sanitizer's runtime when it
+// hits a thread inside one of its interceptors. Call before closing a client.
+void letNotificationsSettle();
+
 // Waits (bounded) until `condition` holds; false if it never did.
 template <typename Condition>
 bool eventually(Condition condition,
