@@ -66,10 +66,6 @@ void JackDevice::readPhysicalPorts() {
   read(JackPortIsInput, playback_);
 }
 
-std::vector<JackDevice::PhysicalPort> &JackDevice::physical(Direction d) {
-  return d == Direction::input ? capture_ : playback_;
-}
-
 const std::vector<JackDevice::PhysicalPort> &JackDevice::physical(
     Direction d) const {
   return d == Direction::input ? capture_ : playback_;

@@ -47,7 +47,6 @@ class JackDevice final : public Driver {
   static void onServerGone(jack_status_t, const char *, void *device);
   static int onBufferSize(jack_nframes_t frames, void *device);
 
-  std::vector<PhysicalPort> &physical(Direction direction);
   const std::vector<PhysicalPort> &physical(Direction direction) const;
   void readPhysicalPorts();
   int serverFrames() const;
