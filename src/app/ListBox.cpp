@@ -58,12 +58,28 @@ void ListBox::selectIndex(int row) {
 }
 
 void ListBox::mousePressEvent(QMouseEvent *event) {
+  const QListWidgetItem *pressed = itemAt(event->position().toPoint());
+  // Qt would clear the selection on a press below the last item, and select
+  // with the right or middle button.
+  if (!pressed || event->button() != Qt::LeftButton) {
+    event->accept();
+    return;
+  }
   // A press on the selected item changes no row, so only its click tells
   // that the user picked it again.
-  const QListWidgetItem *pressed = itemAt(event->position().toPoint());
   pressedOnSelectedRow_ =
       pressed && pressed->isSelected() && row(pressed) == currentRow();
   QListWidget::mousePressEvent(event);
+}
+
+QItemSelectionModel::SelectionFlags ListBox::selectionCommand(
+    const QModelIndex &index, const QEvent *event) const {
+  // Ctrl+click and Ctrl+Space would toggle the selected item off.
+  if (!index.isValid()) return QItemSelectionModel::NoUpdate;
+  const QItemSelectionModel::SelectionFlags command =
+      QListWidget::selectionCommand(index, event);
+  if (command == QItemSelectionModel::NoUpdate) return command;
+  return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
 }
 
 void ListBox::onSelectionChanged() {

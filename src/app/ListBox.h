@@ -1,6 +1,7 @@
 // A single-selection list whose click event fires when the user selects an
 // item (mouse or keyboard, also a click on the selected item), never when code
-// changes the items or the selection.
+// changes the items or the selection. As a native list box, the user can move
+// the selection with the left button or the keyboard but never clear it.
 #pragma once
 
 #include <QListWidget>
@@ -26,6 +27,8 @@ class ListBox : public QListWidget {
 
  protected:
   void mousePressEvent(QMouseEvent *event) override;
+  QItemSelectionModel::SelectionFlags selectionCommand(
+      const QModelIndex &index, const QEvent *event) const override;
 
  private:
   void onSelectionChanged();

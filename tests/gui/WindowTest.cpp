@@ -241,10 +241,25 @@ class WindowTest : public QObject {
     QCOMPARE(clicks.size(), 3);
     QCOMPARE(list->selectedIndex(), 1);
 
+    // Nothing the user does clears the selection or selects with another
+    // button: a press below the items, Ctrl+click and Ctrl+Space on the
+    // selected item, a right or middle click on another.
+    const QPoint belowItems(10,
+                            list->visualItemRect(list->item(2)).bottom() + 20);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, belowItems);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list->visualItemRect(list->item(1)).center());
+    QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton})
+      QTest::mouseClick(list->viewport(), button, {},
+                        list->visualItemRect(list->item(0)).center());
+    QCOMPARE(list->selectedIndex(), 1);
+    const qsizetype afterAttempts = clicks.size();
+
     list->selectIndex(0);
     list->clearItems();
     list->addItemText(QStringLiteral("d"));
-    QCOMPARE(clicks.size(), 3);
+    QCOMPARE(clicks.size(), afterAttempts);
     QCOMPARE(list->selectedIndex(), -1);
     QCOMPARE(list->selectedText(QStringLiteral("<none>")),
              QStringLiteral("<none>"));
