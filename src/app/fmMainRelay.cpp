@@ -127,7 +127,11 @@ void TForm1::BindChannels(int input, int output) {
                              BASS_ASIO_FORMAT_FLOAT);
   BASS_ASIO_ChannelEnable(BASS_ASIO_FALSE, DWORD(output), AsioRelayProc,
                           nullptr);
-  BASS_ASIO_ChannelJoin(BASS_ASIO_FALSE, DWORD(output) + 1, output);
+  // Beyond the device's last channel the join fails and the output stays
+  // one channel; the relay callback must know to fill it sample by sample.
+  const bool outputPair =
+      BASS_ASIO_ChannelJoin(BASS_ASIO_FALSE, DWORD(output) + 1, output);
+  OutputChannels.store(outputPair ? 2 : 1);
   BASS_ASIO_ChannelSetFormat(BASS_ASIO_FALSE, DWORD(output),
                              BASS_ASIO_FORMAT_FLOAT);
 }

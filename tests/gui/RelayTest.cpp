@@ -280,21 +280,25 @@ class RelayTest : public QObject {
     QTest::addColumn<QList<bool>>("activeOutputs");
     QTest::addColumn<int>("streamChannels");
     QTest::addColumn<int>("streamRate");
+    QTest::addColumn<int>("outputChannels");
     QTest::newRow("stereo, input 2, output 0")
         << false << 2 << 0 << 48000.0 << QList<bool>{false, false, true, true}
-        << QList<bool>{true, true, false, false} << 2 << 48000;
+        << QList<bool>{true, true, false, false} << 2 << 48000 << 2;
     QTest::newRow("mono, input 3, output 2")
         << true << 3 << 2 << 44100.0 << QList<bool>{false, false, false, true}
-        << QList<bool>{false, false, true, true} << 1 << 44100;
+        << QList<bool>{false, false, true, true} << 1 << 44100 << 2;
+    QTest::newRow("mono, last output: no pair to join")
+        << true << 0 << 3 << 48000.0 << QList<bool>{true, false, false, false}
+        << QList<bool>{false, false, false, true} << 1 << 48000 << 1;
     QTest::newRow("rate tie rounds down to even")
         << false << 0 << 0 << 44100.5 << QList<bool>{true, true, false, false}
-        << QList<bool>{true, true, false, false} << 2 << 44100;
+        << QList<bool>{true, true, false, false} << 2 << 44100 << 2;
     QTest::newRow("rate tie rounds up to even")
         << false << 0 << 0 << 44101.5 << QList<bool>{true, true, false, false}
-        << QList<bool>{true, true, false, false} << 2 << 44102;
+        << QList<bool>{true, true, false, false} << 2 << 44102 << 2;
     QTest::newRow("rate below a half rounds down")
         << false << 0 << 0 << 47999.4 << QList<bool>{true, true, false, false}
-        << QList<bool>{true, true, false, false} << 2 << 47999;
+        << QList<bool>{true, true, false, false} << 2 << 47999 << 2;
   }
   void startSetsUpChannelsAndStream() {
     QFETCH(bool, mono);
@@ -305,6 +309,7 @@ class RelayTest : public QObject {
     QFETCH(QList<bool>, activeOutputs);
     QFETCH(int, streamChannels);
     QFETCH(int, streamRate);
+    QFETCH(int, outputChannels);
     auto script = device();
     script->inputs = {"A", "B", "C", "D"};
     script->outputs = {"W", "X", "Y", "Z"};
@@ -329,6 +334,7 @@ class RelayTest : public QObject {
     QCOMPARE(int(info.freq), streamRate);
     QCOMPARE(info.flags & (BASS_SAMPLE_FLOAT | BASS_STREAM_DECODE),
              DWORD(BASS_SAMPLE_FLOAT | BASS_STREAM_DECODE));
+    QCOMPARE(int(OutputChannels.load()), outputChannels);
 
     // The stream keeps the channel count of its start.
     ui->cbInputAsMono->setChecked(!mono);

@@ -10,6 +10,7 @@ std::atomic<HSTREAM> StreamHandle{0};
 std::atomic<float> RmsLeft{0.0f};
 std::atomic<float> RmsRight{0.0f};
 std::atomic<bool> MonoInput{false};
+std::atomic<DWORD> OutputChannels{2};
 
 namespace {
 
@@ -37,7 +38,9 @@ DWORD fillPairFromMonoStream(HSTREAM stream, std::byte *pair,
 DWORD fillFromStream(std::byte *buffer, DWORD length) QUORVEL_NONBLOCKING {
   const HSTREAM stream = StreamHandle.load(std::memory_order_relaxed);
   BASS_CHANNELINFO info;
-  if (BASS_ChannelGetInfo(stream, &info) && info.chans == 1)
+  // A lone output channel takes the mono samples as they are.
+  if (BASS_ChannelGetInfo(stream, &info) && info.chans == 1 &&
+      OutputChannels.load(std::memory_order_relaxed) == 2)
     return fillPairFromMonoStream(stream, buffer, length);
   const DWORD delivered = BASS_ChannelGetData(stream, buffer, length);
   return delivered == kStreamError ? 0 : delivered;

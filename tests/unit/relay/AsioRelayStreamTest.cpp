@@ -78,5 +78,26 @@ TEST_P(RelayStream, EverySampleReachesBothChannelsInOrder) {
 INSTANTIATE_TEST_SUITE_P(Runs, RelayStream, ::testing::ValuesIn(kRuns),
                          [](const auto &info) { return info.param.name; });
 
+// The chosen output is the device's last channel, so no pair could be
+// joined: the mono samples fill the lone channel one for one, at their own
+// speed.
+TEST_F(RelayFixture, MonoIntoALoneOutputKeepsEverySampleOnce) {
+  openStream(1);
+  OutputChannels = 1;
+  float next = 1.0f;
+  std::vector<float> played;
+  std::vector<float> input(64), output(64);
+  const DWORD bytes = DWORD(output.size() * sizeof(float));
+  for (int b = 0; b < 100; ++b) {
+    for (float &sample : input) sample = next++;
+    ASSERT_EQ(AsioRelayProc(BASS_TRUE, 0, input.data(), bytes, nullptr), 0u);
+    ASSERT_EQ(AsioRelayProc(BASS_FALSE, 0, output.data(), bytes, nullptr),
+              bytes);
+    played.insert(played.end(), output.begin(), output.end());
+  }
+  for (size_t i = 0; i < played.size(); ++i)
+    ASSERT_EQ(played[i], float(i + 1)) << "sample " << i;
+}
+
 }  // namespace
 }  // namespace relay_test

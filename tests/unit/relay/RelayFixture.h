@@ -21,8 +21,10 @@ class RelayFixture : public ::testing::Test {
     RmsLeft = kUntouched;
     RmsRight = kUntouched;
     MonoInput = false;
+    OutputChannels = 2;
   }
   void TearDown() override {
+    OutputChannels = 2;
     StreamHandle = 0;
     MonoInput = false;
     BASS_Free();
