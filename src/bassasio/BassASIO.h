@@ -18,10 +18,13 @@ typedef int32_t BOOL;
 
 // Error codes.
 #define BASS_ASIO_OK 0
-#define BASS_ASIO_ERROR_DRIVER 3     // the driver could not be opened or failed
-#define BASS_ASIO_ERROR_FORMAT 6     // sample format not supported
-#define BASS_ASIO_ERROR_INIT 8       // no device is initialised
-#define BASS_ASIO_ERROR_START 9      // wrong state: started, or not started
+#define BASS_ASIO_ERROR_MEM 1     // out of memory
+#define BASS_ASIO_ERROR_DRIVER 3  // the driver could not be opened or failed
+#define BASS_ASIO_ERROR_FORMAT 6  // sample format not supported
+#define BASS_ASIO_ERROR_INIT 8    // no device is initialised
+#define BASS_ASIO_ERROR_START \
+  9                                  // wrong state: started, not started, or
+                                     // called from inside a callback
 #define BASS_ASIO_ERROR_ALREADY 14   // a device is already initialised
 #define BASS_ASIO_ERROR_NOCHAN 18    // no channel is enabled
 #define BASS_ASIO_ERROR_ILLPARAM 20  // an argument is out of range
@@ -61,9 +64,11 @@ typedef struct {
 } BASS_ASIO_INFO;
 
 // Called once per buffer for each enabled channel with the channels joined to
-// it, on a thread of the host. `buffer` holds `length` bytes, interleaved in
-// join order. For outputs, the result is the number of bytes supplied; the
-// rest of the buffer is played as silence. For inputs the result is ignored.
+// it, on a thread of the host. It must not call the functions below (they
+// answer BASS_ASIO_ERROR_START there), except BASS_ASIO_ErrorGetCode. `buffer`
+// holds `length` bytes, interleaved in join order. For outputs, the result is
+// the number of bytes supplied; the rest of the buffer is played as silence.
+// For inputs the result is ignored.
 typedef DWORD(ASIOPROC)(BOOL input, DWORD channel, void *buffer, DWORD length,
                         void *user);
 

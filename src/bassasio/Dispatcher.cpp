@@ -8,6 +8,13 @@
 namespace asio {
 namespace {
 
+[[gnu::tls_model("initial-exec")]] thread_local bool servingCycle = false;
+
+struct CycleMark {
+  CycleMark() noexcept { servingCycle = true; }
+  ~CycleMark() { servingCycle = false; }
+};
+
 size_t widestGroup(const std::vector<ChannelGroup> &a,
                    const std::vector<ChannelGroup> &b) {
   size_t widest = 0;
@@ -19,6 +26,8 @@ size_t widestGroup(const std::vector<ChannelGroup> &a,
 
 }  // namespace
 
+bool insideCycle() noexcept { return servingCycle; }
+
 Dispatcher::Dispatcher(std::vector<ChannelGroup> inputs,
                        std::vector<ChannelGroup> outputs, int frames)
     : inputs_(std::move(inputs)),
@@ -29,6 +38,7 @@ Dispatcher::Dispatcher(std::vector<ChannelGroup> inputs,
 void Dispatcher::processCycle(int frames, const float *const *inputs,
                               float *const *outputs) noexcept
     QUORVEL_NONBLOCKING {
+  const CycleMark mark;
   const size_t count = size_t(std::max(frames, 0));
   // A driver that suddenly cycles longer than it started with gets silence
   // rather than a scratch buffer overrun.
@@ -68,6 +78,9 @@ void Dispatcher::serveOutput(const ChannelGroup &group, size_t frames,
   const size_t bytes = frames * width * sampleBytes;
   unsigned char *scratch = scratch_.data();
   const size_t frameBytes = width * sampleBytes;
+  // The scratch still holds this cycle's input; a callback that supplies
+  // less must not see, measure or play it.
+  std::memset(scratch, 0, bytes);
   const size_t answered = group.proc(BASS_ASIO_FALSE, group.firstChannel,
                                      scratch, DWORD(bytes), group.user);
   // A partly supplied frame is dropped, so the channels stay in step.

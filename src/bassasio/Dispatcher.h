@@ -11,6 +11,10 @@
 
 namespace asio {
 
+// True on a thread while it is inside a cycle, where the host's operations
+// must not run (Stop would wait for the cycle that calls it).
+bool insideCycle() noexcept;
+
 class Dispatcher final : public CycleHandler {
  public:
   // Allocates everything a cycle of up to `frames` frames needs.

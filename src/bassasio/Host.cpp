@@ -10,6 +10,8 @@ namespace {
 
 constexpr DWORD kKnownInitFlags = BASS_ASIO_THREAD;
 constexpr DWORD kAsioVersion = 2;
+// Far beyond any sound card's buffer; keeps byte counts within 32 bits.
+constexpr int kMaxFrames = 1 << 16;
 
 bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
@@ -27,6 +29,11 @@ void copyName(char *field, size_t size, const std::string &text,
 Host &Host::instance() {
   static Host host;
   return host;
+}
+
+Host::~Host() {
+  std::lock_guard lock(mutex_);
+  releaseCurrent();
 }
 
 void Host::listDevicesOnce() {
@@ -103,9 +110,11 @@ BOOL Host::free() {
 
 int Host::resolveBufferLength(DWORD requested) const {
   const BufferSizes sizes = current_->bufferSizes();
-  if (requested == 0) return sizes.preferred;
-  const auto frames = int(std::min<DWORD>(requested, 1u << 30));
-  if (frames < sizes.minimum || frames > sizes.maximum) return 0;
+  if (requested == 0)
+    return sizes.preferred <= kMaxFrames ? sizes.preferred : 0;
+  const auto frames = int(std::min<DWORD>(requested, kMaxFrames + 1));
+  if (frames < sizes.minimum || frames > std::min(sizes.maximum, kMaxFrames))
+    return 0;
   if (sizes.granularity == -1 && !isPowerOfTwo(frames)) return 0;
   if (sizes.granularity > 0 &&
       (frames - sizes.minimum) % sizes.granularity != 0)

@@ -18,6 +18,8 @@ namespace asio {
 class Host {
  public:
   static Host &instance();
+  // Stops and releases a device still in use when the process ends.
+  ~Host();
 
   BOOL getDeviceInfo(DWORD device, BASS_ASIO_DEVICEINFO *info);
   BOOL init(int device, DWORD flags);

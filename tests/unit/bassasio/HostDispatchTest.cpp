@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -113,6 +114,22 @@ TEST_F(HostDispatch, OutputThatSuppliesNothingIsSilent) {
   EXPECT_EQ(driver().outputBuffer(2), (std::vector<float>{0, 0, 0, 0}));
 }
 
+TEST_F(HostDispatch, OutputCallbackStartsFromSilenceNotTheInput) {
+  // The input group leaves its samples in the host's scratch buffer; the
+  // output call after it must not find them there.
+  static float firstSeen = -1.f;
+  auto peek = [](BOOL input, DWORD, void *buffer, DWORD, void *) -> DWORD {
+    if (!input) std::memcpy(&firstSeen, buffer, sizeof firstSeen);
+    return 0;
+  };
+  ASSERT_TRUE(BASS_ASIO_ChannelEnable(-1, 0, peek, nullptr));
+  ASSERT_TRUE(BASS_ASIO_ChannelEnable(0, 0, peek, nullptr));
+  ASSERT_TRUE(BASS_ASIO_Start(4, 0));
+  driver().runCycle();
+  EXPECT_EQ(firstSeen, 0.f);
+  EXPECT_EQ(driver().outputBuffer(0), (std::vector<float>{0, 0, 0, 0}));
+}
+
 TEST_F(HostDispatch, InputsAreServedBeforeOutputsInEveryCycle) {
   // Enabled outputs first, so the order cannot come from set-up order.
   ASSERT_TRUE(BASS_ASIO_ChannelEnable(0, 0, Recorder::proc, &recorder));
@@ -199,6 +216,45 @@ TEST_F(HostStopping, NoCallbackRunsAfterStopReturns) {
     ASSERT_TRUE(BASS_ASIO_Stop());
     expectSilenceAfterwards();
   }
+}
+
+TEST_F(HostStopping, CallsFromInsideACallbackAreRefused) {
+  // Stop from the audio thread would wait for the cycle it runs in.
+  static std::atomic<bool> asked{false};
+  static std::atomic<DWORD> stopError{0};
+  static std::atomic<BOOL> stopResult{-1};
+  auto stopper = [](BOOL, DWORD, void *, DWORD length, void *) -> DWORD {
+    if (!asked.exchange(true)) {
+      const BOOL result = BASS_ASIO_Stop();
+      stopError = BASS_ASIO_ErrorGetCode();
+      stopResult = result;
+    }
+    return length;
+  };
+  script = useOneDevice();
+  script->freeRunning = true;
+  ASSERT_TRUE(BASS_ASIO_Init(0, BASS_ASIO_THREAD));
+  ASSERT_TRUE(BASS_ASIO_ChannelEnable(0, 0, stopper, nullptr));
+  ASSERT_TRUE(BASS_ASIO_Start(0, 0));
+  while (!asked.load() || stopResult.load() == -1) std::this_thread::yield();
+  EXPECT_EQ(stopResult.load(), 0);
+  EXPECT_EQ(stopError.load(), DWORD(BASS_ASIO_ERROR_START));
+  EXPECT_TRUE(script->running);
+  EXPECT_TRUE(BASS_ASIO_Stop());
+  EXPECT_FALSE(script->running);
+}
+
+TEST_F(HostStopping, ProcessMayEndWithTheDeviceRunning) {
+  // The host stops the device before its own parts go; the address
+  // sanitizer build turns a cycle on freed memory into a failed exit.
+  EXPECT_EXIT(
+      {
+        prepare();
+        BASS_ASIO_Start(0, 0);
+        waitForCalls();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(HostStopping, FreeWhileStartedStopsAndReleasesTheDevice) {
