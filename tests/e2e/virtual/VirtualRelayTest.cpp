@@ -89,6 +89,12 @@ class VirtualRelayTest : public QObject {
       QCOMPARE(outLeft[f], toneLeft[f]);
       QCOMPARE(outRight[f], expectedRight[f]);
     }
+    // Silence until the first output comes back, then the outputs exactly:
+    // the tone repeats every 64 frames, so the silence pins the delay.
+    for (size_t f = 0; f < roundTrip; ++f) {
+      QCOMPARE(loopLeft[f], 0.f);
+      QCOMPARE(loopRight[f], 0.f);
+    }
     for (size_t f = 0; f + roundTrip < frames; ++f) {
       QCOMPARE(loopLeft[f + roundTrip], outLeft[f]);
       QCOMPARE(loopRight[f + roundTrip], outRight[f]);
