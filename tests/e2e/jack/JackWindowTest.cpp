@@ -1,6 +1,8 @@
 // The whole program over a real jackd: the window relays what a feeder plays
 // into its input ports, sample for sample and in the same cycle, shows the
 // level, and survives the server's death.
+#include <jack/jack.h>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -60,6 +62,22 @@ long mismatchesFromFirstSound(const std::vector<float> &relayed,
   return mismatches;
 }
 
+// The largest latency the server reports over its physical ports of one
+// direction, in frames.
+double physicalLatency(jack_client_t *client, unsigned long direction,
+                       jack_latency_callback_mode_t mode) {
+  const char **names = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                      JackPortIsPhysical | direction);
+  jack_nframes_t latency = 0;
+  for (const char **name = names; name && *name; ++name) {
+    jack_latency_range_t range{};
+    jack_port_get_latency_range(jack_port_by_name(client, *name), mode, &range);
+    latency = std::max(latency, range.max);
+  }
+  jack_free(names);
+  return latency;
+}
+
 }  // namespace
 
 class JackWindowTest : public QObject {
@@ -92,6 +110,8 @@ class JackWindowTest : public QObject {
       QVERIFY2(mismatches >= 0, "the relay stayed silent");
       // A frame of delay would differ in about half of all frames; only a
       // cycle the loaded machine missed (an xrun) may.
+      // However many xruns, most frames must match.
+      QVERIFY(mismatches < long(recorder_->samples(k).size() / 8));
       QVERIFY2(mismatches <= recorder_->xruns() * kFrames,
                qPrintable(QStringLiteral("%1 frames differ on channel %2, "
                                          "%3 xruns")
@@ -101,6 +121,30 @@ class JackWindowTest : public QObject {
     }
     QTRY_COMPARE(form_->lblLevelLeft->text(), QStringLiteral("-6.0 dB"));
     QTRY_COMPARE(form_->lblLevelRight->text(), QStringLiteral("-20.0 dB"));
+  }
+
+  void latencyLabelsShowWhatTheServerReports() {
+    startRelayOnFirstChannels();
+    jack_client_t *probe =
+        jack_client_open("latency-probe", JackNoStartServer, nullptr);
+    QVERIFY(probe);
+    const double rate = jack_get_sample_rate(probe);
+    const double inputMs =
+        physicalLatency(probe, JackPortIsOutput, JackCaptureLatency) / rate *
+        1000;
+    const double outputMs =
+        physicalLatency(probe, JackPortIsInput, JackPlaybackLatency) / rate *
+        1000;
+    const auto bufferSize = jack_get_buffer_size(probe);
+    jack_client_close(probe);
+    QVERIFY(inputMs > 0 && outputMs > 0);
+    const auto ms = [](double value) {
+      return QString::number(value, 'f', 3) + QStringLiteral(" ms");
+    };
+    QCOMPARE(form_->lblLatencyInput->text(), ms(inputMs));
+    QCOMPARE(form_->lblLatencyOutput->text(), ms(outputMs));
+    QCOMPARE(form_->lblLatencyTotal->text(), ms(inputMs + outputMs));
+    QCOMPARE(form_->lblBufSize->text(), QString::number(bufferSize));
   }
 
   void serverKilledMidRelayThenStopAndStartReportTheInitError() {
