@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the full build
 # (unit, window, end-to-end with the virtual device and a real JACK server),
-# the audio libraries under the address/undefined-behaviour sanitizers, under
-# the thread sanitizer, and under clang's RealtimeSanitizer.
+# the same under the address and undefined-behaviour sanitizers, and the
+# audio libraries and their tests under the thread sanitizer and under
+# clang's RealtimeSanitizer (Debian's Qt and libjack are not built for those).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -22,7 +23,7 @@ run_suite() {  # name, extra cmake arguments...
 }
 
 run_suite full
-run_suite asan-ubsan -DQUORVEL_LIBS_ONLY=ON -DQUORVEL_SANITIZE=address,undefined
+run_suite asan-ubsan -DQUORVEL_SANITIZE=address,undefined
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   run_suite tsan -DQUORVEL_LIBS_ONLY=ON -DQUORVEL_SANITIZE=thread
 run_suite rtsan -DQUORVEL_LIBS_ONLY=ON -DQUORVEL_SANITIZE=realtime \
