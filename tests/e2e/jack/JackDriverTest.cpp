@@ -35,20 +35,6 @@ std::unique_ptr<asio::Driver> onlyJackDevice() {
   return std::move(devices.front());
 }
 
-// What libjack itself says of the server's physical ports.
-int maximumLatency(const TestClient &client, unsigned long direction,
-                   jack_latency_callback_mode_t mode) {
-  jack_nframes_t latency = 0;
-  for (const std::string &name :
-       client.ports("", JackPortIsPhysical | direction)) {
-    jack_latency_range_t range{};
-    jack_port_get_latency_range(
-        jack_port_by_name(client.handle(), name.c_str()), mode, &range);
-    latency = std::max(latency, range.max);
-  }
-  return int(latency);
-}
-
 // Once the relayed signal arrives it equals the reference frame for frame:
 // a late, early or misrouted sample shows as a mismatch. Only a cycle the
 // server missed (an xrun, on a loaded machine) may differ.
@@ -244,9 +230,9 @@ TEST_P(JackDriverFiguresTest, ChannelsRateBufferAndLatencyFollowTheServer) {
 
   TestClient observer("observer");
   const int capture =
-      maximumLatency(observer, JackPortIsOutput, JackCaptureLatency);
+      observer.physicalLatency(JackPortIsOutput, JackCaptureLatency);
   const int playback =
-      maximumLatency(observer, JackPortIsInput, JackPlaybackLatency);
+      observer.physicalLatency(JackPortIsInput, JackPlaybackLatency);
   // The dummy backend: one period to capture, two to play.
   EXPECT_EQ(capture, options.period);
   EXPECT_EQ(playback, 2 * options.period);

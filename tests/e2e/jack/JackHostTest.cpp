@@ -33,19 +33,6 @@ std::string channelName(bool input, DWORD channel) {
   return std::string(info.name, strnlen(info.name, sizeof info.name));
 }
 
-int maximumLatency(const TestClient &client, unsigned long direction,
-                   jack_latency_callback_mode_t mode) {
-  jack_nframes_t latency = 0;
-  for (const std::string &name :
-       client.ports("", JackPortIsPhysical | direction)) {
-    jack_latency_range_t range{};
-    jack_port_get_latency_range(
-        jack_port_by_name(client.handle(), name.c_str()), mode, &range);
-    latency = std::max(latency, range.max);
-  }
-  return int(latency);
-}
-
 // Counts the calls of an output channel and fills it with silence.
 std::atomic<long> outputCalls{0};
 DWORD countOutputCalls(BOOL, DWORD, void *buffer, DWORD length, void *) {
@@ -100,10 +87,10 @@ TEST_F(JackHostTest, InitialisedDeviceShowsTheServersPortsAndFigures) {
   TestClient observer("observer");
   EXPECT_EQ(
       BASS_ASIO_GetLatency(true),
-      DWORD(maximumLatency(observer, JackPortIsOutput, JackCaptureLatency)));
+      DWORD(observer.physicalLatency(JackPortIsOutput, JackCaptureLatency)));
   EXPECT_EQ(
       BASS_ASIO_GetLatency(false),
-      DWORD(maximumLatency(observer, JackPortIsInput, JackPlaybackLatency)));
+      DWORD(observer.physicalLatency(JackPortIsInput, JackPlaybackLatency)));
 }
 
 TEST_F(JackHostTest, AfterTheServerDiedStopAndFreeWorkAndInitFails) {

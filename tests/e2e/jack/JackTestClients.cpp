@@ -77,6 +77,18 @@ std::vector<std::string> TestClient::ports(const std::string &pattern,
   return result;
 }
 
+int TestClient::physicalLatency(unsigned long direction,
+                                jack_latency_callback_mode_t mode) const {
+  jack_nframes_t latency = 0;
+  for (const std::string &name : ports("", JackPortIsPhysical | direction)) {
+    jack_latency_range_t range{};
+    jack_port_get_latency_range(jack_port_by_name(client_, name.c_str()), mode,
+                                &range);
+    latency = std::max(latency, range.max);
+  }
+  return int(latency);
+}
+
 std::vector<std::string> TestClient::connections(
     const std::string &port) const {
   std::vector<std::string> result;

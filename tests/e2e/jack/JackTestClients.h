@@ -30,6 +30,11 @@ class TestClient {
   std::vector<std::string> ports(const std::string &pattern,
                                  unsigned long flags = 0) const;
   std::vector<std::string> connections(const std::string &port) const;
+  // What libjack itself reports for the server's physical ports of one
+  // direction (JackPortIsOutput: capture, JackPortIsInput: playback): the
+  // largest latency, in frames.
+  int physicalLatency(unsigned long direction,
+                      jack_latency_callback_mode_t mode) const;
   // Xruns the server reported since this client opened: a loaded machine
   // may miss a cycle's deadline now and then.
   long xruns() const { return xruns_.load(); }

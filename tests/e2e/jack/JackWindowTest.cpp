@@ -62,22 +62,6 @@ long mismatchesFromFirstSound(const std::vector<float> &relayed,
   return mismatches;
 }
 
-// The largest latency the server reports over its physical ports of one
-// direction, in frames.
-double physicalLatency(jack_client_t *client, unsigned long direction,
-                       jack_latency_callback_mode_t mode) {
-  const char **names = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE,
-                                      JackPortIsPhysical | direction);
-  jack_nframes_t latency = 0;
-  for (const char **name = names; name && *name; ++name) {
-    jack_latency_range_t range{};
-    jack_port_get_latency_range(jack_port_by_name(client, *name), mode, &range);
-    latency = std::max(latency, range.max);
-  }
-  jack_free(names);
-  return latency;
-}
-
 }  // namespace
 
 class JackWindowTest : public QObject {
@@ -125,18 +109,15 @@ class JackWindowTest : public QObject {
 
   void latencyLabelsShowWhatTheServerReports() {
     startRelayOnFirstChannels();
-    jack_client_t *probe =
-        jack_client_open("latency-probe", JackNoStartServer, nullptr);
-    QVERIFY(probe);
-    const double rate = jack_get_sample_rate(probe);
+    const quorvel::testing::TestClient probe("latency-probe");
+    const double rate = jack_get_sample_rate(probe.handle());
     const double inputMs =
-        physicalLatency(probe, JackPortIsOutput, JackCaptureLatency) / rate *
+        probe.physicalLatency(JackPortIsOutput, JackCaptureLatency) / rate *
         1000;
     const double outputMs =
-        physicalLatency(probe, JackPortIsInput, JackPlaybackLatency) / rate *
+        probe.physicalLatency(JackPortIsInput, JackPlaybackLatency) / rate *
         1000;
-    const auto bufferSize = jack_get_buffer_size(probe);
-    jack_client_close(probe);
+    const auto bufferSize = jack_get_buffer_size(probe.handle());
     QVERIFY(inputMs > 0 && outputMs > 0);
     const auto ms = [](double value) {
       return QString::number(value, 'f', 3) + QStringLiteral(" ms");
