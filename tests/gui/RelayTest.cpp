@@ -447,17 +447,26 @@ class RelayTest : public QObject {
     QVERIFY(log.entries.isEmpty());
   }
 
+  void closingWindowWritesStopLines_data() {
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<QByteArray>("lampsBefore");
+    QTest::newRow("after a start") << true << QByteArray("lll");
+    QTest::newRow("never started") << false << QByteArray("sss");
+  }
   void closingWindowWritesStopLines() {
+    QFETCH(bool, started);
+    QFETCH(QByteArray, lampsBefore);
     auto script = device();
     FormUnderTest ui({script});
-    ui->btnStartClick();
+    if (started) ui->btnStartClick();
     // Outlives the window and its log.
     LogRecorder log(ui.form());
 
     ui.destroy();
 
-    compareLines(log.entries, kStopLines("lll"));
+    compareLines(log.entries, kStopLines(lampsBefore.constData()));
     QVERIFY(!script->running.load());
+    QCOMPARE(script->closed.load(), script->opened.load());
     QCOMPARE(StreamHandle.load(), HSTREAM(0));
     QVERIFY(!streamLibraryInitialised());
   }
