@@ -6,41 +6,25 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
-#include <cstdio>
-#include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "BASS.h"
+#include "BufferSweep.h"
+#include "RatioReporter.h"
 #include "SpscByteQueue.h"
 
 namespace {
 
-constexpr int kMinFrames = 32;
-constexpr int kMaxFrames = 2048;
+using quorvel::bench::runName;
+
 constexpr std::size_t kFrameBytes = 2 * sizeof(float);  // stereo float
 constexpr DWORD kRate = 48000;
-
-std::string nameOf(const char* kind, int frames) {
-  return std::string(kind) + "/" + std::to_string(frames);
-}
 
 std::vector<float> testBlock(int frames) {
   std::vector<float> block(std::size_t(frames) * 2);
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = float(i) * 1e-4f;
   return block;
-}
-
-void copyBlock(benchmark::State& state, int frames) {
-  const std::vector<float> source = testBlock(frames);
-  std::vector<float> target(source.size());
-  const std::size_t bytes = source.size() * sizeof(float);
-  for (auto _ : state) {
-    std::memcpy(target.data(), source.data(), bytes);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
 void streamPutThenGet(benchmark::State& state, int frames) {
@@ -81,59 +65,20 @@ void queueWriteThenRead(benchmark::State& state, int frames) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
-// Prints the usual table, then each throughput over memcpy's for the same
-// block from this run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      const auto rate = run.counters.find("bytes_per_second");
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred &&
-          rate != run.counters.end()) {
-        bytesPerSecond_[run.benchmark_name()] = rate->second;
-      }
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\nthroughput / memcpy throughput of the same block\n");
-    std::printf("%8s %10s %10s\n", "frames", "stream", "queue");
-    for (int frames = kMinFrames; frames <= kMaxFrames; frames *= 2) {
-      const auto base = bytesPerSecond_.find(nameOf("memcpy", frames));
-      if (base == bytesPerSecond_.end() || base->second <= 0) continue;
-      std::printf("%8d %10s %10s\n", frames,
-                  ratio(nameOf("stream", frames), base->second).c_str(),
-                  ratio(nameOf("queue", frames), base->second).c_str());
-    }
-  }
-
- private:
-  std::string ratio(const std::string& name, double baseline) const {
-    const auto found = bytesPerSecond_.find(name);
-    if (found == bytesPerSecond_.end()) return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", found->second / baseline);
-    return text;
-  }
-  std::map<std::string, double> bytesPerSecond_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int frames = kMinFrames; frames <= kMaxFrames; frames *= 2) {
-    benchmark::RegisterBenchmark(nameOf("memcpy", frames).c_str(), copyBlock,
-                                 frames);
-    benchmark::RegisterBenchmark(nameOf("stream", frames).c_str(),
+  for (int frames : quorvel::bench::bufferFrameCounts()) {
+    quorvel::bench::registerMemcpyBaseline(frames, kFrameBytes);
+    benchmark::RegisterBenchmark(runName("stream", frames).c_str(),
                                  streamPutThenGet, frames);
-    benchmark::RegisterBenchmark(nameOf("queue", frames).c_str(),
+    benchmark::RegisterBenchmark(runName("queue", frames).c_str(),
                                  queueWriteThenRead, frames);
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  quorvel::bench::RatioReporter reporter(
+      quorvel::bench::bytesPerSecond,
+      quorvel::bench::memcpyRatioTable(
+          "throughput / memcpy throughput of the same block",
+          {{"stream", "stream"}, {"queue", "queue"}}, 2));
+  return quorvel::bench::runAll(argc, argv, reporter);
 }

@@ -6,27 +6,21 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "AsioRelay.h"
+#include "BufferSweep.h"
+#include "RatioReporter.h"
 
 namespace {
 
-constexpr int kMinFrames = 32;
-constexpr int kMaxFrames = 2048;
 constexpr DWORD kFrameBytes = 2 * sizeof(float);  // the output is a pair
 
-std::string relayName(DWORD channels, int frames) {
-  return std::string(channels == 1 ? "relay/mono/" : "relay/stereo/") +
-         std::to_string(frames);
-}
-std::string queueName(int frames) { return "queue/" + std::to_string(frames); }
-std::string memcpyName(int frames) {
-  return "memcpy/" + std::to_string(frames);
+using quorvel::bench::runName;
+
+std::string relaySeries(DWORD channels) {
+  return channels == 1 ? "relay/mono" : "relay/stereo";
 }
 
 void relayCycle(benchmark::State &state, DWORD channels, int frames) {
@@ -86,69 +80,27 @@ void queueCycle(benchmark::State &state, int frames) {
   BASS_Free();
 }
 
-void copyBuffer(benchmark::State &state, int frames) {
-  const size_t bytes = size_t(frames) * kFrameBytes;
-  std::vector<float> source(bytes / sizeof(float), 0.25f);
-  std::vector<float> target(source.size());
-  for (auto _ : state) {
-    std::memcpy(target.data(), source.data(), bytes);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
-}
-
-// Prints the usual table, then each relay time over the memcpy time of the
-// same buffer size from this run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  // Plain text: the table is read from logs more often than from a terminal.
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run> &runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run &run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\nrelay time / memcpy time of one output buffer\n");
-    std::printf("%8s %10s %10s %10s\n", "frames", "queue", "stereo", "mono");
-    for (int frames = kMinFrames; frames <= kMaxFrames; frames *= 2) {
-      const auto base = times_.find(memcpyName(frames));
-      if (base == times_.end() || base->second <= 0) continue;
-      std::printf("%8d %10s %10s %10s\n", frames,
-                  ratio(queueName(frames), base->second).c_str(),
-                  ratio(relayName(2, frames), base->second).c_str(),
-                  ratio(relayName(1, frames), base->second).c_str());
-    }
-  }
-
- private:
-  std::string ratio(const std::string &name, double baseline) const {
-    const auto found = times_.find(name);
-    if (found == times_.end()) return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1fx", found->second / baseline);
-    return text;
-  }
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
-  for (int frames = kMinFrames; frames <= kMaxFrames; frames *= 2) {
-    benchmark::RegisterBenchmark(memcpyName(frames).c_str(), copyBuffer,
+  for (int frames : quorvel::bench::bufferFrameCounts()) {
+    quorvel::bench::registerMemcpyBaseline(frames, kFrameBytes);
+    benchmark::RegisterBenchmark(runName("queue", frames).c_str(), queueCycle,
                                  frames);
-    benchmark::RegisterBenchmark(queueName(frames).c_str(), queueCycle, frames);
     for (DWORD channels : {2u, 1u})
-      benchmark::RegisterBenchmark(relayName(channels, frames).c_str(),
-                                   relayCycle, channels, frames);
+      benchmark::RegisterBenchmark(
+          runName(relaySeries(channels), frames).c_str(), relayCycle, channels,
+          frames);
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  // Plain text: the table is read from logs more often than from a terminal.
+  quorvel::bench::RatioReporter reporter(
+      quorvel::bench::adjustedRealTime,
+      quorvel::bench::memcpyRatioTable(
+          "relay time / memcpy time of one output buffer",
+          {{"queue", "queue"},
+           {"stereo", relaySeries(2)},
+           {"mono", relaySeries(1)}},
+          1, "x"),
+      benchmark::ConsoleReporter::OO_Tabular);
+  return quorvel::bench::runAll(argc, argv, reporter);
 }
