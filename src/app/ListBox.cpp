@@ -67,8 +67,7 @@ void ListBox::mousePressEvent(QMouseEvent *event) {
   }
   // A press on the selected item changes no row, so only its click tells
   // that the user picked it again.
-  pressedOnSelectedRow_ =
-      pressed && pressed->isSelected() && row(pressed) == currentRow();
+  pressedOnSelectedRow_ = pressed->isSelected() && row(pressed) == currentRow();
   QListWidget::mousePressEvent(event);
 }
 

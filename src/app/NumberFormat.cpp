@@ -27,4 +27,8 @@ QString formatFixed(double value, int decimals) {
   return text;
 }
 
+QString formatMilliseconds(double ms) {
+  return formatFixed(ms, 3) + QStringLiteral(" ms");
+}
+
 QString formatCount(long long value) { return QString::number(value); }

@@ -9,5 +9,8 @@
 // Infinities and NaN read "INF", "-INF" and "NAN".
 QString formatFixed(double value, int decimals);
 
+// A latency as shown: three places and " ms".
+QString formatMilliseconds(double ms);
+
 // A whole number in decimal, with its minus sign if negative.
 QString formatCount(long long value);

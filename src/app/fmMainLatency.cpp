@@ -8,10 +8,6 @@
 
 namespace {
 
-QString milliseconds(double ms) {
-  return formatFixed(ms, 3) + QStringLiteral(" ms");
-}
-
 // Buffer figures are reported as signed: a granularity of -1 means powers of
 // two.
 QString signedFigure(DWORD value) { return formatCount(int32_t(value)); }
@@ -34,9 +30,11 @@ bool TForm1::ReportAsioLatency(double &inputMs, double &outputMs,
   if (BASS_ASIO_GetInfo(&info)) {
     bufferPref = int32_t(info.bufpref);
     AddLog(QStringLiteral("Get ASIO Infos..."), clSilver);
-    AddLog(QStringLiteral(". Input latency: ") + milliseconds(inputMs) +
-               QStringLiteral(" | Output latency: ") + milliseconds(outputMs) +
-               QStringLiteral(" | Total latency: ") + milliseconds(totalMs),
+    AddLog(QStringLiteral(". Input latency: ") + formatMilliseconds(inputMs) +
+               QStringLiteral(" | Output latency: ") +
+               formatMilliseconds(outputMs) +
+               QStringLiteral(" | Total latency: ") +
+               formatMilliseconds(totalMs),
            clYellow);
     AddLog(QStringLiteral(". Buffer : Min: ") + signedFigure(info.bufmin) +
                QStringLiteral(" | Max: ") + signedFigure(info.bufmax) +

@@ -118,8 +118,8 @@ void TForm1::CreateRelayStream() {
 }
 
 void TForm1::BindChannels(int input, int output) {
-  // A join past the device's last channel is tried like any other; the
-  // results are not checked.
+  // A join past the device's last channel is tried like any other; only the
+  // output join's result is looked at, below.
   BASS_ASIO_ChannelEnable(BASS_ASIO_TRUE, DWORD(input), AsioRelayProc, nullptr);
   if (!cbInputAsMono->isChecked())
     BASS_ASIO_ChannelJoin(BASS_ASIO_TRUE, DWORD(input) + 1, input);
@@ -156,9 +156,9 @@ void TForm1::ShowLatency() {
   double inputMs = 0, outputMs = 0, totalMs = 0;
   int bufferPref = 0;
   ReportAsioLatency(inputMs, outputMs, totalMs, bufferPref);
-  lblLatencyInput->setText(formatFixed(inputMs, 3) + QStringLiteral(" ms"));
-  lblLatencyOutput->setText(formatFixed(outputMs, 3) + QStringLiteral(" ms"));
-  lblLatencyTotal->setText(formatFixed(totalMs, 3) + QStringLiteral(" ms"));
+  lblLatencyInput->setText(formatMilliseconds(inputMs));
+  lblLatencyOutput->setText(formatMilliseconds(outputMs));
+  lblLatencyTotal->setText(formatMilliseconds(totalMs));
   lblBufSize->setText(formatCount(bufferPref));
 }
 

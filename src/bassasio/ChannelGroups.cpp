@@ -64,11 +64,4 @@ std::vector<ChannelGroup> ChannelSetup::groups() const {
   return result;
 }
 
-std::vector<bool> ChannelSetup::activeChannels() const {
-  std::vector<bool> active(channels_.size(), false);
-  for (const ChannelGroup &g : groups())
-    for (int c : g.channels) active[size_t(c)] = true;
-  return active;
-}
-
 }  // namespace asio

@@ -38,8 +38,6 @@ class ChannelSetup {
 
   // The groups of the enabled channels, in channel order.
   std::vector<ChannelGroup> groups() const;
-  // One flag per channel: whether it belongs to an enabled group.
-  std::vector<bool> activeChannels() const;
 
  private:
   struct Channel {

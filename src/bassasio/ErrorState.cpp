@@ -2,8 +2,10 @@
 
 namespace asio {
 namespace {
-thread_local DWORD lastErrorCode = BASS_ASIO_OK;
-}
+// Initial-exec: an audio thread's first touch must not allocate.
+[[gnu::tls_model("initial-exec")]] constinit thread_local DWORD lastErrorCode =
+    BASS_ASIO_OK;
+}  // namespace
 
 void setLastError(DWORD code) noexcept { lastErrorCode = code; }
 DWORD lastError() noexcept { return lastErrorCode; }

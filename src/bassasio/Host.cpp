@@ -1,6 +1,7 @@
 #include "Host.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "ErrorState.h"
@@ -13,8 +14,6 @@ constexpr DWORD kAsioVersion = 2;
 // Far beyond any sound card's buffer; keeps byte counts within 32 bits.
 constexpr int kMaxFrames = 1 << 16;
 
-bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
-
 // Copies at most `size` bytes of `text`, zero-filling the rest; a text of
 // `size` bytes or more keeps no terminator when `terminate` is false.
 void copyName(char *field, size_t size, const std::string &text,
@@ -22,6 +21,16 @@ void copyName(char *field, size_t size, const std::string &text,
   std::memset(field, 0, size);
   const size_t room = terminate ? size - 1 : size;
   std::memcpy(field, text.data(), std::min(room, text.size()));
+}
+
+// One flag per channel: whether an enabled group uses it. (A vector<bool>
+// has no storage to hand a driver as a span.)
+std::unique_ptr<bool[]> activeChannels(const std::vector<ChannelGroup> &groups,
+                                       int channelCount) {
+  auto active = std::make_unique<bool[]>(size_t(channelCount));
+  for (const ChannelGroup &group : groups)
+    for (int channel : group.channels) active[size_t(channel)] = true;
+  return active;
 }
 
 }  // namespace
@@ -62,8 +71,7 @@ BOOL Host::getDeviceInfo(DWORD device, BASS_ASIO_DEVICEINFO *info) {
   if (device >= devices_.size()) return fail<BOOL>(BASS_ASIO_ERROR_DEVICE);
   info->name = devices_[device].name.c_str();
   info->driver = devices_[device].name.c_str();
-  setLastError(BASS_ASIO_OK);
-  return BASS_ASIO_TRUE;
+  return succeed(BASS_ASIO_TRUE);
 }
 
 BOOL Host::init(int device, DWORD flags) {
@@ -80,15 +88,13 @@ BOOL Host::init(int device, DWORD flags) {
   initFlags_ = flags;
   inputs_ = ChannelSetup(driver.channelCount(Direction::input));
   outputs_ = ChannelSetup(driver.channelCount(Direction::output));
-  setLastError(BASS_ASIO_OK);
-  return BASS_ASIO_TRUE;
+  return succeed(BASS_ASIO_TRUE);
 }
 
 void Host::stopRunning() {
   if (!dispatcher_) return;
   current_->stop();  // returns only when no cycle runs any more
   dispatcher_.reset();
-  startedFrames_ = 0;
 }
 
 void Host::releaseCurrent() {
@@ -104,8 +110,7 @@ BOOL Host::free() {
   std::lock_guard lock(mutex_);
   if (!current_) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
   releaseCurrent();
-  setLastError(BASS_ASIO_OK);
-  return BASS_ASIO_TRUE;
+  return succeed(BASS_ASIO_TRUE);
 }
 
 int Host::resolveBufferLength(DWORD requested) const {
@@ -115,7 +120,8 @@ int Host::resolveBufferLength(DWORD requested) const {
   const auto frames = int(std::min<DWORD>(requested, kMaxFrames + 1));
   if (frames < sizes.minimum || frames > std::min(sizes.maximum, kMaxFrames))
     return 0;
-  if (sizes.granularity == -1 && !isPowerOfTwo(frames)) return 0;
+  if (sizes.granularity == -1 && !std::has_single_bit(unsigned(frames)))
+    return 0;
   if (sizes.granularity > 0 &&
       (frames - sizes.minimum) % sizes.granularity != 0)
     return 0;
@@ -133,27 +139,21 @@ BOOL Host::start(DWORD bufferLength, DWORD /*threads: one driver thread*/) {
   if (inputGroups.empty() && outputGroups.empty())
     return fail<BOOL>(BASS_ASIO_ERROR_NOCHAN);
 
-  const std::vector<bool> activeInputs = inputs_.activeChannels();
-  const std::vector<bool> activeOutputs = outputs_.activeChannels();
-  // std::vector<bool> has no contiguous storage to hand out as a span.
-  const std::unique_ptr<bool[]> inputFlags(new bool[activeInputs.size()]);
-  const std::unique_ptr<bool[]> outputFlags(new bool[activeOutputs.size()]);
-  std::copy(activeInputs.begin(), activeInputs.end(), inputFlags.get());
-  std::copy(activeOutputs.begin(), activeOutputs.end(), outputFlags.get());
-
+  const std::unique_ptr<bool[]> inputFlags =
+      activeChannels(inputGroups, inputs_.count());
+  const std::unique_ptr<bool[]> outputFlags =
+      activeChannels(outputGroups, outputs_.count());
   auto dispatcher = std::make_unique<Dispatcher>(
       std::move(inputGroups), std::move(outputGroups), frames);
   StreamRequest request{
       frames,
-      {inputFlags.get(), activeInputs.size()},
-      {outputFlags.get(), activeOutputs.size()},
+      {inputFlags.get(), size_t(inputs_.count())},
+      {outputFlags.get(), size_t(outputs_.count())},
   };
   if (!current_->start(request, *dispatcher))
     return fail<BOOL>(BASS_ASIO_ERROR_DRIVER);
   dispatcher_ = std::move(dispatcher);
-  startedFrames_ = frames;
-  setLastError(BASS_ASIO_OK);
-  return BASS_ASIO_TRUE;
+  return succeed(BASS_ASIO_TRUE);
 }
 
 BOOL Host::stop() {
@@ -161,8 +161,7 @@ BOOL Host::stop() {
   if (!current_) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
   if (!dispatcher_) return fail<BOOL>(BASS_ASIO_ERROR_START);
   stopRunning();
-  setLastError(BASS_ASIO_OK);
-  return BASS_ASIO_TRUE;
+  return succeed(BASS_ASIO_TRUE);
 }
 
 ChannelSetup *Host::channelsFor(bool input, DWORD channel) {
@@ -190,8 +189,7 @@ BOOL Host::channelGetInfo(bool input, DWORD channel,
   const Direction direction = input ? Direction::input : Direction::output;
   copyName(info->name, sizeof info->name,
            current_->channelName(direction, int(channel)), false);
-  setLastError(BASS_ASIO_OK);
-  return BASS_ASIO_TRUE;
+  return succeed(BASS_ASIO_TRUE);
 }
 
 BOOL Host::channelEnable(bool input, DWORD channel, ASIOPROC *proc,
@@ -200,8 +198,7 @@ BOOL Host::channelEnable(bool input, DWORD channel, ASIOPROC *proc,
   ChannelSetup *setup = channelsToChange(input, channel);
   if (!setup) return BASS_ASIO_FALSE;
   setup->enable(channel, proc, user);
-  setLastError(BASS_ASIO_OK);
-  return BASS_ASIO_TRUE;
+  return succeed(BASS_ASIO_TRUE);
 }
 
 BOOL Host::channelJoin(bool input, DWORD channel, int target) {
@@ -214,8 +211,7 @@ BOOL Host::channelJoin(bool input, DWORD channel, int target) {
              !setup->join(channel, DWORD(target))) {
     return fail<BOOL>(BASS_ASIO_ERROR_ILLPARAM);
   }
-  setLastError(BASS_ASIO_OK);
-  return BASS_ASIO_TRUE;
+  return succeed(BASS_ASIO_TRUE);
 }
 
 BOOL Host::channelSetFormat(bool input, DWORD channel, DWORD format) {
@@ -224,26 +220,23 @@ BOOL Host::channelSetFormat(bool input, DWORD channel, DWORD format) {
   if (!setup) return BASS_ASIO_FALSE;
   if (!codecFor(format)) return fail<BOOL>(BASS_ASIO_ERROR_FORMAT);
   setup->setFormat(channel, format);
-  setLastError(BASS_ASIO_OK);
-  return BASS_ASIO_TRUE;
+  return succeed(BASS_ASIO_TRUE);
 }
 
 double Host::getRate() {
   std::lock_guard lock(mutex_);
   if (!current_) return fail<double>(BASS_ASIO_ERROR_INIT, 0.0);
-  setLastError(BASS_ASIO_OK);
-  return current_->sampleRate();
+  return succeed(current_->sampleRate());
 }
 
 DWORD Host::getLatency(bool input) {
   std::lock_guard lock(mutex_);
   if (!current_) return fail<DWORD>(BASS_ASIO_ERROR_INIT);
   const int frames =
-      startedFrames_ ? startedFrames_ : current_->bufferSizes().preferred;
+      dispatcher_ ? dispatcher_->frames() : current_->bufferSizes().preferred;
   const int latency =
       current_->latency(input ? Direction::input : Direction::output, frames);
-  setLastError(BASS_ASIO_OK);
-  return DWORD(std::max(latency, 0));
+  return succeed(DWORD(std::max(latency, 0)));
 }
 
 BOOL Host::getInfo(BASS_ASIO_INFO *info) {
@@ -260,8 +253,7 @@ BOOL Host::getInfo(BASS_ASIO_INFO *info) {
   info->bufpref = DWORD(sizes.preferred);
   info->bufgran = DWORD(sizes.granularity);
   info->initflags = initFlags_;
-  setLastError(BASS_ASIO_OK);
-  return BASS_ASIO_TRUE;
+  return succeed(BASS_ASIO_TRUE);
 }
 
 BOOL Host::controlPanel() {
@@ -269,8 +261,7 @@ BOOL Host::controlPanel() {
   if (!current_) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
   if (!current_->showControlPanel())
     return fail<BOOL>(BASS_ASIO_ERROR_NOTAVAIL);
-  setLastError(BASS_ASIO_OK);
-  return BASS_ASIO_TRUE;
+  return succeed(BASS_ASIO_TRUE);
 }
 
 }  // namespace asio

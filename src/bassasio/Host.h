@@ -62,7 +62,6 @@ class Host {
   DWORD initFlags_ = 0;
   ChannelSetup inputs_, outputs_;
   std::unique_ptr<Dispatcher> dispatcher_;  // set while started
-  int startedFrames_ = 0;
 };
 
 }  // namespace asio

@@ -52,9 +52,8 @@ void decodeSamples(const void *source, size_t stride, float *destination,
 }
 
 template <typename Sample>
-constexpr SampleCodec codec(DWORD format) {
-  return {format, sizeof(Sample), &encodeSamples<Sample>,
-          &decodeSamples<Sample>};
+constexpr SampleCodec codec() {
+  return {sizeof(Sample), &encodeSamples<Sample>, &decodeSamples<Sample>};
 }
 
 }  // namespace
@@ -62,11 +61,11 @@ constexpr SampleCodec codec(DWORD format) {
 std::optional<SampleCodec> codecFor(DWORD format) noexcept {
   switch (format) {
     case BASS_ASIO_FORMAT_FLOAT:
-      return codec<float>(format);
+      return codec<float>();
     case BASS_ASIO_FORMAT_16BIT:
-      return codec<int16_t>(format);
+      return codec<int16_t>();
     case BASS_ASIO_FORMAT_32BIT:
-      return codec<int32_t>(format);
+      return codec<int32_t>();
     default:
       return std::nullopt;
   }

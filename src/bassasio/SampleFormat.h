@@ -11,7 +11,6 @@
 namespace asio {
 
 struct SampleCodec {
-  DWORD format;
   size_t bytesPerSample;
   // Writes `frames` samples of `source` to every `stride`-th sample slot of
   // `destination` (interleaving one channel of a group).

@@ -7,8 +7,9 @@ constexpr std::size_t kSampleBytes = sizeof(float);
 }
 
 // Frame k is written at floats 2k and 2k+1 after mono sample k (float
-// frames + k) has been read. For every later sample j > k, frames + j >
-// 2k + 1 because j < frames, so no sample is overwritten before its turn.
+// frames + k) has been read. A later sample j > k sits at frames + j >=
+// frames + k + 1 > 2k + 1, since k < frames: no sample is overwritten before
+// its turn.
 void spreadMonoOverPair(std::byte *pair, std::size_t frames,
                         std::size_t count) {
   const std::byte *mono = pair + frames * kSampleBytes;

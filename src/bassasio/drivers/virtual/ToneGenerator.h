@@ -15,8 +15,6 @@ class ToneGenerator {
   // frequencyHz must divide sampleRate into a whole number of samples.
   ToneGenerator(double frequencyHz, double rmsDbfs, double sampleRate);
 
-  int periodFrames() const { return static_cast<int>(period_.size()); }
-
   // Writes the samples at stream positions [firstFrame, firstFrame + frames).
   // Allocates nothing.
   void fill(float *out, std::int64_t firstFrame,

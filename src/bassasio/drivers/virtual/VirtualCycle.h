@@ -26,8 +26,6 @@ class VirtualCycle {
   // count as inactive. May allocate; never call while cycles run.
   void prepare(const StreamRequest &request, CycleHandler &handler);
 
-  int frames() const { return frames_; }
-
   void run() noexcept QUORVEL_NONBLOCKING;
 
  private:

@@ -41,8 +41,6 @@ class VirtualDevice final : public Driver {
   bool start(const StreamRequest &request, CycleHandler &handler) override;
   void stop() override;
 
-  bool showControlPanel() override { return false; }
-
   // Manual pacing: runs up to `count` cycles on the calling thread, fewer if
   // stopped meanwhile, and returns how many ran. Runs none otherwise.
   int runCycles(int count) noexcept;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <string_view>
 
 #include "Driver.h"
@@ -47,7 +48,7 @@ inline constexpr std::array<std::string_view, kOutputCount> kOutputNames{
 
 constexpr bool isSupportedBufferSize(int frames) {
   return frames >= kBufferSizes.minimum && frames <= kBufferSizes.maximum &&
-         (frames & (frames - 1)) == 0;
+         std::has_single_bit(unsigned(frames));
 }
 
 constexpr int latencyFrames(Direction direction, int frames) {
