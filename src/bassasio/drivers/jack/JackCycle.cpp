@@ -42,7 +42,8 @@ int JackCycle::process(jack_nframes_t frames, void *cycle) noexcept {
   auto &self = *static_cast<JackCycle *>(cycle);
   self.inCycle_.store(true, std::memory_order_seq_cst);
   const Mode mode = self.mode_.load(std::memory_order_seq_cst);
-  // A changed server buffer size would overrun the handler's buffers.
+  // The handler was prepared for the size it started with; at any other
+  // size (the server changed it) the outputs play silence until a restart.
   if (mode == Mode::relaying && frames == self.frames_)
     self.run(frames);
   else if (mode != Mode::idle)
