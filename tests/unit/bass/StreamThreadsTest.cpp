@@ -40,6 +40,14 @@ struct Received {
   std::uint64_t weightedSum = 0;
 };
 
+// Whatever arrived came in whole frames, in order, channels in step.
+void expectWholeFramesInOrder(const Received& seen) {
+  EXPECT_FALSE(seen.failed);
+  EXPECT_FALSE(seen.split);
+  EXPECT_TRUE(seen.inOrder);
+  EXPECT_TRUE(seen.inStep);
+}
+
 // Reads in odd sizes until the producer is done and the stream is empty.
 Received consume(HSTREAM stream, const std::atomic<bool>& producerDone) {
   Received seen;
@@ -102,10 +110,7 @@ TEST_F(StreamThreads, ProducerThatWaitsForRoomLosesNothing) {
   const Received seen = consume(stream, producerDone);
   producer.join();
 
-  EXPECT_FALSE(seen.failed);
-  EXPECT_FALSE(seen.split);
-  EXPECT_TRUE(seen.inOrder);
-  EXPECT_TRUE(seen.inStep);
+  expectWholeFramesInOrder(seen);
   EXPECT_EQ(seen.frames, kFrames);
   EXPECT_EQ(seen.weightedSum, sentSum);
   EXPECT_EQ(droppedBytes(stream), 0u);
@@ -128,10 +133,7 @@ TEST_F(StreamThreads, OverrunningProducerLosesOnlyWholeFramesItIsToldOf) {
   const Received seen = consume(stream, producerDone);
   producer.join();
 
-  EXPECT_FALSE(seen.failed);
-  EXPECT_FALSE(seen.split);
-  EXPECT_TRUE(seen.inOrder);
-  EXPECT_TRUE(seen.inStep);
+  expectWholeFramesInOrder(seen);
   const auto dropped = droppedBytes(stream);
   ASSERT_TRUE(dropped.has_value());
   EXPECT_EQ(*dropped % kFrameBytes, 0u);
