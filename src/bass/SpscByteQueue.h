@@ -9,11 +9,10 @@
 #include <cstring>
 #include <memory>
 
+#include "CacheLine.h"
 #include "Realtime.h"
 
 namespace quorvel::bass {
-
-inline constexpr std::size_t kCacheLineBytes = 64;
 
 // Aligned to a cache line so that nothing placed after the queue shares the
 // consumer's line.

@@ -7,6 +7,7 @@
 #include "Dispatcher.h"
 #include "ErrorState.h"
 #include "Host.h"
+#include "HostNotifier.h"
 
 using asio::Host;
 
@@ -19,7 +20,8 @@ template <typename Result, typename Operation>
 Result guarded(Result failure, Operation operation) noexcept {
   // Stop would wait for the very cycle that calls it, and every operation
   // takes the host's lock, which an audio thread must never wait for.
-  if (asio::insideCycle()) return asio::fail(BASS_ASIO_ERROR_START, failure);
+  if (asio::insideCycle() || asio::insideNotification())
+    return asio::fail(BASS_ASIO_ERROR_START, failure);
   try {
     return operation(Host::instance());
   } catch (const std::bad_alloc &) {
@@ -86,5 +88,36 @@ BOOL BASS_ASIO_ControlPanel(void) {
   return guarded(BOOL{0}, [](Host &host) { return host.controlPanel(); });
 }
 DWORD BASS_ASIO_ErrorGetCode(void) { return asio::lastError(); }
+BOOL BASS_ASIO_SetNotify(ASIONOTIFYPROC *proc, void *user) {
+  return guarded(BOOL{0},
+                 [&](Host &host) { return host.setNotify(proc, user); });
+}
+BOOL BASS_ASIO_GetStatus(BASS_ASIO_STATUS *status) {
+  return guarded(BOOL{0}, [&](Host &host) { return host.getStatus(status); });
+}
+BOOL BASS_ASIO_SettingGetInfo(DWORD index, BASS_ASIO_SETTINGINFO *info) {
+  return guarded(BOOL{0},
+                 [&](Host &host) { return host.settingGetInfo(index, info); });
+}
+BOOL BASS_ASIO_SettingGetChoice(DWORD index, DWORD choice, char *text,
+                                DWORD size) {
+  return guarded(BOOL{0}, [&](Host &host) {
+    return host.settingGetChoice(index, choice, text, size);
+  });
+}
+DWORD BASS_ASIO_SettingSet(const char *id, const char *value) {
+  return guarded(DWORD{0},
+                 [&](Host &host) { return host.settingSet(id, value); });
+}
+BOOL BASS_ASIO_SetDriverDefault(const char *driver, const char *id,
+                                const char *value) {
+  return guarded(BOOL{0}, [&](Host &host) {
+    return host.setDriverDefault(driver, id, value);
+  });
+}
+BOOL BASS_ASIO_SetPanelPresenter(ASIOPANELPROC *proc, void *user) {
+  return guarded(
+      BOOL{0}, [&](Host &host) { return host.setPanelPresenter(proc, user); });
+}
 
 }  // extern "C"

@@ -42,7 +42,8 @@ typedef int32_t BOOL;
 
 typedef struct {
   const char *name;    // 8-bit text, zero-terminated; may be null
-  const char *driver;  // which driver serves the device
+  const char *driver;  // which driver serves the device: "virtual", "jack",
+                       // "alsa"
 } BASS_ASIO_DEVICEINFO;
 
 typedef struct {
@@ -89,8 +90,69 @@ BOOL BASS_ASIO_ChannelSetFormat(BOOL input, DWORD channel, DWORD format);
 double BASS_ASIO_GetRate(void);          // 0 on failure
 DWORD BASS_ASIO_GetLatency(BOOL input);  // frames; 0 on failure
 BOOL BASS_ASIO_GetInfo(BASS_ASIO_INFO *info);
+// Opens the current device's settings panel through the presenter the
+// application installed, and returns when it is closed. NOTAVAIL without a
+// presenter or when the device has no settings.
 BOOL BASS_ASIO_ControlPanel(void);
 DWORD BASS_ASIO_ErrorGetCode(void);
+
+// What happened to the current device, delivered on a thread of the host
+// (never a callback's), outside the host's lock. It should only take note
+// (post a message to the application's own thread): the functions of this
+// header answer BASS_ASIO_ERROR_START there, but BASS_ASIO_ErrorGetCode.
+#define BASS_ASIO_NOTIFY_RESET 2  // a Stop and Start would change the device
+#define BASS_ASIO_NOTIFY_LOST 16  // the device stopped by itself
+#define BASS_ASIO_NOTIFY_XRUN 32  // the xrun count went up
+typedef void(ASIONOTIFYPROC)(DWORD notify, void *user);
+// A null proc turns notifications off. Kept across Init and Free.
+BOOL BASS_ASIO_SetNotify(ASIONOTIFYPROC *proc, void *user);
+
+typedef struct {
+  DWORD started;    // BASS_ASIO_TRUE while started
+  DWORD lost;       // BASS_ASIO_TRUE once the device stopped by itself
+  DWORD xruns;      // overruns and underruns since Init
+  DWORD frames;     // the size cycles run at, 0 when not started
+  char reason[64];  // why it was lost or needs a reset, or empty
+} BASS_ASIO_STATUS;
+BOOL BASS_ASIO_GetStatus(BASS_ASIO_STATUS *status);
+
+// Driver settings of the current device. Values are text: a choice's own
+// text, a number in C-locale decimal ("12.37"), or free text.
+#define BASS_ASIO_SETTING_CHOICE 0
+#define BASS_ASIO_SETTING_NUMBER 1
+#define BASS_ASIO_SETTING_TEXT 2
+#define BASS_ASIO_SETTING_FIGURE 3  // read-only, may change while started
+typedef struct {
+  char id[32];            // stable identifier, zero-terminated
+  char label[64];         // as shown, zero-terminated (may be cut short)
+  DWORD kind;             // BASS_ASIO_SETTING_*
+  char value[256];        // current value, zero-terminated (may be cut short)
+  DWORD choices;          // number of choices (CHOICE)
+  double min, max, step;  // NUMBER
+} BASS_ASIO_SETTINGINFO;
+// ILLPARAM past the last setting.
+BOOL BASS_ASIO_SettingGetInfo(DWORD index, BASS_ASIO_SETTINGINFO *info);
+// The text of choice `choice` of setting `index`, zero-terminated, cut to
+// `size` bytes.
+BOOL BASS_ASIO_SettingGetChoice(DWORD index, DWORD choice, char *text,
+                                DWORD size);
+#define BASS_ASIO_APPLIED_NOW 1
+#define BASS_ASIO_APPLIED_NEXTSTART 2  // also notified as a reset
+// BASS_ASIO_APPLIED_* or 0 (ILLPARAM: unknown id, read-only or bad value).
+DWORD BASS_ASIO_SettingSet(const char *id, const char *value);
+// A value for setting `id` of every device of driver type `driver`
+// ("virtual", "jack", "alsa"), applied to devices when they are listed and
+// to the current device at once; needs no Init. Stored values stay for the
+// process.
+BOOL BASS_ASIO_SetDriverDefault(const char *driver, const char *id,
+                                const char *value);
+
+// Shows the settings panel of the current device; `title` is the device's
+// name. Called on the thread that called BASS_ASIO_ControlPanel, outside the
+// host's lock, so the panel may call the functions above; returns when it
+// is closed.
+typedef BOOL(ASIOPANELPROC)(const char *title, void *user);
+BOOL BASS_ASIO_SetPanelPresenter(ASIOPANELPROC *proc, void *user);
 
 #ifdef __cplusplus
 }

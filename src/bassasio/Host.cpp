@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "DriverDefaults.h"
 #include "ErrorState.h"
 
 namespace asio {
@@ -51,8 +52,12 @@ void Host::listDevicesOnce() {
   DriverList drivers = discovery_ ? discovery_() : discoverDrivers();
   for (auto &driver : drivers) {
     if (!driver) continue;
+    driver->attach(events_);
+    std::string type = driver->typeId();
+    for (const auto &[id, value] : driverDefaults().of(type))
+      driver->applySetting(id, value);
     std::string name = driver->name();
-    devices_.push_back({std::move(driver), std::move(name)});
+    devices_.push_back({std::move(driver), std::move(name), std::move(type)});
   }
 }
 
@@ -70,7 +75,7 @@ BOOL Host::getDeviceInfo(DWORD device, BASS_ASIO_DEVICEINFO *info) {
   listDevicesOnce();
   if (device >= devices_.size()) return fail<BOOL>(BASS_ASIO_ERROR_DEVICE);
   info->name = devices_[device].name.c_str();
-  info->driver = devices_[device].name.c_str();
+  info->driver = devices_[device].type.c_str();
   return succeed(BASS_ASIO_TRUE);
 }
 
@@ -83,6 +88,7 @@ BOOL Host::init(int device, DWORD flags) {
   if (device < 0 || size_t(device) >= devices_.size())
     return fail<BOOL>(BASS_ASIO_ERROR_DEVICE);
   Driver &driver = *devices_[size_t(device)].driver;
+  events_.reset();
   if (!driver.open()) return fail<BOOL>(BASS_ASIO_ERROR_DRIVER);
   current_ = &driver;
   initFlags_ = flags;
@@ -143,8 +149,10 @@ BOOL Host::start(DWORD bufferLength, DWORD /*threads: one driver thread*/) {
       activeChannels(inputGroups, inputs_.count());
   const std::unique_ptr<bool[]> outputFlags =
       activeChannels(outputGroups, outputs_.count());
+  const int longestCycle =
+      std::clamp(current_->maximumCycleFrames(frames), frames, kMaxFrames);
   auto dispatcher = std::make_unique<Dispatcher>(
-      std::move(inputGroups), std::move(outputGroups), frames);
+      std::move(inputGroups), std::move(outputGroups), longestCycle);
   StreamRequest request{
       frames,
       {inputFlags.get(), size_t(inputs_.count())},
@@ -153,6 +161,7 @@ BOOL Host::start(DWORD bufferLength, DWORD /*threads: one driver thread*/) {
   if (!current_->start(request, *dispatcher))
     return fail<BOOL>(BASS_ASIO_ERROR_DRIVER);
   dispatcher_ = std::move(dispatcher);
+  startedFrames_ = frames;
   return succeed(BASS_ASIO_TRUE);
 }
 
@@ -232,8 +241,8 @@ double Host::getRate() {
 DWORD Host::getLatency(bool input) {
   std::lock_guard lock(mutex_);
   if (!current_) return fail<DWORD>(BASS_ASIO_ERROR_INIT);
-  const int frames =
-      dispatcher_ ? dispatcher_->frames() : current_->bufferSizes().preferred;
+  const int frames = dispatcher_ ? current_->currentCycleFrames(startedFrames_)
+                                 : current_->bufferSizes().preferred;
   const int latency =
       current_->latency(input ? Direction::input : Direction::output, frames);
   return succeed(DWORD(std::max(latency, 0)));
@@ -257,10 +266,107 @@ BOOL Host::getInfo(BASS_ASIO_INFO *info) {
 }
 
 BOOL Host::controlPanel() {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   if (!current_) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
-  if (!current_->showControlPanel())
+  if (!panelPresenter_ || current_->settings().empty())
     return fail<BOOL>(BASS_ASIO_ERROR_NOTAVAIL);
+  ASIOPANELPROC *presenter = panelPresenter_;
+  void *user = panelUser_;
+  const std::string title = current_->name();
+  // The panel reads and changes settings through the calls above, and runs
+  // for as long as the user keeps it open.
+  lock.unlock();
+  presenter(title.c_str(), user);
+  return succeed(BASS_ASIO_TRUE);
+}
+
+BOOL Host::setNotify(ASIONOTIFYPROC *proc, void *user) {
+  notifier_.setProc(proc, user);
+  return succeed(BASS_ASIO_TRUE);
+}
+
+BOOL Host::getStatus(BASS_ASIO_STATUS *status) {
+  std::lock_guard lock(mutex_);
+  if (!status) return fail<BOOL>(BASS_ASIO_ERROR_ILLPARAM);
+  if (!current_) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
+  status->started = dispatcher_ ? BASS_ASIO_TRUE : BASS_ASIO_FALSE;
+  status->lost = events_.lost() ? BASS_ASIO_TRUE : BASS_ASIO_FALSE;
+  status->xruns = events_.xrunCount();
+  status->frames =
+      dispatcher_ ? DWORD(current_->currentCycleFrames(startedFrames_)) : 0;
+  copyName(status->reason, sizeof status->reason, events_.reason(), true);
+  return succeed(BASS_ASIO_TRUE);
+}
+
+const Setting *Host::settingAt(const std::vector<Setting> &settings,
+                               DWORD index) const {
+  if (index >= settings.size())
+    return fail<const Setting *>(BASS_ASIO_ERROR_ILLPARAM);
+  return &settings[index];
+}
+
+BOOL Host::settingGetInfo(DWORD index, BASS_ASIO_SETTINGINFO *info) {
+  std::lock_guard lock(mutex_);
+  if (!info) return fail<BOOL>(BASS_ASIO_ERROR_ILLPARAM);
+  if (!current_) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
+  const std::vector<Setting> settings = current_->settings();
+  const Setting *setting = settingAt(settings, index);
+  if (!setting) return BASS_ASIO_FALSE;
+  copyName(info->id, sizeof info->id, setting->id, true);
+  copyName(info->label, sizeof info->label, setting->label, true);
+  info->kind = DWORD(setting->kind);
+  copyName(info->value, sizeof info->value, setting->value, true);
+  info->choices = DWORD(setting->choices.size());
+  info->min = setting->minimum;
+  info->max = setting->maximum;
+  info->step = setting->step;
+  return succeed(BASS_ASIO_TRUE);
+}
+
+BOOL Host::settingGetChoice(DWORD index, DWORD choice, char *text, DWORD size) {
+  std::lock_guard lock(mutex_);
+  if (!text || size == 0) return fail<BOOL>(BASS_ASIO_ERROR_ILLPARAM);
+  if (!current_) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
+  const std::vector<Setting> settings = current_->settings();
+  const Setting *setting = settingAt(settings, index);
+  if (!setting) return BASS_ASIO_FALSE;
+  if (choice >= setting->choices.size())
+    return fail<BOOL>(BASS_ASIO_ERROR_ILLPARAM);
+  copyName(text, size, setting->choices[choice], true);
+  return succeed(BASS_ASIO_TRUE);
+}
+
+DWORD Host::settingSet(const char *id, const char *value) {
+  std::lock_guard lock(mutex_);
+  if (!id || !value) return fail<DWORD>(BASS_ASIO_ERROR_ILLPARAM);
+  if (!current_) return fail<DWORD>(BASS_ASIO_ERROR_INIT);
+  switch (current_->applySetting(id, value)) {
+    case SettingApplied::now:
+      return succeed(DWORD{BASS_ASIO_APPLIED_NOW});
+    case SettingApplied::nextStart:
+      if (dispatcher_) events_.resetNeeded("settings changed");
+      return succeed(DWORD{BASS_ASIO_APPLIED_NEXTSTART});
+    case SettingApplied::refused:
+      break;
+  }
+  return fail<DWORD>(BASS_ASIO_ERROR_ILLPARAM);
+}
+
+BOOL Host::setDriverDefault(const char *driver, const char *id,
+                            const char *value) {
+  std::lock_guard lock(mutex_);
+  if (!driver || !id || !value) return fail<BOOL>(BASS_ASIO_ERROR_ILLPARAM);
+  driverDefaults().set(driver, id, value);
+  // Devices listed already take it now; the others when they are listed.
+  for (Device &device : devices_)
+    if (device.type == driver) device.driver->applySetting(id, value);
+  return succeed(BASS_ASIO_TRUE);
+}
+
+BOOL Host::setPanelPresenter(ASIOPANELPROC *proc, void *user) {
+  std::lock_guard lock(mutex_);
+  panelPresenter_ = proc;
+  panelUser_ = user;
   return succeed(BASS_ASIO_TRUE);
 }
 

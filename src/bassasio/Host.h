@@ -12,6 +12,8 @@
 #include "ChannelGroups.h"
 #include "Dispatcher.h"
 #include "DriverRegistry.h"
+#include "HostEvents.h"
+#include "HostNotifier.h"
 
 namespace asio {
 
@@ -34,6 +36,13 @@ class Host {
   DWORD getLatency(bool input);
   BOOL getInfo(BASS_ASIO_INFO *info);
   BOOL controlPanel();
+  BOOL setNotify(ASIONOTIFYPROC *proc, void *user);
+  BOOL getStatus(BASS_ASIO_STATUS *status);
+  BOOL settingGetInfo(DWORD index, BASS_ASIO_SETTINGINFO *info);
+  BOOL settingGetChoice(DWORD index, DWORD choice, char *text, DWORD size);
+  DWORD settingSet(const char *id, const char *value);
+  BOOL setDriverDefault(const char *driver, const char *id, const char *value);
+  BOOL setPanelPresenter(ASIOPANELPROC *proc, void *user);
 
   void setDiscovery(DriverDiscovery discovery);
 
@@ -41,6 +50,7 @@ class Host {
   struct Device {
     std::unique_ptr<Driver> driver;
     std::string name;
+    std::string type;
   };
 
   void listDevicesOnce();
@@ -52,6 +62,9 @@ class Host {
   // As channelsFor, and also refused while the device runs.
   ChannelSetup *channelsToChange(bool input, DWORD channel);
   int resolveBufferLength(DWORD requested) const;
+  // The current device's setting at `index`, or null (error set).
+  const Setting *settingAt(const std::vector<Setting> &settings,
+                           DWORD index) const;
 
   std::mutex mutex_;
   DriverDiscovery discovery_;
@@ -62,6 +75,14 @@ class Host {
   DWORD initFlags_ = 0;
   ChannelSetup inputs_, outputs_;
   std::unique_ptr<Dispatcher> dispatcher_;  // set while started
+  int startedFrames_ = 0;                   // the buffer length of Start
+
+  ASIOPANELPROC *panelPresenter_ = nullptr;
+  void *panelUser_ = nullptr;
+
+  HostEvents events_;
+  // Last, so it stops before what it reads goes.
+  HostNotifier notifier_{events_};
 };
 
 }  // namespace asio

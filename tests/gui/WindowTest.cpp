@@ -137,14 +137,20 @@ class WindowTest : public QObject {
   void panelButtonLogsNothing() {
     QFETCH(bool, deviceInitialised);
     auto script = device();
-    script->hasPanel = true;
+    script->settings = {
+        {"rate", "Sample rate", asio::Setting::Kind::figure, "48000"}};
     FormUnderTest ui({script});
+    // Stands in for the window's own modal panel.
+    static int panelsShown;
+    panelsShown = 0;
+    BASS_ASIO_SetPanelPresenter(
+        [](const char *, void *) -> BOOL { return ++panelsShown; }, nullptr);
     if (!deviceInitialised) ui->btnStopClick();
     const int before = shownLines(*ui->reLog).size();
 
     QTest::mouseClick(ui->btnAsioPanel, Qt::LeftButton);
 
-    QCOMPARE(script->panelsShown.load(), deviceInitialised ? 1 : 0);
+    QCOMPARE(panelsShown, deviceInitialised ? 1 : 0);
     QCOMPARE(shownLines(*ui->reLog).size(), before);
   }
 

@@ -6,39 +6,16 @@
 
 #include "AsioRelay.h"
 #include "DriverRegistry.h"
+#include "ForwardingDriver.h"
 
 namespace rt_test {
 namespace {
 
 // Hands the host a device the rig keeps, so the rig can pace its cycles
 // whatever the host does with the driver it was given.
-class BorrowedDriver final : public asio::Driver {
+class BorrowedDriver final : public asio::testing::ForwardingDriver {
  public:
-  explicit BorrowedDriver(asio::Driver &device) : device_(device) {}
-  std::string name() const override { return device_.name(); }
-  bool open() override { return device_.open(); }
-  void close() override { device_.close(); }
-  int channelCount(asio::Direction d) const override {
-    return device_.channelCount(d);
-  }
-  std::string channelName(asio::Direction d, int channel) const override {
-    return device_.channelName(d, channel);
-  }
-  double sampleRate() const override { return device_.sampleRate(); }
-  asio::BufferSizes bufferSizes() const override {
-    return device_.bufferSizes();
-  }
-  int latency(asio::Direction d, int frames) const override {
-    return device_.latency(d, frames);
-  }
-  bool start(const asio::StreamRequest &request,
-             asio::CycleHandler &handler) override {
-    return device_.start(request, handler);
-  }
-  void stop() override { device_.stop(); }
-
- private:
-  asio::Driver &device_;
+  using ForwardingDriver::ForwardingDriver;
 };
 
 bool stage(bool ok, const char *what) {

@@ -25,7 +25,9 @@ struct DriverScript {
   BufferSizes sizes{64, 2048, 256, -1};
   int inputLatency = 256;
   int outputLatency = 512;
-  bool hasPanel = false;
+  // What settings() answers, and what applying any of them answers.
+  std::vector<Setting> settings;
+  SettingApplied applies = SettingApplied::now;
   // Runs cycles on a thread of its own, back to back, while started.
   bool freeRunning = false;
   // Fills input channel `c` at frame `f` of a free-running cycle.
@@ -36,7 +38,10 @@ struct DriverScript {
   // Observed.
   std::atomic<int> opened{0};
   std::atomic<int> closed{0};
-  std::atomic<int> panelsShown{0};
+  std::vector<std::pair<std::string, std::string>> applied;
+  // Where the driver posts, once the host attached it: a test posts here
+  // as the driver would.
+  DriverEvents *events = nullptr;
   std::atomic<long> cyclesRun{0};
   std::atomic<bool> running{false};
   int startedFrames = 0;
@@ -51,8 +56,10 @@ class ScriptedDriver final : public Driver {
   ~ScriptedDriver() override { stop(); }
 
   std::string name() const override { return script_->name; }
+  std::string typeId() const override { return "scripted"; }
   bool open() override {
     ++script_->opened;
+    script_->events = &events();
     return script_->opens;
   }
   void close() override {
@@ -94,10 +101,12 @@ class ScriptedDriver final : public Driver {
     if (worker_.joinable()) worker_.join();
     script_->running = false;
   }
-  bool showControlPanel() override {
-    if (!script_->hasPanel) return false;
-    ++script_->panelsShown;
-    return true;
+  std::vector<Setting> settings() const override { return script_->settings; }
+  SettingApplied applySetting(const std::string &id,
+                              const std::string &value) override {
+    if (script_->applies != SettingApplied::refused)
+      script_->applied.emplace_back(id, value);
+    return script_->applies;
   }
 
   // One cycle: inputs from the script's signal, outputs kept for reading.

@@ -8,34 +8,24 @@
 #include <memory>
 #include <vector>
 
-#include "Driver.h"
+#include "ForwardingDriver.h"
 
 namespace asio::testing {
 
-class TappedDriver final : public Driver, private CycleHandler {
+class TappedDriver final : public ForwardingDriver, private CycleHandler {
  public:
   TappedDriver(std::unique_ptr<Driver> inner, std::vector<int> tappedInputs,
                std::vector<int> tappedOutputs, size_t framesToKeep)
-      : inner_(std::move(inner)),
+      : ForwardingDriver(*inner),
+        inner_(std::move(inner)),
         tappedInputs_(std::move(tappedInputs)),
         tappedOutputs_(std::move(tappedOutputs)),
         room_(framesToKeep) {}
 
-  std::string name() const override { return inner_->name(); }
-  bool open() override { return inner_->open(); }
-  void close() override { inner_->close(); }
-  int channelCount(Direction d) const override {
-    return inner_->channelCount(d);
+  bool open() override {
+    attachInner();
+    return inner_->open();
   }
-  std::string channelName(Direction d, int c) const override {
-    return inner_->channelName(d, c);
-  }
-  double sampleRate() const override { return inner_->sampleRate(); }
-  BufferSizes bufferSizes() const override { return inner_->bufferSizes(); }
-  int latency(Direction d, int frames) const override {
-    return inner_->latency(d, frames);
-  }
-  bool showControlPanel() override { return inner_->showControlPanel(); }
 
   bool start(const StreamRequest &request, CycleHandler &handler) override {
     host_ = &handler;

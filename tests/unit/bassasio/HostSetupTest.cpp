@@ -37,6 +37,8 @@ TEST_F(HostSetup, CallsThatNeedADeviceFailWithoutOne) {
   useOneDevice();
   BASS_ASIO_CHANNELINFO channel{};
   BASS_ASIO_INFO info{};
+  BASS_ASIO_STATUS status{};
+  BASS_ASIO_SETTINGINFO setting{};
   struct Case {
     const char *call;
     bool succeeded;
@@ -54,6 +56,9 @@ TEST_F(HostSetup, CallsThatNeedADeviceFailWithoutOne) {
       {"GetLatency", BASS_ASIO_GetLatency(-1) != 0},
       {"GetInfo", BASS_ASIO_GetInfo(&info) != 0},
       {"ControlPanel", BASS_ASIO_ControlPanel() != 0},
+      {"GetStatus", BASS_ASIO_GetStatus(&status) != 0},
+      {"SettingGetInfo", BASS_ASIO_SettingGetInfo(0, &setting) != 0},
+      {"SettingSet", BASS_ASIO_SettingSet("rate", "48000") != 0},
   };
   for (const Case &c : cases) EXPECT_FALSE(c.succeeded) << c.call;
   // Each failed with the same code; the last one is still there.
@@ -175,16 +180,6 @@ TEST_F(HostSetup, DeviceFiguresComeFromTheDriver) {
   EXPECT_EQ(int(info.bufpref), 256);
   EXPECT_EQ(int(info.bufgran), -1);
   EXPECT_EQ(info.initflags, DWORD(BASS_ASIO_THREAD));
-}
-
-TEST_F(HostSetup, ControlPanelOnlyWhereTheDriverHasOne) {
-  auto script = useOneDevice();
-  ASSERT_TRUE(BASS_ASIO_Init(0, BASS_ASIO_THREAD));
-  EXPECT_FALSE(BASS_ASIO_ControlPanel());
-  EXPECT_EQ(BASS_ASIO_ErrorGetCode(), DWORD(BASS_ASIO_ERROR_NOTAVAIL));
-  script->hasPanel = true;
-  EXPECT_TRUE(BASS_ASIO_ControlPanel());
-  EXPECT_EQ(script->panelsShown, 1);
 }
 
 TEST_F(HostSetup, StartChecksBufferLengthAndChannels) {

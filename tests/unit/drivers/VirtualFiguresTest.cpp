@@ -19,7 +19,6 @@ TEST(VirtualDeviceFigures, ReportsItsNameRateAndBufferSizes) {
   EXPECT_EQ(sizes.maximum, 2048);
   EXPECT_EQ(sizes.preferred, 256);
   EXPECT_EQ(sizes.granularity, -1);
-  EXPECT_FALSE(device->showControlPanel());
 }
 
 TEST(VirtualDeviceFigures, LatencyIsOneBufferInAndTwoOut) {

@@ -24,6 +24,7 @@ class JackDevice final : public Driver {
   ~JackDevice() override;
 
   std::string name() const override { return name_; }
+  std::string typeId() const override { return "jack"; }
   bool open() override;
   void close() override;
 

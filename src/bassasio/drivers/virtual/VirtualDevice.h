@@ -25,6 +25,7 @@ class VirtualDevice final : public Driver {
   ~VirtualDevice() override;
 
   std::string name() const override;
+  std::string typeId() const override { return "virtual"; }
   bool open() override;
   void close() override;
 

@@ -1,0 +1,41 @@
+// What the current device's driver reports (device lost, reset needed,
+// xruns), kept in atomics so any thread may post, the cycle thread
+// included. The host's notifier thread collects what was posted.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "BassASIO.h"
+#include "Driver.h"
+
+namespace asio {
+
+class HostEvents final : public DriverEvents {
+ public:
+  void deviceLost(const char *reason) noexcept override;
+  void resetNeeded(const char *reason) noexcept override;
+  void xruns(unsigned count) noexcept override;
+
+  // Forgets everything: a new device session begins.
+  void reset() noexcept;
+
+  // The BASS_ASIO_NOTIFY_* flags posted since the last call, each once; a
+  // loss is handed out only once per session.
+  DWORD takePending() noexcept;
+
+  bool lost() const noexcept { return lost_.load(std::memory_order_acquire); }
+  DWORD xrunCount() const noexcept {
+    return xruns_.load(std::memory_order_relaxed);
+  }
+  // The reason of the last loss or reset, or "".
+  const char *reason() const noexcept;
+
+ private:
+  std::atomic<DWORD> pending_{0};
+  std::atomic<bool> lost_{false};
+  std::atomic<const char *> reason_{nullptr};
+  std::atomic<DWORD> xruns_{0};
+};
+
+}  // namespace asio
