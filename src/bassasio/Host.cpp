@@ -121,17 +121,22 @@ BOOL Host::free() {
 
 int Host::resolveBufferLength(DWORD requested) const {
   const BufferSizes sizes = current_->bufferSizes();
-  if (requested == 0)
-    return sizes.preferred <= kMaxFrames ? sizes.preferred : 0;
-  const auto frames = int(std::min<DWORD>(requested, kMaxFrames + 1));
-  if (frames < sizes.minimum || frames > std::min(sizes.maximum, kMaxFrames))
+  // 0 asks for the preferred size, which must be one the driver offers as
+  // well: drivers are only ever asked for sizes within their own figures.
+  // Wide enough that a far negative minimum cannot overflow the steps.
+  const long long frames =
+      requested == 0
+          ? static_cast<long long>(sizes.preferred)
+          : static_cast<long long>(std::min<DWORD>(requested, kMaxFrames + 1));
+  if (frames < 1 || frames < sizes.minimum ||
+      frames > std::min(sizes.maximum, kMaxFrames))
     return 0;
   if (sizes.granularity == -1 && !std::has_single_bit(unsigned(frames)))
     return 0;
   if (sizes.granularity > 0 &&
       (frames - sizes.minimum) % sizes.granularity != 0)
     return 0;
-  return frames;
+  return int(frames);
 }
 
 BOOL Host::start(DWORD bufferLength, DWORD /*threads: one driver thread*/) {

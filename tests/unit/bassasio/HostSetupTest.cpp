@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "ScriptedHost.h"
@@ -198,6 +199,41 @@ TEST_F(HostSetup, StartChecksBufferLengthAndChannels) {
   EXPECT_EQ(BASS_ASIO_GetLatency(-1), 256u);  // the script's fixed figure
   ASSERT_TRUE(BASS_ASIO_Stop());
   ASSERT_TRUE(BASS_ASIO_Start(0, 0));
+  EXPECT_EQ(script->startedFrames, 256);
+}
+
+// Start(0) takes the driver's preferred size only if it is one of the sizes
+// it offers: a driver is never asked for another.
+TEST_F(HostSetup, StartAsksTheDriverOnlyForSizesItOffers) {
+  const BufferSizes offered[] = {
+      {64, 2048, 4096, -1},  // preferred above the maximum
+      {64, 2048, 32, -1},    // below the minimum
+      {64, 2048, 100, -1},   // not a power of two
+      {16, 1024, 40, 16},    // off the granularity's steps
+  };
+  for (const BufferSizes &sizes : offered) {
+    auto script = useOneDevice();
+    script->sizes = sizes;
+    ASSERT_TRUE(BASS_ASIO_Init(0, 0));
+    ASSERT_TRUE(BASS_ASIO_ChannelEnable(0, 0, ignoreBuffers, nullptr));
+    EXPECT_FALSE(BASS_ASIO_Start(0, 0)) << sizes.preferred;
+    EXPECT_EQ(BASS_ASIO_ErrorGetCode(), DWORD(BASS_ASIO_ERROR_ILLPARAM));
+    EXPECT_EQ(script->startedFrames, 0) << sizes.preferred;
+    ASSERT_TRUE(BASS_ASIO_Free());
+  }
+}
+
+// A minimum far below zero: the steps of the granularity still count from
+// it, without overflowing.
+TEST_F(HostSetup, GranularityStepsCountFromAFarNegativeMinimum) {
+  auto script = useOneDevice();
+  script->sizes = {std::numeric_limits<int>::min(), 2048, 256, 3};
+  ASSERT_TRUE(BASS_ASIO_Init(0, 0));
+  ASSERT_TRUE(BASS_ASIO_ChannelEnable(0, 0, ignoreBuffers, nullptr));
+  // 2^31 + 256 is a multiple of 3, 2^31 + 257 is not.
+  EXPECT_FALSE(BASS_ASIO_Start(257, 0));
+  EXPECT_EQ(BASS_ASIO_ErrorGetCode(), DWORD(BASS_ASIO_ERROR_ILLPARAM));
+  ASSERT_TRUE(BASS_ASIO_Start(256, 0));
   EXPECT_EQ(script->startedFrames, 256);
 }
 
