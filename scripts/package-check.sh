@@ -63,5 +63,6 @@ left=$(dpkg -L quorvel 2>/dev/null | grep '^/' || true)
 for path in "${installed[@]}"; do
   [ ! -e "$path" ] || { echo "FAIL: $path is still there after removal" >&2; exit 1; }
 done
+[ ! -e /usr/share/doc/quorvel ] || { echo "FAIL: /usr/share/doc/quorvel is still there" >&2; exit 1; }
 echo "ok: all ${#installed[@]} installed files are gone"
 echo "Package check passed."
