@@ -8,7 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-jobs=$(nproc)
+jobs=${QUORVEL_JOBS:-$(nproc)}  # QUORVEL_JOBS limits parallel jobs
 
 run_suite() {  # name, extra cmake arguments...
   local name=$1
