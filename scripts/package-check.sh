@@ -46,8 +46,11 @@ if [ -x /usr/bin/quorvel-probe ]; then
   grep -qF "\"$device\"" <<<"$listing" ||
     { echo "FAIL: quorvel-probe list --json does not list \"$device\"" >&2; exit 1; }
   echo "ok: quorvel-probe lists \"$device\""
+elif [ -n "$(find "$(dirname "$deb")" -name quorvel-probe -type f -perm -u+x -print -quit)" ]; then
+  echo "FAIL: the build made quorvel-probe but the package does not install it" >&2
+  exit 1
 else
-  echo "SKIP: this package has no /usr/bin/quorvel-probe yet, so the probe is not checked"
+  echo "SKIP: this package has no /usr/bin/quorvel-probe yet (the build makes none), so the probe is not checked"
 fi
 
 echo "=== window ==="
