@@ -31,4 +31,5 @@ run_suite rtsan -DQUORVEL_LIBS_ONLY=ON -DQUORVEL_SANITIZE=realtime \
   -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22
 echo "=== Debian package ==="
 "$root/scripts/package-check.sh"
+"$root/scripts/fuzz.sh"  # last: libFuzzer on both C APIs, 60 s each
 echo "All test suites passed."

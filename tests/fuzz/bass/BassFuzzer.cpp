@@ -100,20 +100,22 @@ class BassSession {
   // A length the fuzzer has a buffer of: none, a few odd bytes, whole
   // frames, or up to a few megabytes.
   std::uint32_t pickLength(std::size_t frameBytes) {
-    switch (in_.below(6)) {
+    switch (in_.below(12)) {
       case 0:
         return 0;
       case 1:
         return in_.below(16) | 1;
       case 2:
-        return std::uint32_t(frameBytes * in_.below(1024));
       case 3:
+        return std::uint32_t(frameBytes * in_.below(1024));
+      case 4:
+      case 5:
         return std::uint32_t(frameBytes * in_.below(1024) +
                              in_.below(std::uint32_t(frameBytes)));
-      case 4:
-        return in_.u16();
-      default:
+      case 11:  // rarely: the copies are slow
         return in_.below(kMaxBuffer + 1);
+      default:
+        return in_.u16();
     }
   }
 
@@ -166,7 +168,8 @@ class BassSession {
                                    BASS_STREAM_DECODE | 4};
     static STREAMPROC *const kProcs[] = {STREAMPROC_PUSH, nullptr,
                                          &refusedProc};
-    const DWORD freq = in_.flag() ? in_.pick(kRates) : in_.u32() % 800000;
+    const DWORD freq =
+        in_.below(4) != 0 ? in_.pick(kRates) : in_.u32() % 800000;
     const DWORD chans = in_.flag() ? in_.pick(kChannels) : in_.byte();
     const DWORD flags = in_.below(4) != 0 ? in_.pick(kFlags) : in_.u32();
     STREAMPROC *const proc = in_.pick(kProcs);
