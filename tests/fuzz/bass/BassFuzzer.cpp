@@ -20,10 +20,11 @@ namespace quorvel::fuzz {
 namespace {
 
 constexpr DWORD kFailed = 0xFFFFFFFF;
-// Larger queues would be allowed, but the fuzzer keeps its memory bounded.
-constexpr std::size_t kLiveQueueBudget = std::size_t{256} << 20;
+// Larger queues would be allowed, but fresh pages of queues cost the
+// fuzzer most of its time.
+constexpr std::size_t kLiveQueueBudget = std::size_t{64} << 20;
 constexpr std::uint32_t kMaxBuffer = std::uint32_t{1} << 22;
-constexpr std::uint32_t kMaxThreadedLength = std::uint32_t{1} << 16;
+constexpr std::uint32_t kMaxThreadedLength = std::uint32_t{1} << 14;
 constexpr int kMaxSteps = 512;
 
 // A stream proc the library must never call: it only makes push streams.
@@ -148,9 +149,8 @@ class BassSession {
 
   std::size_t liveQueueBytes() const {
     std::size_t total = 0;
-    std::size_t count = 0;
     for (const auto &model : streams_)
-      if (model.live) total += model.capacity(), ++count;
+      if (model.live) total += model.capacity();
     return total;
   }
   std::size_t liveCount() const {

@@ -23,9 +23,11 @@ class TaggedFrames {
   // frame holds the start of the next frame. Returns the frames begun.
   std::uint32_t write(std::uint8_t *out, std::size_t bytes,
                       std::uint32_t first) const {
-    for (std::size_t i = 0; i < bytes; ++i)
-      out[i] = byteOf(first + std::uint32_t(i / frameBytes_), i % frameBytes_);
-    return std::uint32_t((bytes + frameBytes_ - 1) / frameBytes_);
+    std::uint32_t frame = first;
+    for (std::size_t at = 0; at < bytes; ++frame)
+      for (std::size_t i = 0; i < frameBytes_ && at < bytes; ++i, ++at)
+        out[at] = byteOf(frame, i);
+    return frame - first;
   }
 
   // The number of the whole frame at `frame`, masked, or none if its bytes
