@@ -14,7 +14,7 @@ void AsioSession::enable() {
   void *user = channel < kMaxChannels ? &channelExpectations[input][channel]
                                       : static_cast<void *>(&unused);
   const BOOL result = BASS_ASIO_ChannelEnable(
-      input, channel, withProc ? &checkedChannelProc : nullptr, user);
+      asTruth(input), channel, withProc ? &checkedChannelProc : nullptr, user);
   const DWORD failure = channelFailure(input, channel, true);
   expectResult(result, failure == BASS_ASIO_OK, failure);
   if (failure != BASS_ASIO_OK) return;
@@ -47,7 +47,7 @@ void AsioSession::join() {
         channelInfo(input, DWORD(target)).group != DWORD(target))
       failure = BASS_ASIO_ERROR_ILLPARAM;
   }
-  const BOOL result = BASS_ASIO_ChannelJoin(input, channel, target);
+  const BOOL result = BASS_ASIO_ChannelJoin(asTruth(input), channel, target);
   expectResult(result, failure == BASS_ASIO_OK, failure);
   if (failure != BASS_ASIO_OK) return;
   FUZZ_EXPECT(channelInfo(input, channel).group ==
@@ -70,7 +70,8 @@ void AsioSession::setFormat() {
   DWORD failure = channelFailure(input, channel, true);
   if (failure == BASS_ASIO_OK && !validFormat(format))
     failure = BASS_ASIO_ERROR_FORMAT;
-  const BOOL result = BASS_ASIO_ChannelSetFormat(input, channel, format);
+  const BOOL result =
+      BASS_ASIO_ChannelSetFormat(asTruth(input), channel, format);
   expectResult(result, failure == BASS_ASIO_OK, failure);
   if (failure == BASS_ASIO_OK)
     FUZZ_EXPECT(channelInfo(input, channel).format == format);
@@ -82,7 +83,7 @@ void AsioSession::channelGetInfo() {
   const bool null = in_.below(6) == 0;
   BASS_ASIO_CHANNELINFO info;
   const BOOL result =
-      BASS_ASIO_ChannelGetInfo(input, channel, null ? nullptr : &info);
+      BASS_ASIO_ChannelGetInfo(asTruth(input), channel, null ? nullptr : &info);
   const DWORD failure = null ? DWORD{BASS_ASIO_ERROR_ILLPARAM}
                              : channelFailure(input, channel, false);
   expectResult(result, failure == BASS_ASIO_OK, failure);
@@ -99,7 +100,7 @@ void AsioSession::figures() {
   if (!initialised()) FUZZ_EXPECT(rate == 0.0);
 
   const bool input = pickInput();
-  const DWORD latency = BASS_ASIO_GetLatency(input);
+  const DWORD latency = BASS_ASIO_GetLatency(asTruth(input));
   expectOutcome(initialised(), BASS_ASIO_ERROR_INIT);
   if (const auto *s = script())
     FUZZ_EXPECT(latency ==

@@ -32,6 +32,11 @@ class AsioSession {
   bool initialised() const { return current_ >= 0; }
   FuzzedDevice &device() { return devices_[std::size_t(current_)]; }
   bool pickInput() { return in_.flag(); }
+  // How the API is told `value`: any non-zero BOOL counts as true.
+  BOOL asTruth(bool value) {
+    static const BOOL kTrue[] = {BASS_ASIO_TRUE, 1, 2, BOOL(0x80000000u)};
+    return value ? in_.pick(kTrue) : BASS_ASIO_FALSE;
+  }
 
   // Devices and state.
   void step();  // one call, chosen by the input
