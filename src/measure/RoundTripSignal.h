@@ -1,0 +1,39 @@
+// What the probe plays: a 1,023-frame noise burst for the correlation
+// cross-check, then the tones of ToneSet.h for good. Summed peak about 0.32
+// (-10 dBFS), so an interface with some gain still does not clip.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "Mls.h"
+#include "Realtime.h"
+#include "SineTable.h"
+#include "ToneSet.h"
+
+namespace quorvel::measure {
+
+inline constexpr double kBurstAmplitude = 0.25;
+// The tones start where the burst ends.
+inline constexpr std::uint64_t kTonesStartFrame = kMlsLength;
+
+class RoundTripSignal {
+ public:
+  // Before the stream starts; generation restarts at frame 0.
+  void prepare();
+
+  QUORVEL_NONBLOCKING void generate(float* out, std::size_t frames);
+
+  // The played signal at any (fractional) frame position, computed in
+  // double: what an ideal loop would deliver delayed by a fraction.
+  static double valueAt(double frame);
+
+ private:
+  const SineTable* table_ = nullptr;
+  const MlsChips* chips_ = nullptr;
+  std::uint64_t frame_ = 0;
+  std::array<std::uint32_t, kTones> phases_{};
+};
+
+}  // namespace quorvel::measure
