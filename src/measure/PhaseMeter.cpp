@@ -9,10 +9,9 @@
 namespace quorvel::measure {
 
 void PhaseMeter::prepare(double sampleRate) {
-  table_ = &SineTable::instance();
+  tones_.prepare();
   coefficient_ =
       1.0 - std::exp(-2.0 * std::numbers::pi * kFilterHz / sampleRate);
-  frame_ = 0;
   // Silence is only "no signal" once the longest delay the tones resolve,
   // the burst before them and half a second of settling have gone by.
   noSignalAfterFrames_ = std::uint64_t(kUnambiguousFrames) + kTonesStartFrame +
@@ -20,7 +19,6 @@ void PhaseMeter::prepare(double sampleRate) {
   // A signal that has not settled after two seconds will not.
   unstableAfterEvaluations_ =
       std::uint64_t(2.0 * sampleRate / kEvaluationFrames);
-  phases_ = {};
   filtered_ = {};
   intervalPeak_ = 0;
   history_ = {};
@@ -31,28 +29,27 @@ void PhaseMeter::prepare(double sampleRate) {
 
 void PhaseMeter::analyse(const float* in, std::size_t frames) {
   const double a = coefficient_;
+  Filtered& f = filtered_;
   for (std::size_t n = 0; n < frames; ++n) {
     const double x = in[n];
     intervalPeak_ = std::max(intervalPeak_, std::fabs(in[n]));
-    for (int tone = 0; tone < kTones; ++tone) {
-      const std::uint32_t phase = phases_[tone];
-      Filtered& f = filtered_[tone];
-      f.i1 += a * (x * double(table_->cosine(phase)) - f.i1);
-      f.q1 += a * (x * double(table_->sine(phase)) - f.q1);
-      f.i2 += a * (f.i1 - f.i2);
-      f.q2 += a * (f.q1 - f.q2);
-      phases_[tone] = (phase + kToneSteps[tone]) & kPhaseMask;
+    for (int t = 0; t < kToneLanes; ++t) {
+      f.i1[t] += a * (x * tones_.cosine(t) - f.i1[t]);
+      f.q1[t] += a * (x * tones_.sine(t) - f.q1[t]);
+      f.i2[t] += a * (f.i1[t] - f.i2[t]);
+      f.q2[t] += a * (f.q1[t] - f.q2[t]);
     }
-    if (++frame_ % kEvaluationFrames == 0) evaluate();
+    tones_.advance();
+    if (tones_.frame() % kEvaluationFrames == 0) evaluate(tones_.frame());
   }
 }
 
-void PhaseMeter::evaluate() {
+void PhaseMeter::evaluate(std::uint64_t frames) {
   std::array<double, kTones> phases{};
   for (int tone = 0; tone < kTones; ++tone) {
-    const Filtered& f = filtered_[tone];
     // x = A sin(w(n - d)) gives i2 -> -A/2 sin(wd), q2 -> A/2 cos(wd).
-    const double cycles = std::atan2(-f.i2, f.q2) / (2.0 * std::numbers::pi);
+    const double cycles = std::atan2(-filtered_.i2[tone], filtered_.q2[tone]) /
+                          (2.0 * std::numbers::pi);
     phases[tone] = cycles - std::floor(cycles);
   }
   const Resolution resolution = resolveEitherPolarity(phases);
@@ -60,7 +57,7 @@ void PhaseMeter::evaluate() {
   latest.delayFrames = resolution.delayFrames;
   latest.residual = resolution.residual;
   latest.inverted = resolution.inverted;
-  latest.magnitude = 2.0 * std::hypot(filtered_[0].i2, filtered_[0].q2);
+  latest.magnitude = 2.0 * std::hypot(filtered_.i2[0], filtered_.q2[0]);
   latest.peak = intervalPeak_;
   intervalPeak_ = 0;
   history_[historyNext_] = latest;
@@ -71,7 +68,7 @@ void PhaseMeter::evaluate() {
     evaluationsWithSignal_ = 0;
 
   PhaseVerdict verdict;
-  verdict.status = judge(latest);
+  verdict.status = judge(latest, frames);
   if (verdict.status == RoundTripStatus::ok) {
     verdict.delayFrames = latest.delayFrames;
     verdict.inverted = latest.inverted;
@@ -80,15 +77,16 @@ void PhaseMeter::evaluate() {
   verdict.fineMagnitude = latest.magnitude;
   for (const Evaluation& e : history_)
     verdict.inputPeak = std::max(verdict.inputPeak, e.peak);
-  verdict.framesAnalysed = frame_;
+  verdict.framesAnalysed = frames;
   published_.store(verdict);
 }
 
-RoundTripStatus PhaseMeter::judge(const Evaluation& latest) const {
+RoundTripStatus PhaseMeter::judge(const Evaluation& latest,
+                                  std::uint64_t frames) const {
   for (const Evaluation& e : history_)
     if (e.peak > kTooLoudPeak) return RoundTripStatus::tooLoud;
   if (latest.magnitude < kNoSignalMagnitude)
-    return frame_ >= noSignalAfterFrames_ ? RoundTripStatus::noSignal
+    return frames >= noSignalAfterFrames_ ? RoundTripStatus::noSignal
                                           : RoundTripStatus::notSettled;
   // Settled: the whole window heard the tone, every evaluation in it
   // resolved to the same polarity, and both the delay and the fine tone's

@@ -15,7 +15,7 @@
 #include "Realtime.h"
 #include "RoundTripStatus.h"
 #include "Seqlock.h"
-#include "SineTable.h"
+#include "ToneBank.h"
 #include "ToneSet.h"
 
 namespace quorvel::measure {
@@ -52,8 +52,10 @@ class PhaseMeter {
   PhaseVerdict verdict() const { return published_.load(); }
 
  private:
+  // Two cascaded one-pole filters per tone and component, kept as arrays
+  // over the tones so the per-frame loop vectorises.
   struct Filtered {
-    double i1 = 0, q1 = 0, i2 = 0, q2 = 0;
+    std::array<double, kToneLanes> i1{}, q1{}, i2{}, q2{};
   };
   struct Evaluation {
     double delayFrames = 0;
@@ -63,16 +65,15 @@ class PhaseMeter {
     double peak = 0;
   };
 
-  QUORVEL_NONBLOCKING void evaluate();
-  QUORVEL_NONBLOCKING RoundTripStatus judge(const Evaluation& latest) const;
+  QUORVEL_NONBLOCKING void evaluate(std::uint64_t frames);
+  QUORVEL_NONBLOCKING RoundTripStatus judge(const Evaluation& latest,
+                                            std::uint64_t frames) const;
 
-  const SineTable* table_ = nullptr;
+  ToneBank tones_;
   double coefficient_ = 0;
-  std::uint64_t frame_ = 0;
   std::uint64_t noSignalAfterFrames_ = 0;
   std::uint64_t unstableAfterEvaluations_ = 0;
-  std::array<std::uint32_t, kTones> phases_{};
-  std::array<Filtered, kTones> filtered_{};
+  Filtered filtered_;
   float intervalPeak_ = 0;
   std::array<Evaluation, kStableEvaluations> history_{};
   int historyNext_ = 0;

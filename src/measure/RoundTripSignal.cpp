@@ -6,25 +6,23 @@
 namespace quorvel::measure {
 
 void RoundTripSignal::prepare() {
-  table_ = &SineTable::instance();
   chips_ = &mlsChips();
-  frame_ = 0;
-  phases_ = {};
+  tones_.prepare();
 }
 
 void RoundTripSignal::generate(float* out, std::size_t frames) {
-  for (std::size_t i = 0; i < frames; ++i, ++frame_) {
+  for (std::size_t i = 0; i < frames; ++i) {
+    // The tones run from frame 0 on, heard or not, so their phase at any
+    // frame is a function of that frame alone.
+    const std::uint64_t frame = tones_.frame();
     double value = 0;
-    if (frame_ < kTonesStartFrame) {
-      value = kBurstAmplitude * double((*chips_)[frame_]);
+    if (frame < kTonesStartFrame) {
+      value = kBurstAmplitude * double((*chips_)[frame]);
     } else {
       for (int tone = 0; tone < kTones; ++tone)
-        value += toneAmplitude(tone) * double(table_->sine(phases_[tone]));
+        value += toneAmplitude(tone) * tones_.sine(tone);
     }
-    // The phases run from frame 0 on, so the tones' phase at any frame
-    // is a function of that frame alone.
-    for (int tone = 0; tone < kTones; ++tone)
-      phases_[tone] = (phases_[tone] + kToneSteps[tone]) & kPhaseMask;
+    tones_.advance();
     out[i] = float(value);
   }
 }

@@ -9,7 +9,7 @@
 
 #include "Mls.h"
 #include "Realtime.h"
-#include "SineTable.h"
+#include "ToneBank.h"
 #include "ToneSet.h"
 
 namespace quorvel::measure {
@@ -30,10 +30,8 @@ class RoundTripSignal {
   static double valueAt(double frame);
 
  private:
-  const SineTable* table_ = nullptr;
   const MlsChips* chips_ = nullptr;
-  std::uint64_t frame_ = 0;
-  std::array<std::uint32_t, kTones> phases_{};
+  ToneBank tones_;
 };
 
 }  // namespace quorvel::measure

@@ -7,8 +7,8 @@ namespace quorvel::measure {
 
 SineTable::SineTable() {
   for (std::uint32_t i = 0; i < kPhaseSteps; ++i)
-    table_[i] = float(
-        std::sin(2.0 * std::numbers::pi * double(i) / double(kPhaseSteps)));
+    table_[i] =
+        std::sin(2.0 * std::numbers::pi * double(i) / double(kPhaseSteps));
 }
 
 const SineTable& SineTable::instance() {

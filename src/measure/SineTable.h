@@ -15,14 +15,14 @@ class SineTable {
   // Filled once, before any audio thread runs.
   static const SineTable& instance();
 
-  float sine(std::uint32_t phase) const { return table_[phase & kPhaseMask]; }
-  float cosine(std::uint32_t phase) const {
+  double sine(std::uint32_t phase) const { return table_[phase & kPhaseMask]; }
+  double cosine(std::uint32_t phase) const {
     return table_[(phase + kPhaseSteps / 4) & kPhaseMask];
   }
 
  private:
   SineTable();
-  float table_[kPhaseSteps];
+  double table_[kPhaseSteps];
 };
 
 }  // namespace quorvel::measure
