@@ -47,6 +47,7 @@ double DropoutDetector::wrap(double frames) const {
 }
 
 void DropoutDetector::analyse(const float* in, std::size_t frames) {
+  if (cycle_.period() == 0) return;  // not prepared
   for (std::size_t i = 0; i < frames; ++i, ++frame_) {
     const double x = in[i];
     const double s = cycle_.sine(step_), c = cycle_.cosine(step_);

@@ -40,6 +40,7 @@ class DropoutDetector {
   // events. False for a bad period.
   bool prepare(std::uint32_t periodFrames, std::size_t eventCapacity = 1024);
 
+  // Before a successful prepare(), ignores its input.
   QUORVEL_NONBLOCKING void analyse(const float* in, std::size_t frames);
 
   // Any thread, while analyse runs.

@@ -10,6 +10,7 @@ std::uint32_t dropoutPeriodFrames(int channel) {
 }
 
 bool DropoutCycle::prepare(std::uint32_t periodFrames) {
+  period_ = 0;
   if (periodFrames < kMinimumDropoutPeriod) return false;
   period_ = periodFrames;
   sine_.resize(periodFrames);
@@ -23,6 +24,10 @@ bool DropoutCycle::prepare(std::uint32_t periodFrames) {
 }
 
 void DropoutTone::generate(float* out, std::size_t frames) {
+  if (cycle_.period() == 0) {  // not prepared: silence
+    for (std::size_t i = 0; i < frames; ++i) out[i] = 0.0f;
+    return;
+  }
   for (std::size_t i = 0; i < frames; ++i) {
     out[i] = float(kDropoutAmplitude * cycle_.sine(step_));
     if (++step_ == cycle_.period()) step_ = 0;

@@ -5,17 +5,20 @@
 namespace quorvel::measure {
 
 bool RoundTripProbe::prepare(double sampleRate) {
+  prepared_ = false;
   if (!(sampleRate > 0) || !std::isfinite(sampleRate)) return false;
   sampleRate_ = sampleRate;
   signal_.prepare();
   meter_.prepare(sampleRate);
   correlator_.prepare();
+  prepared_ = true;
   return true;
 }
 
 RoundTripResult RoundTripProbe::result() {
-  const PhaseVerdict verdict = meter_.verdict();
   RoundTripResult result;
+  if (!prepared_) return result;
+  const PhaseVerdict verdict = meter_.verdict();
   result.status = verdict.status;
   result.residual = verdict.residual;
   result.fineLevel = verdict.fineMagnitude;

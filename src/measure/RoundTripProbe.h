@@ -45,10 +45,17 @@ class RoundTripProbe {
   // False for a rate that is not positive.
   bool prepare(double sampleRate);
 
+  // Before a successful prepare(), generate() plays silence and analyse()
+  // ignores its input.
   QUORVEL_NONBLOCKING void generate(float* out, std::size_t frames) {
+    if (!prepared_) {
+      for (std::size_t i = 0; i < frames; ++i) out[i] = 0.0f;
+      return;
+    }
     signal_.generate(out, frames);
   }
   QUORVEL_NONBLOCKING void analyse(const float* in, std::size_t frames) {
+    if (!prepared_) return;
     correlator_.record(in, frames);
     meter_.analyse(in, frames);
   }
@@ -58,6 +65,7 @@ class RoundTripProbe {
   RoundTripResult result();
 
  private:
+  bool prepared_ = false;
   double sampleRate_ = 0;
   RoundTripSignal signal_;
   PhaseMeter meter_;

@@ -39,6 +39,7 @@ std::uint16_t SequenceCheck::stateOf(float sample) {
 }
 
 void SequenceCheck::check(const float* in, std::size_t frames) {
+  if (place_.empty()) return;  // not prepared
   std::uint64_t matched = 0;
   for (std::size_t i = 0; i < frames; ++i, ++frame_) {
     const std::uint16_t state = stateOf(in[i]);

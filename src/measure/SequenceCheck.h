@@ -49,6 +49,7 @@ class SequenceCheck {
   // Before the stream starts (allocates the table of places).
   void prepare(std::size_t eventCapacity = 1024);
 
+  // Before prepare(), ignores its input.
   QUORVEL_NONBLOCKING void check(const float* in, std::size_t frames);
 
   // Any thread, while check runs.

@@ -159,10 +159,17 @@ TEST(DropoutDetector, SilenceAfterTheToneIsSignalLost) {
   EXPECT_EQ(detector.events()[0].frame, 6000u);
 }
 
-TEST(DropoutDetector, RejectsATooShortPeriod) {
+TEST(DropoutDetector, RejectsATooShortPeriodAndThenIgnoresInput) {
   DropoutDetector detector;
   EXPECT_FALSE(detector.prepare(0));
   EXPECT_FALSE(detector.prepare(15));
+  std::vector<float> in(4096, 0.5f);
+  detector.analyse(in.data(), in.size());
+  EXPECT_EQ(detector.framesAnalysed(), 0u);
+  quorvel::measure::DropoutTone tone;
+  EXPECT_FALSE(tone.prepare(3));
+  tone.generate(in.data(), in.size());
+  EXPECT_EQ(in, std::vector<float>(4096, 0.0f));
   EXPECT_TRUE(detector.prepare(16));
 }
 

@@ -22,6 +22,7 @@ TEST_P(ExactDelay, MeasuredWithinAThousandthOfAFrameInTwoSeconds) {
   const auto [delay, block] = GetParam();
   const LoopRun run = runLoop({.delayFrames = delay}, block, kTwoSeconds);
   ASSERT_NE(run.okAtFrame, 0u) << toString(run.last.status);
+  EXPECT_LE(run.okAtFrame, kTwoSeconds);
   ASSERT_TRUE(run.firstOk.hasFigure);
   EXPECT_NEAR(run.firstOk.frames, delay, 0.001);
   EXPECT_NEAR(run.firstOk.ms, delay / 48.0, 0.001 / 48.0);
@@ -146,6 +147,43 @@ TEST(RoundTripProbe, RejectsARateThatIsNotPositive) {
   EXPECT_FALSE(probe.prepare(-48000.0));
   EXPECT_FALSE(probe.prepare(std::nan("")));
   EXPECT_TRUE(probe.prepare(44100.0));
+}
+
+TEST(RoundTripProbe, UnpreparedPlaysSilenceAndMeasuresNothing) {
+  for (bool failedPrepare : {false, true}) {
+    quorvel::measure::RoundTripProbe probe;
+    if (failedPrepare) {
+      EXPECT_FALSE(probe.prepare(-1.0));
+    }
+    std::vector<float> block(1024, 0.5f);
+    for (int i = 0; i < 100; ++i) {
+      probe.generate(block.data(), block.size());
+      probe.analyse(block.data(), block.size());
+    }
+    EXPECT_EQ(block, std::vector<float>(1024, 0.0f));
+    const auto result = probe.result();
+    EXPECT_EQ(result.status, RoundTripStatus::notSettled);
+    EXPECT_EQ(result.framesAnalysed, 0u);
+    EXPECT_FALSE(result.hasFigure);
+  }
+}
+
+TEST(RoundTripProbe, FortyFourPointOneKilohertzMeasuresAsWell) {
+  // The tones scale with the rate; only the milliseconds change.
+  quorvel::measure::RoundTripProbe probe;
+  ASSERT_TRUE(probe.prepare(44100.0));
+  const Loop loop{.delayFrames = 777.77};
+  std::vector<float> out(512), in(512);
+  std::int64_t frame = 0;
+  for (int block = 0; block < 200; ++block) {
+    for (float& sample : in) sample = float(received(loop, frame++));
+    probe.analyse(in.data(), in.size());
+    probe.generate(out.data(), out.size());
+  }
+  const auto result = probe.result();
+  ASSERT_EQ(result.status, RoundTripStatus::ok);
+  EXPECT_NEAR(result.frames, 777.77, 0.001);
+  EXPECT_NEAR(result.ms, 777.77 / 44.1, 0.001);
 }
 
 }  // namespace

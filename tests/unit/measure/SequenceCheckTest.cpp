@@ -132,6 +132,17 @@ TEST(SequenceCheck, CleanMinuteThroughA24BitPathMatchesEveryFrame) {
   EXPECT_EQ(check.framesMatched(), frames - SequenceCheck::kLockRun);
 }
 
+TEST(SequenceCheck, UnpreparedIgnoresInput) {
+  SequenceCheck check;
+  std::vector<float> in(1024);
+  SequenceSignal signal;
+  signal.prepare();
+  signal.generate(in.data(), in.size());
+  check.check(in.data(), in.size());
+  EXPECT_FALSE(check.locked());
+  EXPECT_EQ(check.framesMatched(), 0u);
+}
+
 TEST(SequenceCheck, SilenceAndNoiseNeverLock) {
   SequenceCheck check;
   check.prepare();
