@@ -22,6 +22,8 @@ struct Loop {
   // Where the burst comes back, if not with the tones: a loop the two
   // methods must disagree about.
   double burstDelayFrames = -1;
+  // Frames the delay grows by per second: a loop that never holds still.
+  double driftPerSecond = 0;
 };
 
 struct LoopRun {
@@ -33,7 +35,9 @@ struct LoopRun {
 inline double received(const Loop& loop, std::int64_t frame) {
   using quorvel::measure::kTonesStartFrame;
   using quorvel::measure::RoundTripSignal;
-  const double t = double(frame) - loop.delayFrames;
+  const double delay =
+      loop.delayFrames + loop.driftPerSecond * double(frame) / kRate;
+  const double t = double(frame) - delay;
   double value =
       t >= double(kTonesStartFrame) ? RoundTripSignal::valueAt(t) : 0.0;
   const double burstDelay =

@@ -118,6 +118,23 @@ TEST(RoundTripProbe, BurstThatDisagreesWithTheTonesIsUnstable) {
   EXPECT_EQ(run.last.crossCheck.delayFrames, 530);
 }
 
+TEST(RoundTripProbe, DelayBeyondTheRangeIsNoFigure) {
+  // The tones alias it to 70,000 - 65,536 frames; the burst comes back too
+  // late to be seen and so confirms nothing.
+  const LoopRun run = runLoop({.delayFrames = 70000}, 256, 2 * kTwoSeconds);
+  EXPECT_EQ(run.okAtFrame, 0u);
+  EXPECT_EQ(run.last.status, RoundTripStatus::unstable);
+  EXPECT_FALSE(run.last.hasFigure);
+}
+
+TEST(RoundTripProbe, DelayThatKeepsMovingIsUnstable) {
+  const LoopRun run = runLoop({.delayFrames = 300, .driftPerSecond = 2.0}, 256,
+                              2 * kTwoSeconds);
+  EXPECT_EQ(run.okAtFrame, 0u);
+  EXPECT_EQ(run.last.status, RoundTripStatus::unstable);
+  EXPECT_FALSE(run.last.hasFigure);
+}
+
 TEST(RoundTripProbe, LoopThatGoesSilentDropsItsFigure) {
   quorvel::measure::RoundTripProbe probe;
   ASSERT_TRUE(probe.prepare(kRate));
