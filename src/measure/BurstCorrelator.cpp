@@ -20,7 +20,8 @@ void BurstCorrelator::prepare() {
   figure_.reset();
 }
 
-void BurstCorrelator::record(const float* in, std::size_t frames) {
+void BurstCorrelator::record(const float* in,
+                             std::size_t frames) QUORVEL_NONBLOCKING {
   if (recordedFrames_ >= recording_.size()) return;
   const std::size_t take =
       std::min(frames, recording_.size() - recordedFrames_);

@@ -29,7 +29,7 @@ class BurstCorrelator {
   // Before the stream starts (allocates the recording).
   void prepare();
 
-  QUORVEL_NONBLOCKING void record(const float* in, std::size_t frames);
+  void record(const float* in, std::size_t frames) QUORVEL_NONBLOCKING;
 
   bool recorded() const { return complete_.load(std::memory_order_acquire); }
 

@@ -35,18 +35,19 @@ bool DropoutDetector::prepare(std::uint32_t periodFrames,
   return true;
 }
 
-void DropoutDetector::resetWindow() {
+void DropoutDetector::resetWindow() QUORVEL_NONBLOCKING {
   sumCos_ = sumSin_ = 0;
   windowSpike_ = {};
   windowFirst_.fill(kNone);
 }
 
-double DropoutDetector::wrap(double frames) const {
+double DropoutDetector::wrap(double frames) const QUORVEL_NONBLOCKING {
   const double period = cycle_.period();
   return frames - period * std::floor(frames / period + 0.5);
 }
 
-void DropoutDetector::analyse(const float* in, std::size_t frames) {
+void DropoutDetector::analyse(const float* in,
+                              std::size_t frames) QUORVEL_NONBLOCKING {
   if (cycle_.period() == 0) return;  // not prepared
   for (std::size_t i = 0; i < frames; ++i, ++frame_) {
     const double x = in[i];
@@ -84,7 +85,7 @@ void DropoutDetector::analyse(const float* in, std::size_t frames) {
   framesAnalysed_.store(frame_, std::memory_order_relaxed);
 }
 
-void DropoutDetector::endWindow() {
+void DropoutDetector::endWindow() QUORVEL_NONBLOCKING {
   const double period = cycle_.period();
   const double level = 2.0 * std::hypot(sumCos_, sumSin_) / period;
   // x = A sin(w(n - d)) sums to sumSin = A P/2 cos(wd), sumCos = -A P/2
@@ -188,7 +189,7 @@ void DropoutDetector::endWindow() {
   }
 }
 
-void DropoutDetector::confirmJump(double shift) {
+void DropoutDetector::confirmJump(double shift) QUORVEL_NONBLOCKING {
   if (std::fabs(shift) < kJumpFrames) {
     // The phase came back: whatever moved it was a spike, not a span.
     if (spanSpike_.height > kPopRatio * referenceLevel_)

@@ -41,7 +41,7 @@ class DropoutDetector {
   bool prepare(std::uint32_t periodFrames, std::size_t eventCapacity = 1024);
 
   // Before a successful prepare(), ignores its input.
-  QUORVEL_NONBLOCKING void analyse(const float* in, std::size_t frames);
+  void analyse(const float* in, std::size_t frames) QUORVEL_NONBLOCKING;
 
   // Any thread, while analyse runs.
   const EventLog<DropoutEvent>& events() const { return events_; }
@@ -60,10 +60,10 @@ class DropoutDetector {
     std::uint64_t frame = 0;
   };
 
-  QUORVEL_NONBLOCKING void endWindow();
-  QUORVEL_NONBLOCKING void confirmJump(double shift);
-  QUORVEL_NONBLOCKING void resetWindow();
-  QUORVEL_NONBLOCKING double wrap(double frames) const;
+  void endWindow() QUORVEL_NONBLOCKING;
+  void confirmJump(double shift) QUORVEL_NONBLOCKING;
+  void resetWindow() QUORVEL_NONBLOCKING;
+  double wrap(double frames) const QUORVEL_NONBLOCKING;
 
   DropoutCycle cycle_;
   double twoCos_ = 0;

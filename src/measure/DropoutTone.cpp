@@ -23,7 +23,7 @@ bool DropoutCycle::prepare(std::uint32_t periodFrames) {
   return true;
 }
 
-void DropoutTone::generate(float* out, std::size_t frames) {
+void DropoutTone::generate(float* out, std::size_t frames) QUORVEL_NONBLOCKING {
   if (cycle_.period() == 0) {  // not prepared: silence
     for (std::size_t i = 0; i < frames; ++i) out[i] = 0.0f;
     return;

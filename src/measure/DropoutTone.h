@@ -40,7 +40,7 @@ class DropoutTone {
     return cycle_.prepare(periodFrames);
   }
 
-  QUORVEL_NONBLOCKING void generate(float* out, std::size_t frames);
+  void generate(float* out, std::size_t frames) QUORVEL_NONBLOCKING;
 
  private:
   DropoutCycle cycle_;

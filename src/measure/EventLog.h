@@ -26,7 +26,7 @@ class EventLog {
     dropped_.store(0, std::memory_order_relaxed);
   }
 
-  QUORVEL_NONBLOCKING void append(const Event& event) {
+  void append(const Event& event) QUORVEL_NONBLOCKING {
     const std::size_t count = count_.load(std::memory_order_relaxed);
     if (count == slots_.size()) {
       dropped_.fetch_add(1, std::memory_order_relaxed);

@@ -27,7 +27,8 @@ void PhaseMeter::prepare(double sampleRate) {
   published_.store(PhaseVerdict{});
 }
 
-void PhaseMeter::analyse(const float* in, std::size_t frames) {
+void PhaseMeter::analyse(const float* in,
+                         std::size_t frames) QUORVEL_NONBLOCKING {
   const double a = coefficient_;
   Filtered& f = filtered_;
   for (std::size_t n = 0; n < frames; ++n) {
@@ -44,7 +45,7 @@ void PhaseMeter::analyse(const float* in, std::size_t frames) {
   }
 }
 
-void PhaseMeter::evaluate(std::uint64_t frames) {
+void PhaseMeter::evaluate(std::uint64_t frames) QUORVEL_NONBLOCKING {
   std::array<double, kTones> phases{};
   for (int tone = 0; tone < kTones; ++tone) {
     // x = A sin(w(n - d)) gives i2 -> -A/2 sin(wd), q2 -> A/2 cos(wd).
@@ -81,8 +82,8 @@ void PhaseMeter::evaluate(std::uint64_t frames) {
   published_.store(verdict);
 }
 
-RoundTripStatus PhaseMeter::judge(const Evaluation& latest,
-                                  std::uint64_t frames) const {
+RoundTripStatus PhaseMeter::judge(
+    const Evaluation& latest, std::uint64_t frames) const QUORVEL_NONBLOCKING {
   for (const Evaluation& e : history_)
     if (e.peak > kTooLoudPeak) return RoundTripStatus::tooLoud;
   if (latest.magnitude < kNoSignalMagnitude)

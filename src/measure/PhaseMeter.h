@@ -46,7 +46,7 @@ class PhaseMeter {
   // Before the stream starts. Restarts at input frame 0.
   void prepare(double sampleRate);
 
-  QUORVEL_NONBLOCKING void analyse(const float* in, std::size_t frames);
+  void analyse(const float* in, std::size_t frames) QUORVEL_NONBLOCKING;
 
   // Any thread, while analyse runs.
   PhaseVerdict verdict() const { return published_.load(); }
@@ -65,9 +65,9 @@ class PhaseMeter {
     double peak = 0;
   };
 
-  QUORVEL_NONBLOCKING void evaluate(std::uint64_t frames);
-  QUORVEL_NONBLOCKING RoundTripStatus judge(const Evaluation& latest,
-                                            std::uint64_t frames) const;
+  void evaluate(std::uint64_t frames) QUORVEL_NONBLOCKING;
+  RoundTripStatus judge(const Evaluation& latest,
+                        std::uint64_t frames) const QUORVEL_NONBLOCKING;
 
   ToneBank tones_;
   double coefficient_ = 0;

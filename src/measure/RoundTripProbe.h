@@ -47,14 +47,14 @@ class RoundTripProbe {
 
   // Before a successful prepare(), generate() plays silence and analyse()
   // ignores its input.
-  QUORVEL_NONBLOCKING void generate(float* out, std::size_t frames) {
+  void generate(float* out, std::size_t frames) QUORVEL_NONBLOCKING {
     if (!prepared_) {
       for (std::size_t i = 0; i < frames; ++i) out[i] = 0.0f;
       return;
     }
     signal_.generate(out, frames);
   }
-  QUORVEL_NONBLOCKING void analyse(const float* in, std::size_t frames) {
+  void analyse(const float* in, std::size_t frames) QUORVEL_NONBLOCKING {
     if (!prepared_) return;
     correlator_.record(in, frames);
     meter_.analyse(in, frames);

@@ -10,7 +10,8 @@ void RoundTripSignal::prepare() {
   tones_.prepare();
 }
 
-void RoundTripSignal::generate(float* out, std::size_t frames) {
+void RoundTripSignal::generate(float* out,
+                               std::size_t frames) QUORVEL_NONBLOCKING {
   for (std::size_t i = 0; i < frames; ++i) {
     // The tones run from frame 0 on, heard or not, so their phase at any
     // frame is a function of that frame alone.

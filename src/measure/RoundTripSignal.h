@@ -23,7 +23,7 @@ class RoundTripSignal {
   // Before the stream starts; generation restarts at frame 0.
   void prepare();
 
-  QUORVEL_NONBLOCKING void generate(float* out, std::size_t frames);
+  void generate(float* out, std::size_t frames) QUORVEL_NONBLOCKING;
 
   // The played signal at any (fractional) frame position, computed in
   // double: what an ideal loop would deliver delayed by a fraction.

@@ -22,7 +22,7 @@ class Seqlock {
  public:
   Seqlock() { store(T{}); }
 
-  QUORVEL_NONBLOCKING void store(const T& value) {
+  void store(const T& value) QUORVEL_NONBLOCKING {
     std::array<std::uint64_t, kWords> words{};
     std::memcpy(words.data(), &value, sizeof(T));
     const std::uint32_t sequence = sequence_.load(std::memory_order_relaxed);

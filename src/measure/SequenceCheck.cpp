@@ -4,7 +4,8 @@
 
 namespace quorvel::measure {
 
-void SequenceSignal::generate(float* out, std::size_t frames) {
+void SequenceSignal::generate(float* out,
+                              std::size_t frames) QUORVEL_NONBLOCKING {
   for (std::size_t i = 0; i < frames; ++i) {
     out[i] = sequenceSample(state_);
     state_ = nextSequenceState(state_);
@@ -28,7 +29,7 @@ void SequenceCheck::prepare(std::size_t eventCapacity) {
   matched_.store(0, std::memory_order_relaxed);
 }
 
-std::uint16_t SequenceCheck::stateOf(float sample) {
+std::uint16_t SequenceCheck::stateOf(float sample) QUORVEL_NONBLOCKING {
   const float scaled = sample * 131072.0f;
   if (!(scaled >= -32768.0f && scaled < 32768.0f)) return 0;
   const float whole = std::floor(scaled);
@@ -38,7 +39,8 @@ std::uint16_t SequenceCheck::stateOf(float sample) {
   return std::uint16_t(int(whole) + 32768);
 }
 
-void SequenceCheck::check(const float* in, std::size_t frames) {
+void SequenceCheck::check(const float* in,
+                          std::size_t frames) QUORVEL_NONBLOCKING {
   if (place_.empty()) return;  // not prepared
   std::uint64_t matched = 0;
   for (std::size_t i = 0; i < frames; ++i, ++frame_) {
@@ -72,7 +74,7 @@ void SequenceCheck::check(const float* in, std::size_t frames) {
   matched_.fetch_add(matched, std::memory_order_relaxed);
 }
 
-void SequenceCheck::resynchronised() {
+void SequenceCheck::resynchronised() QUORVEL_NONBLOCKING {
   const std::int64_t base =
       std::int64_t(place_[runFirstState_]) - std::int64_t(runStart_);
   if (locked_) {

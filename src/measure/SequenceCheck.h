@@ -35,7 +35,7 @@ constexpr float sequenceSample(std::uint16_t state) {
 class SequenceSignal {
  public:
   void prepare() { state_ = 1; }
-  QUORVEL_NONBLOCKING void generate(float* out, std::size_t frames);
+  void generate(float* out, std::size_t frames) QUORVEL_NONBLOCKING;
 
  private:
   std::uint16_t state_ = 1;
@@ -50,7 +50,7 @@ class SequenceCheck {
   void prepare(std::size_t eventCapacity = 1024);
 
   // Before prepare(), ignores its input.
-  QUORVEL_NONBLOCKING void check(const float* in, std::size_t frames);
+  void check(const float* in, std::size_t frames) QUORVEL_NONBLOCKING;
 
   // Any thread, while check runs.
   const EventLog<DropoutEvent>& events() const { return events_; }
@@ -61,8 +61,8 @@ class SequenceCheck {
 
  private:
   // The state a sample carries, or 0 for a sample that carries none.
-  QUORVEL_NONBLOCKING static std::uint16_t stateOf(float sample);
-  QUORVEL_NONBLOCKING void resynchronised();
+  static std::uint16_t stateOf(float sample) QUORVEL_NONBLOCKING;
+  void resynchronised() QUORVEL_NONBLOCKING;
 
   std::vector<std::uint16_t> place_;  // state -> place in the sequence
   std::uint64_t frame_ = 0;

@@ -16,7 +16,7 @@ void ToneBank::prepare() {
   resync();
 }
 
-void ToneBank::resync() {
+void ToneBank::resync() QUORVEL_NONBLOCKING {
   for (int t = 0; t < kTones; ++t) {
     // Exact: the phase is a whole number of steps, taken modulo a cycle.
     const auto phase = std::uint32_t((kToneSteps[t] * frame_) & kPhaseMask);

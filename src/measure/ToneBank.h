@@ -30,7 +30,7 @@ class ToneBank {
   double cosine(int tone) const { return cosine_[tone]; }
   std::uint64_t frame() const { return frame_; }
 
-  QUORVEL_NONBLOCKING void advance() {
+  void advance() QUORVEL_NONBLOCKING {
     if (++frame_ % kResyncFrames == 0) {
       resync();
       return;
@@ -43,7 +43,7 @@ class ToneBank {
   }
 
  private:
-  QUORVEL_NONBLOCKING void resync();
+  void resync() QUORVEL_NONBLOCKING;
 
   const SineTable* table_ = nullptr;
   std::uint64_t frame_ = 0;

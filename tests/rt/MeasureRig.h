@@ -29,7 +29,7 @@ class MeasureRig {
     for (auto& channel : loop_) channel.assign(kBlock, 0.0f);
   }
 
-  QUORVEL_NONBLOCKING int runCycles(int cycles) {
+  int runCycles(int cycles) QUORVEL_NONBLOCKING {
     int done = 0;
     for (; done < cycles; ++done) {
       probe.analyse(loop_[0].data(), kBlock);
