@@ -20,7 +20,10 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent) {
   FormCreate();
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TForm1::~TForm1() {
+  FormDestroy();
+  UnwatchAsioDevice();
+}
 
 void TForm1::ConnectEvents() {
   connect(btnStart, &QPushButton::clicked, this, &TForm1::btnStartClick);
@@ -37,6 +40,7 @@ void TForm1::ConnectEvents() {
 void TForm1::FormCreate() {
   SetLamps(clSilver);
   AddLog(QStringLiteral("App starting..."), clSilver);
+  WatchAsioDevice();
   SearchAsioDevices();
 }
 

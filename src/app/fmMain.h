@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include "BassASIO.h"
+
 class EventLog;
 class Lamp;
 class LevelBar;
@@ -45,6 +47,11 @@ class TForm1 : public QWidget {
                          int &bufferPref);
 
   void Timer1Timer();
+
+  // Answers the device's own news (BASS_ASIO_NOTIFY_*) on the GUI thread: a
+  // device that stopped by itself turns the Started lamp red and logs one
+  // red line; a new buffer size shows the new latency figures.
+  void AsioDeviceNotified(DWORD notify);
 
   // The controls, named as in the design.
   QPushButton *btnStart = nullptr;
@@ -88,6 +95,8 @@ class TForm1 : public QWidget {
   void SetTabOrder();
   void ConnectEvents();
   void SetLamps(const QColor &colour);
+  void WatchAsioDevice();
+  void UnwatchAsioDevice();
 
   // The stages of btnStartClick. Each logs its own lines; false ends Start.
   bool CheckSelection(const char *role, const char *indexName, int index,

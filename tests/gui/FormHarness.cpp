@@ -22,13 +22,7 @@ std::shared_ptr<DriverScript> device(const std::string &name) {
 }
 
 void useDevices(const Scripts &scripts) {
-  asio::setDriverDiscovery([scripts] {
-    asio::DriverList drivers;
-    for (const auto &script : scripts)
-      drivers.push_back(
-          std::make_unique<asio::testing::ScriptedDriver>(script));
-    return drivers;
-  });
+  asio::testing::installScriptedDevices(scripts);
 }
 
 QList<LogLine> shownLines(const EventLog &log) {

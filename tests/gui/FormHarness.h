@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "ScriptedDriver.h"
+#include "ScriptedDevices.h"
 #include "fmMain.h"
 
 class EventLog;
@@ -18,7 +18,7 @@ class ListBox;
 namespace gui_test {
 
 using asio::testing::DriverScript;
-using Scripts = std::vector<std::shared_ptr<DriverScript>>;
+using asio::testing::Scripts;
 
 std::shared_ptr<DriverScript> device(const std::string &name = "Scripted");
 
