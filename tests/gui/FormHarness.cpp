@@ -1,6 +1,7 @@
 #include "FormHarness.h"
 
 #include <QLabel>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -82,6 +83,8 @@ LogRecorder::LogRecorder(const TForm1 &form) {
 }
 
 FormUnderTest::FormUnderTest(const Scripts &scripts) {
+  // The window reads and writes the user's settings: never the real ones.
+  QStandardPaths::setTestModeEnabled(true);
   useDevices(scripts);
   form_ = std::make_unique<TForm1>();
   form_->show();
