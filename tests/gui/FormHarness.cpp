@@ -9,7 +9,6 @@
 #include "AsioRelay.h"
 #include "BASS.h"
 #include "BassASIO.h"
-#include "DriverRegistry.h"
 #include "EventLog.h"
 #include "Lamp.h"
 #include "ListBox.h"
@@ -22,14 +21,18 @@ std::shared_ptr<DriverScript> device(const std::string &name) {
   return script;
 }
 
-void useDevices(const Scripts &scripts) {
-  asio::setDriverDiscovery([scripts] {
+asio::DriverDiscovery scriptedDiscovery(const Scripts &scripts) {
+  return [scripts] {
     asio::DriverList drivers;
     for (const auto &script : scripts)
       drivers.push_back(
           std::make_unique<asio::testing::ScriptedDriver>(script));
     return drivers;
-  });
+  };
+}
+
+void useDevices(const Scripts &scripts) {
+  asio::setDriverDiscovery(scriptedDiscovery(scripts));
 }
 
 QList<LogLine> shownLines(const EventLog &log) {
@@ -82,10 +85,13 @@ LogRecorder::LogRecorder(const TForm1 &form) {
       });
 }
 
-FormUnderTest::FormUnderTest(const Scripts &scripts) {
+FormUnderTest::FormUnderTest(const Scripts &scripts)
+    : FormUnderTest(DevicesFrom(scriptedDiscovery(scripts))) {}
+
+FormUnderTest::FormUnderTest(DevicesFrom devices) {
   // The window reads and writes the user's settings: never the real ones.
   QStandardPaths::setTestModeEnabled(true);
-  useDevices(scripts);
+  asio::setDriverDiscovery(std::move(devices.discovery));
   form_ = std::make_unique<TForm1>();
   form_->show();
   if (!QTest::qWaitForWindowExposed(form_.get()))

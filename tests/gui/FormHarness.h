@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "DriverRegistry.h"
 #include "ScriptedDriver.h"
 #include "fmMain.h"
 
@@ -22,6 +23,8 @@ using Scripts = std::vector<std::shared_ptr<DriverScript>>;
 
 std::shared_ptr<DriverScript> device(const std::string &name = "Scripted");
 
+// Lists exactly these devices, in this order.
+asio::DriverDiscovery scriptedDiscovery(const Scripts &scripts);
 // Makes the ASIO host list exactly these devices, in this order.
 void useDevices(const Scripts &scripts);
 
@@ -56,6 +59,13 @@ class LogRecorder : public QObject {
 class FormUnderTest {
  public:
   explicit FormUnderTest(const Scripts &scripts);
+  // Over whatever devices a discovery of the test's own makes.
+  struct DevicesFrom {
+    explicit DevicesFrom(asio::DriverDiscovery discovery)
+        : discovery(std::move(discovery)) {}
+    asio::DriverDiscovery discovery;
+  };
+  explicit FormUnderTest(DevicesFrom devices);
   ~FormUnderTest();
   FormUnderTest(const FormUnderTest &) = delete;
   FormUnderTest &operator=(const FormUnderTest &) = delete;

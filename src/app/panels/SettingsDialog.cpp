@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -49,6 +50,10 @@ SettingsDialog::SettingsDialog(const QByteArray &title,
   addRows(content_);
 
   auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  // Return ends an entry in an editor, not the dialog.
+  QPushButton *close = buttons->button(QDialogButtonBox::Close);
+  close->setAutoDefault(false);
+  close->setDefault(false);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
 
