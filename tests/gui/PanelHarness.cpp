@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
 
 namespace gui_test {
@@ -15,9 +16,11 @@ IsolatedSettings::IsolatedSettings() {
 }
 
 IsolatedSettings::~IsolatedSettings() {
-  // Nothing after this test may write into a folder that is gone.
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                     folder_.path() + QStringLiteral("-gone"));
+  // Back to Qt's test location, never the user's own.
+  QStandardPaths::setTestModeEnabled(true);
+  QSettings::setPath(
+      QSettings::NativeFormat, QSettings::UserScope,
+      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
 }
 
 QVariant IsolatedSettings::stored(const QString &key) const {
