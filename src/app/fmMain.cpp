@@ -22,7 +22,10 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent) {
   FormCreate();
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TForm1::~TForm1() {
+  FormDestroy();
+  UnwatchAsioDevice();
+}
 
 void TForm1::ConnectEvents() {
   connect(btnStart, &QPushButton::clicked, this, &TForm1::btnStartClick);
@@ -44,6 +47,7 @@ void TForm1::FormCreate() {
       this, [this] { return SelectedDriverType(); });
   SetLamps(clSilver);
   AddLog(QStringLiteral("App starting..."), clSilver);
+  WatchAsioDevice();
   SearchAsioDevices();
 }
 

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <memory>
 
+#include "BassASIO.h"
+
 class EventLog;
 class Lamp;
 class LevelBar;
@@ -48,6 +50,11 @@ class TForm1 : public QWidget {
 
   void Timer1Timer();
 
+  // Answers the device's own news (BASS_ASIO_NOTIFY_*) on the GUI thread: a
+  // device that stopped by itself turns the Started lamp red and logs one
+  // red line; a new buffer size shows the new latency figures.
+  void AsioDeviceNotified(DWORD notify);
+
   // The controls, named as in the design.
   QPushButton *btnStart = nullptr;
   QPushButton *btnStop = nullptr;
@@ -90,6 +97,8 @@ class TForm1 : public QWidget {
   void SetTabOrder();
   void ConnectEvents();
   void SetLamps(const QColor &colour);
+  void WatchAsioDevice();
+  void UnwatchAsioDevice();
   // The driver type of the device selected in the list, which is the one
   // initialised whenever one is.
   QByteArray SelectedDriverType() const;

@@ -21,18 +21,8 @@ std::shared_ptr<DriverScript> device(const std::string &name) {
   return script;
 }
 
-asio::DriverDiscovery scriptedDiscovery(const Scripts &scripts) {
-  return [scripts] {
-    asio::DriverList drivers;
-    for (const auto &script : scripts)
-      drivers.push_back(
-          std::make_unique<asio::testing::ScriptedDriver>(script));
-    return drivers;
-  };
-}
-
 void useDevices(const Scripts &scripts) {
-  asio::setDriverDiscovery(scriptedDiscovery(scripts));
+  asio::testing::installScriptedDevices(scripts);
 }
 
 QList<LogLine> shownLines(const EventLog &log) {
@@ -85,13 +75,19 @@ LogRecorder::LogRecorder(const TForm1 &form) {
       });
 }
 
-FormUnderTest::FormUnderTest(const Scripts &scripts)
-    : FormUnderTest(DevicesFrom(scriptedDiscovery(scripts))) {}
+FormUnderTest::FormUnderTest(const Scripts &scripts) {
+  useDevices(scripts);
+  create();
+}
 
 FormUnderTest::FormUnderTest(DevicesFrom devices) {
+  asio::setDriverDiscovery(std::move(devices.discovery));
+  create();
+}
+
+void FormUnderTest::create() {
   // The window reads and writes the user's settings: never the real ones.
   QStandardPaths::setTestModeEnabled(true);
-  asio::setDriverDiscovery(std::move(devices.discovery));
   form_ = std::make_unique<TForm1>();
   form_->show();
   if (!QTest::qWaitForWindowExposed(form_.get()))

@@ -9,8 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "DriverRegistry.h"
-#include "ScriptedDriver.h"
+#include "ScriptedDevices.h"
 #include "fmMain.h"
 
 class EventLog;
@@ -19,12 +18,10 @@ class ListBox;
 namespace gui_test {
 
 using asio::testing::DriverScript;
-using Scripts = std::vector<std::shared_ptr<DriverScript>>;
+using asio::testing::Scripts;
 
 std::shared_ptr<DriverScript> device(const std::string &name = "Scripted");
 
-// Lists exactly these devices, in this order.
-asio::DriverDiscovery scriptedDiscovery(const Scripts &scripts);
 // Makes the ASIO host list exactly these devices, in this order.
 void useDevices(const Scripts &scripts);
 
@@ -76,6 +73,8 @@ class FormUnderTest {
   void destroy();
 
  private:
+  void create();
+
   std::unique_ptr<TForm1> form_;
 };
 
