@@ -63,7 +63,7 @@ void AsioSession::step() {
       settingGetChoice();
       break;
     case 13:
-      settingSet();
+      in_.flag() ? settingSet() : settingSetDescribed();
       break;
     case 14:
       setDriverDefault();

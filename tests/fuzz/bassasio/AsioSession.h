@@ -86,6 +86,7 @@ class AsioSession {
   void settingGetInfo();
   void settingGetChoice();
   void settingSet();
+  void settingSetDescribed();
   void setDriverDefault();
   void getStatus();
   void setNotify();

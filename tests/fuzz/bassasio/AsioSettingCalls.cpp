@@ -1,4 +1,6 @@
 // Settings, driver defaults, status, notifications and the settings panel.
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -92,6 +94,48 @@ void AsioSession::settingSet() {
   FUZZ_EXPECT(result <= BASS_ASIO_APPLIED_NEXTSTART);
   expectOutcome(result != 0, BASS_ASIO_ERROR_ILLPARAM);
   if (const auto *s = script()) FUZZ_EXPECT(result == DWORD(s->applies));
+}
+
+// A setting the device describes, set to one of its choices, a number on
+// or off its steps, or any text: reaches the checks of each kind.
+void AsioSession::settingSetDescribed() {
+  const DWORD index = in_.below(12);
+  BASS_ASIO_SETTINGINFO info;
+  if (!BASS_ASIO_SettingGetInfo(index, &info)) return;
+  std::string value;
+  switch (in_.below(4)) {
+    case 0: {
+      char text[64];
+      if (info.choices > 0 &&
+          BASS_ASIO_SettingGetChoice(index, in_.below(info.choices), text,
+                                     sizeof text))
+        value = text;
+      break;
+    }
+    case 1: {
+      // In C-locale decimal, as the API takes numbers.
+      char number[64];
+      const double steps = double(std::int16_t(in_.u16()));
+      std::snprintf(number, sizeof number, "%.17g",
+                    info.min + steps * (info.step > 0 ? info.step : 1.0) +
+                        (in_.flag() ? 0.0 : 0.5));
+      value = number;
+      break;
+    }
+    case 2:
+      value = info.value;
+      break;
+    default:
+      value = pickText(40);
+  }
+  const DWORD result = BASS_ASIO_SettingSet(info.id, value.c_str());
+  FUZZ_EXPECT(result <= BASS_ASIO_APPLIED_NEXTSTART);
+  expectOutcome(result != 0, BASS_ASIO_ERROR_ILLPARAM);
+  if (const auto *s = script()) {
+    FUZZ_EXPECT(result == DWORD(s->applies));
+  } else if (info.kind == BASS_ASIO_SETTING_FIGURE) {
+    FUZZ_EXPECT(result == 0);  // the virtual device's figures are read-only
+  }
 }
 
 void AsioSession::setDriverDefault() {

@@ -38,7 +38,10 @@ class FuzzInput {
   // Up to `maxLength` bytes of any value but zero, so it stays one C string.
   std::string text(std::size_t maxLength) {
     std::string result(below(std::uint32_t(maxLength + 1)), '\0');
-    for (char &c : result) c = char(byte() | 1);
+    for (char &c : result) {
+      const std::uint8_t b = byte();
+      c = char(b != 0 ? b : '?');
+    }
     return result;
   }
 
