@@ -3,6 +3,7 @@
 // length on valid, freed and forged handles, and a producer and a consumer
 // thread on one stream. Every answer is checked against what the fuzzer
 // knows of the streams it made.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
