@@ -284,7 +284,8 @@ void AsioSession::stop() {
 }
 
 // Cycles of a started device whose cycles the fuzzer runs: each group's
-// callback runs once per cycle.
+// callback runs once per cycle, all of them in the same cycles. The virtual
+// device may drop a cycle (its dropout setting) and counts it as an xrun.
 void AsioSession::runCycles() {
   if (!started_ || !device().manual()) return;
   const int count = 1 + int(in_.below(8));
@@ -292,11 +293,27 @@ void AsioSession::runCycles() {
   for (std::size_t d = 0; d < 2; ++d)
     for (std::size_t c = 0; c < kMaxChannels; ++c)
       before[d][c] = channelExpectations[d][c].calls;
+  BASS_ASIO_STATUS status;
+  FUZZ_EXPECT(BASS_ASIO_GetStatus(&status));
+  const DWORD xrunsBefore = status.xruns;
+
   device().runCycles(count);
+
+  long served = device().scripted() ? count : -1;
   for (std::size_t d = 0; d < 2; ++d)
-    for (std::size_t c = 0; c < kMaxChannels; ++c)
-      FUZZ_EXPECT(channelExpectations[d][c].calls - before[d][c] ==
-                  (channelExpectations[d][c].frameBytes ? count : 0));
+    for (std::size_t c = 0; c < kMaxChannels; ++c) {
+      const long calls = channelExpectations[d][c].calls - before[d][c];
+      if (channelExpectations[d][c].frameBytes == 0) {
+        FUZZ_EXPECT(calls == 0);
+        continue;
+      }
+      if (served < 0) served = calls;
+      FUZZ_EXPECT(calls == served);
+    }
+  FUZZ_EXPECT(served <= count);
+  FUZZ_EXPECT(BASS_ASIO_GetStatus(&status));
+  if (!device().scripted() && served >= 0)
+    FUZZ_EXPECT(status.xruns - xrunsBefore == DWORD(count - served));
 }
 
 // What a driver reports, posted as a scripted driver would.
