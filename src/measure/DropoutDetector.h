@@ -1,8 +1,9 @@
-// Finds dropped, added and corrupted spans in one channel carrying a
+// Finds dropped and added spans and pops in one channel carrying a
 // DropoutTone, by tracking the tone's phase over one-cycle windows: a phase
 // that jumps by more than 0.8 frame and stays there is a span dropped or
 // added; a spike in what is left once the tone is notched out, with the
-// phase unmoved, is a pop. Each event carries its input frame index.
+// phase unmoved, is a pop; a tone that falls silent or never settles again
+// is signal lost. Each event carries its input frame index.
 //
 // Where a span is, is taken from the first frame that departs from the tone
 // as it was before the jump, by a margin the jump's size implies; a jump

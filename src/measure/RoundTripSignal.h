@@ -1,6 +1,6 @@
 // What the probe plays: a 1,023-frame noise burst for the correlation
-// cross-check, then the tones of ToneSet.h for good. Summed peak about 0.32
-// (-10 dBFS), so an interface with some gain still does not clip.
+// cross-check (peak 0.25), then the tones of ToneSet.h for good (peak at most
+// 0.32, -10 dBFS), so a loop with some gain still stays below -3 dBFS.
 #pragma once
 
 #include <array>
