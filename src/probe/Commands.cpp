@@ -44,23 +44,22 @@ Verdict latencyVerdict(const LatencyReport &report,
     for (const LatencyRun &run : b.runs) {
       if (!run.hasFigure()) {
         verdict = graver(
-            verdict, Verdict::couldNotMeasure(
-                         QString("at %1 frames: %2")
-                             .arg(b.requestedFrames)
-                             .arg(run.failure.isEmpty()
-                                      ? QString(measure::toString(
-                                            run.result.status))
-                                      : run.failure)));
+            verdict,
+            Verdict::couldNotMeasure(
+                QString("at %1 frames: %2")
+                    .arg(b.requestedFrames)
+                    .arg(run.failure.isEmpty()
+                             ? QString(measure::toString(run.result.status))
+                             : run.failure)));
       } else if (options.maxExtraFrames &&
                  run.extraFrames > *options.maxExtraFrames) {
-        verdict = graver(verdict,
-                         Verdict::failed(QString("extra latency %1 frames at "
-                                                 "%2 frames exceeds "
-                                                 "--max-extra %3")
-                                             .arg(signedFixed(run.extraFrames,
-                                                              3))
-                                             .arg(b.requestedFrames)
-                                             .arg(*options.maxExtraFrames)));
+        verdict = graver(
+            verdict, Verdict::failed(QString("extra latency %1 frames at "
+                                             "%2 frames exceeds "
+                                             "--max-extra %3")
+                                         .arg(signedFixed(run.extraFrames, 3))
+                                         .arg(b.requestedFrames)
+                                         .arg(*options.maxExtraFrames)));
       }
     }
   return verdict;
@@ -84,9 +83,9 @@ Verdict runLatency(const ProbeOptions &options) {
   QString error;
   if (!openChecked(options, session, &error))
     return Verdict::couldNotMeasure(error);
-  std::vector<int> sizes = options.sweep
-                               ? session.facts().buffers.sweepSizes()
-                               : std::vector<int>{bufferFramesOf(options, session)};
+  std::vector<int> sizes =
+      options.sweep ? session.facts().buffers.sweepSizes()
+                    : std::vector<int>{bufferFramesOf(options, session)};
   for (int frames : sizes)
     if (!session.checkBuffer(frames, &error))
       return Verdict::couldNotMeasure(error);
@@ -151,10 +150,10 @@ Verdict runDropouts(const ProbeOptions &options) {
               .arg(options.input));
     else if (options.maxDropouts &&
              report.dropouts() > std::uint64_t(*options.maxDropouts))
-      report.verdict = Verdict::failed(
-          QString("%1 dropouts exceed --max-dropouts %2")
-              .arg(report.dropouts())
-              .arg(*options.maxDropouts));
+      report.verdict =
+          Verdict::failed(QString("%1 dropouts exceed --max-dropouts %2")
+                              .arg(report.dropouts())
+                              .arg(*options.maxDropouts));
   }
   switch (options.format) {
     case OutputFormat::json:

@@ -15,8 +15,8 @@ constexpr int kLongestSweep = 32;
 QString channelName(bool input, DWORD channel) {
   BASS_ASIO_CHANNELINFO info{};
   if (!BASS_ASIO_ChannelGetInfo(input, channel, &info)) return {};
-  return QString::fromLocal8Bit(info.name,
-                                qsizetype(strnlen(info.name, sizeof info.name)));
+  return QString::fromLocal8Bit(
+      info.name, qsizetype(strnlen(info.name, sizeof info.name)));
 }
 
 }  // namespace
@@ -31,8 +31,7 @@ bool BufferRange::accepts(int frames) const {
 std::vector<int> BufferRange::sweepSizes() const {
   std::set<int> sizes;
   if (minimum <= 0 || maximum < minimum) return {};
-  if (granularity > 0 &&
-      (maximum - minimum) / granularity < kLongestSweep) {
+  if (granularity > 0 && (maximum - minimum) / granularity < kLongestSweep) {
     for (int frames = minimum; frames <= maximum; frames += granularity)
       sizes.insert(frames);
   } else {
@@ -46,7 +45,7 @@ std::vector<int> BufferRange::sweepSizes() const {
 }
 
 QString BufferRange::describe() const {
-  QString step = granularity == -1   ? QString("powers of two")
+  QString step = granularity == -1  ? QString("powers of two")
                  : granularity == 0 ? QString("any size")
                                     : QString("steps of %1").arg(granularity);
   if (minimum == maximum) return QString("%1 frames only").arg(minimum);
@@ -101,8 +100,7 @@ DeviceFacts readCurrentDevice(const DeviceSummary &summary) {
                    int(info.bufgran)};
   facts.inputLatency = int(BASS_ASIO_GetLatency(BASS_ASIO_TRUE));
   facts.outputLatency = int(BASS_ASIO_GetLatency(BASS_ASIO_FALSE));
-  for (DWORD c = 0; c < info.inputs; ++c)
-    facts.inputs << channelName(true, c);
+  for (DWORD c = 0; c < info.inputs; ++c) facts.inputs << channelName(true, c);
   for (DWORD c = 0; c < info.outputs; ++c)
     facts.outputs << channelName(false, c);
   return facts;

@@ -1,7 +1,7 @@
 #include "DeviceSession.h"
 
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 
 namespace quorvel::probe {
 
@@ -31,8 +31,9 @@ bool DeviceSession::open(const DeviceSummary &device,
     const DWORD applied =
         BASS_ASIO_SettingSet(setting.id.constData(), setting.value.constData());
     if (applied == 0) {
-      *error = QString("%1 refuses setting %2=%3 (unknown, read-only or out "
-                       "of range)")
+      *error = QString(
+                   "%1 refuses setting %2=%3 (unknown, read-only or out "
+                   "of range)")
                    .arg(device.name, QString::fromLocal8Bit(setting.id),
                         QString::fromLocal8Bit(setting.value));
       return false;
@@ -50,19 +51,19 @@ bool DeviceSession::open(const DeviceSummary &device,
   return true;
 }
 
-bool DeviceSession::checkChannels(int output, int input,
-                                  QString *error) const {
+bool DeviceSession::checkChannels(int output, int input, QString *error) const {
   const auto outOfRange = [&](const char *what, int channel, qsizetype count) {
-    *error = count == 0
-                 ? QString("%1 has no %2 channels").arg(facts_.summary.name,
-                                                        what)
-                 : QString("%1 channel %2 is out of range: %3 has %4 (0 to "
-                           "%5)")
-                       .arg(what)
-                       .arg(channel)
-                       .arg(facts_.summary.name)
-                       .arg(count)
-                       .arg(count - 1);
+    *error =
+        count == 0
+            ? QString("%1 has no %2 channels").arg(facts_.summary.name, what)
+            : QString(
+                  "%1 channel %2 is out of range: %3 has %4 (0 to "
+                  "%5)")
+                  .arg(what)
+                  .arg(channel)
+                  .arg(facts_.summary.name)
+                  .arg(count)
+                  .arg(count - 1);
     return false;
   };
   if (output < 0 || output >= facts_.outputs.size())
@@ -84,15 +85,14 @@ bool DeviceSession::checkBuffer(int frames, QString *error) const {
 std::optional<RunningStream> DeviceSession::start(int frames, int output,
                                                   int input, ProbeLoop &loop,
                                                   QString *error) {
-  const bool routed =
-      BASS_ASIO_ChannelEnable(BASS_ASIO_TRUE, DWORD(input),
-                              &ProbeLoop::callback, &loop) &&
-      BASS_ASIO_ChannelSetFormat(BASS_ASIO_TRUE, DWORD(input),
-                                 BASS_ASIO_FORMAT_FLOAT) &&
-      BASS_ASIO_ChannelEnable(BASS_ASIO_FALSE, DWORD(output),
-                              &ProbeLoop::callback, &loop) &&
-      BASS_ASIO_ChannelSetFormat(BASS_ASIO_FALSE, DWORD(output),
-                                 BASS_ASIO_FORMAT_FLOAT);
+  const bool routed = BASS_ASIO_ChannelEnable(BASS_ASIO_TRUE, DWORD(input),
+                                              &ProbeLoop::callback, &loop) &&
+                      BASS_ASIO_ChannelSetFormat(BASS_ASIO_TRUE, DWORD(input),
+                                                 BASS_ASIO_FORMAT_FLOAT) &&
+                      BASS_ASIO_ChannelEnable(BASS_ASIO_FALSE, DWORD(output),
+                                              &ProbeLoop::callback, &loop) &&
+                      BASS_ASIO_ChannelSetFormat(BASS_ASIO_FALSE, DWORD(output),
+                                                 BASS_ASIO_FORMAT_FLOAT);
   if (!routed) {
     *error = QString("could not set up the channels of %1: %2")
                  .arg(facts_.summary.name, hostErrorText());
@@ -117,8 +117,7 @@ std::optional<RunningStream> DeviceSession::start(int frames, int output,
     std::fprintf(stderr,
                  "quorvel-probe: started %s at %d frames, output %d, input "
                  "%d\n",
-                 qPrintable(facts_.summary.name), stream.frames, output,
-                 input);
+                 qPrintable(facts_.summary.name), stream.frames, output, input);
   return stream;
 }
 

@@ -22,21 +22,22 @@ double toneHz(const DropoutReport &r) {
 }  // namespace
 
 QByteArray dropoutText(const DropoutReport &r) {
-  QString text =
-      QString("%1 (%2): output %3 -> input %4\n")
-          .arg(r.device.summary.name, r.device.summary.driver)
-          .arg(r.output)
-          .arg(r.input);
+  QString text = QString("%1 (%2): output %3 -> input %4\n")
+                     .arg(r.device.summary.name, r.device.summary.driver)
+                     .arg(r.output)
+                     .arg(r.input);
   if (!r.started) return text.toUtf8();
-  text += QString("buffer %1 frames at %2 Hz, reported round trip %3 (%4 + "
-                  "%5) frames\n")
+  text += QString(
+              "buffer %1 frames at %2 Hz, reported round trip %3 (%4 + "
+              "%5) frames\n")
               .arg(r.frames)
               .arg(r.sampleRate, 0, 'f', 0)
               .arg(r.reportedInput + r.reportedOutput)
               .arg(r.reportedInput)
               .arg(r.reportedOutput);
-  text += QString("tone %1 Hz (%2 frames a cycle), listened %3 s, input "
-                  "peak %4 dBFS%5\n")
+  text += QString(
+              "tone %1 Hz (%2 frames a cycle), listened %3 s, input "
+              "peak %4 dBFS%5\n")
               .arg(fixed(toneHz(r), 3))
               .arg(r.tonePeriodFrames)
               .arg(fixed(secondsAt(r, r.framesAnalysed), 3))
@@ -72,10 +73,9 @@ QByteArray dropoutJson(const DropoutReport &r) {
                               {"frames", qint64(e.frames)},
                               {"measure", e.measure}});
   QJsonObject json{
-      {"device",
-       QJsonObject{{"index", r.device.summary.index},
-                   {"name", r.device.summary.name},
-                   {"driver", r.device.summary.driver}}},
+      {"device", QJsonObject{{"index", r.device.summary.index},
+                             {"name", r.device.summary.name},
+                             {"driver", r.device.summary.driver}}},
       {"output", QJsonObject{{"channel", r.output},
                              {"name", r.device.outputs.value(r.output)}}},
       {"input", QJsonObject{{"channel", r.input},
@@ -87,8 +87,8 @@ QByteArray dropoutJson(const DropoutReport &r) {
   if (r.started) {
     json["bufferFrames"] = r.frames;
     json["sampleRate"] = r.sampleRate;
-    json["reported"] = QJsonObject{{"input", r.reportedInput},
-                                   {"output", r.reportedOutput}};
+    json["reported"] =
+        QJsonObject{{"input", r.reportedInput}, {"output", r.reportedOutput}};
     json["tone"] = QJsonObject{{"periodFrames", qint64(r.tonePeriodFrames)},
                                {"hz", toneHz(r)}};
     json["framesAnalysed"] = qint64(r.framesAnalysed);

@@ -48,12 +48,10 @@ void runDropouts(DeviceSession &session, int frames, double warmupSeconds,
   std::optional<QString> lost = waitWatching(session, warmupSeconds);
   if (!lost) {
     loop->arm();
-    const auto wanted =
-        std::uint64_t(report.secondsAsked * stream->sampleRate);
+    const auto wanted = std::uint64_t(report.secondsAsked * stream->sampleRate);
     QElapsedTimer sinceArmed;
     sinceArmed.start();
-    const auto stallAfter =
-        qint64((report.secondsAsked + kStallSeconds) * 1e9);
+    const auto stallAfter = qint64((report.secondsAsked + kStallSeconds) * 1e9);
     while (loop->detector().framesAnalysed() < wanted) {
       QThread::msleep(kPollMilliseconds);
       if ((lost = session.lost())) break;
@@ -71,13 +69,13 @@ void runDropouts(DeviceSession &session, int frames, double warmupSeconds,
   session.stop();
   report.xruns = session.xruns() - xrunsAtStart;
   report.framesAnalysed = loop->detector().framesAnalysed();
-  report.locked = loop->detector().locked() || !loop->detector().events().events().empty();
+  report.locked =
+      loop->detector().locked() || !loop->detector().events().events().empty();
   report.peak = loop->peak();
   report.events = loop->detector().events().events();
   report.eventsNotKept = loop->detector().events().overflowed();
   if (lost)
-    report.verdict =
-        Verdict::couldNotMeasure("the device was lost: " + *lost);
+    report.verdict = Verdict::couldNotMeasure("the device was lost: " + *lost);
 }
 
 }  // namespace quorvel::probe

@@ -29,19 +29,19 @@ QString statusName(const LatencyRun &run) {
 }
 
 QJsonObject statisticsJson(const Statistics &s) {
-  return {{"count", s.count},   {"mean", s.mean},
-          {"minimum", s.minimum}, {"maximum", s.maximum},
+  return {{"count", s.count},
+          {"mean", s.mean},
+          {"minimum", s.minimum},
+          {"maximum", s.maximum},
           {"deviation", s.deviation}};
 }
 
 QJsonObject runJson(const LatencyRun &run) {
   const measure::RoundTripResult &r = run.result;
-  QJsonObject json{{"status", statusName(run)},
-                   {"polarity", polarityName(r.polarity)},
-                   {"residual", r.residual},
-                   {"fineLevel", r.fineLevel},
-                   {"inputPeak", r.inputPeak},
-                   {"seconds", run.secondsToResult}};
+  QJsonObject json{
+      {"status", statusName(run)}, {"polarity", polarityName(r.polarity)},
+      {"residual", r.residual},    {"fineLevel", r.fineLevel},
+      {"inputPeak", r.inputPeak},  {"seconds", run.secondsToResult}};
   if (run.hasFigure()) {
     json["measured"] = QJsonObject{{"frames", r.frames}, {"ms", r.ms}};
     json["extra"] =
@@ -78,9 +78,9 @@ QByteArray latencyText(const LatencyReport &r) {
   QString text = header(r);
   text += QString("%1  %2  %3  %4  %5\n")
               .arg("buffer", 6)
-              .arg("reported (in + out)", -26)
-              .arg("measured", -26)
-              .arg("extra", -26)
+              .arg("reported (in + out)", -30)
+              .arg("measured", -30)
+              .arg("extra", -30)
               .arg("polarity / status");
   for (const BufferMeasurement &b : r.buffers) {
     const QString reported =
@@ -101,21 +101,22 @@ QByteArray latencyText(const LatencyReport &r) {
         extra = QString("%1 fr %2 ms")
                     .arg(signedFixed(run.extraFrames, 3))
                     .arg(signedFixed(run.extraMs, 3));
-        verdict = QString("%1, %2")
-                      .arg(polarityName(run.result.polarity), statusName(run));
+        verdict = QString("%1, %2").arg(polarityName(run.result.polarity),
+                                        statusName(run));
       } else if (!run.failure.isEmpty()) {
         verdict = run.failure;
       }
       text += QString("%1  %2  %3  %4  %5\n")
                   .arg(i == 0 ? QString::number(b.requestedFrames) : "", 6)
-                  .arg(i == 0 ? reported : "", -26)
-                  .arg(measured, -26)
-                  .arg(extra, -26)
+                  .arg(i == 0 ? reported : "", -30)
+                  .arg(measured, -30)
+                  .arg(extra, -30)
                   .arg(verdict);
     }
     if (b.runs.size() > 1 && b.measured.count > 0)
-      text += QString("%1  %2 of %3 runs: mean %4, min %5, max %6, sd %7 "
-                      "frames\n")
+      text += QString(
+                  "%1  %2 of %3 runs: mean %4, min %5, max %6, sd %7 "
+                  "frames\n")
                   .arg("", 6)
                   .arg(b.measured.count)
                   .arg(b.runs.size())
@@ -140,19 +141,18 @@ QByteArray latencyJson(const LatencyReport &r) {
     if (b.started) {
       buffer["cycleFrames"] = b.frames;
       buffer["sampleRate"] = b.sampleRate;
-      buffer["reported"] = QJsonObject{{"input", b.reportedInput},
-                                       {"output", b.reportedOutput},
-                                       {"frames", b.reportedTotal()},
-                                       {"ms", b.reportedTotal() * 1000.0 /
-                                                  b.sampleRate}};
+      buffer["reported"] =
+          QJsonObject{{"input", b.reportedInput},
+                      {"output", b.reportedOutput},
+                      {"frames", b.reportedTotal()},
+                      {"ms", b.reportedTotal() * 1000.0 / b.sampleRate}};
     }
     buffers.append(buffer);
   }
   const QJsonObject json{
-      {"device",
-       QJsonObject{{"index", r.device.summary.index},
-                   {"name", r.device.summary.name},
-                   {"driver", r.device.summary.driver}}},
+      {"device", QJsonObject{{"index", r.device.summary.index},
+                             {"name", r.device.summary.name},
+                             {"driver", r.device.summary.driver}}},
       {"output", QJsonObject{{"channel", r.output},
                              {"name", r.device.outputs.value(r.output)}}},
       {"input", QJsonObject{{"channel", r.input},
@@ -169,7 +169,9 @@ QByteArray latencyCsv(const LatencyReport &r) {
       "buffer,run,sample_rate,reported_input,reported_output,reported_total,"
       "measured_frames,measured_ms,extra_frames,extra_ms,polarity,status,"
       "residual,fine_level,input_peak,seconds,failure\n";
-  const auto number = [](double value) { return QString::number(value, 'g', 12); };
+  const auto number = [](double value) {
+    return QString::number(value, 'g', 12);
+  };
   for (const BufferMeasurement &b : r.buffers) {
     for (std::size_t i = 0; i < b.runs.size(); ++i) {
       const LatencyRun &run = b.runs[i];

@@ -87,9 +87,9 @@ LatencyRun LatencyRunner::runOnce(int frames, BufferMeasurement &measurement) {
   }
   session_.stop();
   if (run.hasFigure()) {
-    const measure::ExtraLatency extra = measure::extraLatency(
-        run.result.frames, stream->inputLatency, stream->outputLatency,
-        stream->sampleRate);
+    const measure::ExtraLatency extra =
+        measure::extraLatency(run.result.frames, stream->inputLatency,
+                              stream->outputLatency, stream->sampleRate);
     run.extraFrames = extra.frames;
     run.extraMs = extra.ms;
   }
@@ -111,8 +111,8 @@ void LatencyRunner::follow(LatencyRun &run) {
       return;
     }
     if (sinceArmed.nsecsElapsed() > qint64(timing_.timeoutSeconds * 1e9)) {
-      run.failure = QString("no steady figure within %1 s").arg(
-          timing_.timeoutSeconds);
+      run.failure =
+          QString("no steady figure within %1 s").arg(timing_.timeoutSeconds);
       return;
     }
   }

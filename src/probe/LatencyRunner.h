@@ -20,8 +20,7 @@ struct RunTiming {
 
 class LatencyRunner {
  public:
-  LatencyRunner(DeviceSession &session, int output, int input,
-                RunTiming timing)
+  LatencyRunner(DeviceSession &session, int output, int input, RunTiming timing)
       : session_(session), output_(output), input_(input), timing_(timing) {}
 
   // Stops short when the device is lost or fails to start: deviceFailure()

@@ -21,8 +21,7 @@ QJsonArray sizesJson(const std::vector<int> &sizes) {
   return array;
 }
 
-void appendChannels(QString &text, const char *what,
-                    const QStringList &names) {
+void appendChannels(QString &text, const char *what, const QStringList &names) {
   text += QString("    %1 (%2):\n").arg(what).arg(names.size());
   for (qsizetype c = 0; c < names.size(); ++c)
     text += QString("      %1  %2\n").arg(c, 3).arg(names[c]);
@@ -43,8 +42,9 @@ QByteArray listText(const std::vector<DeviceFacts> &devices) {
     text += QString("    %1 Hz; buffer %2\n")
                 .arg(d.sampleRate, 0, 'f', 0)
                 .arg(d.buffers.describe());
-    text += QString("    reported latency at %1 frames: input %2, output %3 "
-                    "frames\n")
+    text += QString(
+                "    reported latency at %1 frames: input %2, output %3 "
+                "frames\n")
                 .arg(d.buffers.preferred)
                 .arg(d.inputLatency)
                 .arg(d.outputLatency);
@@ -73,9 +73,10 @@ QByteArray listJson(const std::vector<DeviceFacts> &devices) {
                     {"preferred", d.buffers.preferred},
                     {"granularity", d.buffers.granularity},
                     {"sweep", sizesJson(d.buffers.sweepSizes())}};
-    device["reportedLatency"] = QJsonObject{{"bufferFrames", d.buffers.preferred},
-                                            {"input", d.inputLatency},
-                                            {"output", d.outputLatency}};
+    device["reportedLatency"] =
+        QJsonObject{{"bufferFrames", d.buffers.preferred},
+                    {"input", d.inputLatency},
+                    {"output", d.outputLatency}};
     device["inputs"] = channelsJson(d.inputs);
     device["outputs"] = channelsJson(d.outputs);
     array.append(device);

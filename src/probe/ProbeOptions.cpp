@@ -28,8 +28,7 @@ struct Options {
   QCommandLineOption json{"json", "Print the results as JSON."};
   QCommandLineOption csv{"csv", "Print the results as CSV, one line each."};
   QCommandLineOption device{"device",
-                            "The device: its index in list, or its name.",
-                            "D"};
+                            "The device: its index in list, or its name.", "D"};
   QCommandLineOption out{"out", "The output channel that plays the signal.",
                          "O"};
   QCommandLineOption in{"in", "The input channel it comes back on.", "I"};
@@ -59,8 +58,7 @@ struct Options {
       "Run the device silent this long before the signal starts (default 0).",
       "SECONDS"};
   QCommandLineOption timeout{
-      "timeout",
-      "latency: give up on a figure after this long (default 10).",
+      "timeout", "latency: give up on a figure after this long (default 10).",
       "SECONDS"};
   QCommandLineOption verbose{"verbose",
                              "Tell on stderr when a device starts and stops."};
@@ -124,8 +122,8 @@ void require(const QCommandLineParser &parser,
              const QString &command) {
   for (const QCommandLineOption *option : options)
     if (!parser.isSet(*option))
-      throw Failure{QString("%1 needs --%2")
-                        .arg(command, option->names().first())};
+      throw Failure{
+          QString("%1 needs --%2").arg(command, option->names().first())};
 }
 
 std::vector<SettingAssignment> settingAssignments(const QStringList &values) {
@@ -133,8 +131,7 @@ std::vector<SettingAssignment> settingAssignments(const QStringList &values) {
   for (const QString &text : values) {
     const qsizetype equals = text.indexOf('=');
     if (equals <= 0)
-      throw Failure{
-          QString("--set takes ID=VALUE, not '%1'").arg(text)};
+      throw Failure{QString("--set takes ID=VALUE, not '%1'").arg(text)};
     settings.push_back(
         {text.left(equals).toLocal8Bit(), text.mid(equals + 1).toLocal8Bit()});
   }
@@ -211,8 +208,8 @@ ProbeOptions readOptions(const QCommandLineParser &parser, const Options &o) {
       options.maxDropouts = wholeAtLeast(parser, o.maxDropouts, 0);
     return options;
   }
-  throw Failure{QString("unknown command '%1': list, latency or dropouts")
-                    .arg(command)};
+  throw Failure{
+      QString("unknown command '%1': list, latency or dropouts").arg(command)};
 }
 
 }  // namespace
@@ -220,8 +217,7 @@ ProbeOptions readOptions(const QCommandLineParser &parser, const Options &o) {
 ParsedCommandLine parseCommandLine(const QStringList &arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(kDescription);
-  parser.setSingleDashWordOptionMode(
-      QCommandLineParser::ParseAsLongOptions);
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
   parser.addPositionalArgument("command", "list, latency or dropouts");

@@ -91,8 +91,8 @@ QImage drawSweepPlot(const LatencyReport &report) {
     reported.push_back({double(b.frames), double(b.reportedTotal()),
                         double(b.reportedTotal()), double(b.reportedTotal())});
     if (b.measured.count > 0)
-      measured.push_back({double(b.frames), b.measured.mean,
-                          b.measured.minimum, b.measured.maximum});
+      measured.push_back({double(b.frames), b.measured.mean, b.measured.minimum,
+                          b.measured.maximum});
   }
   double minBuffer = 1, maxBuffer = 2, maxFrames = 1, rate = 0;
   if (!reported.empty()) {
@@ -157,21 +157,20 @@ QImage drawSweepPlot(const LatencyReport &report) {
     p.save();
     p.translate(kWidth - 22, area.center().y());
     p.rotate(90);
-    p.drawText(QRectF(-150, -10, 300, 20), Qt::AlignCenter,
-               "round trip (ms)");
+    p.drawText(QRectF(-150, -10, 300, 20), Qt::AlignCenter, "round trip (ms)");
     p.restore();
   }
   QFont titleFont = font;
   titleFont.setPixelSize(17);
   titleFont.setBold(true);
   p.setFont(titleFont);
-  p.drawText(QRectF(0, 14, kWidth, 26), Qt::AlignHCenter,
-             QString("%1: output %2 -> input %3%4")
-                 .arg(report.device.summary.name)
-                 .arg(report.output)
-                 .arg(report.input)
-                 .arg(rate > 0 ? QString(", %1 Hz").arg(fixed(rate, 0))
-                               : QString()));
+  p.drawText(
+      QRectF(0, 14, kWidth, 26), Qt::AlignHCenter,
+      QString("%1: output %2 -> input %3%4")
+          .arg(report.device.summary.name)
+          .arg(report.output)
+          .arg(report.input)
+          .arg(rate > 0 ? QString(", %1 Hz").arg(fixed(rate, 0)) : QString()));
   p.setFont(font);
 
   drawSeries(p, axes, reported, kReportedColour, false);
