@@ -31,6 +31,9 @@ void runDropouts(DeviceSession &session, int frames, double warmupSeconds,
     report.verdict = Verdict::couldNotMeasure("the tone could not be prepared");
     return;
   }
+  // Without a warm-up the tone starts with the first cycle, so positions
+  // count from the device's start.
+  if (warmupSeconds <= 0) loop->arm();
   QString error;
   const std::optional<RunningStream> stream =
       session.start(frames, report.output, report.input, *loop, &error);

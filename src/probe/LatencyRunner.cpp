@@ -57,6 +57,9 @@ LatencyRun LatencyRunner::runOnce(int frames, BufferMeasurement &measurement) {
     failure_ = run.failure = "the device reports no sample rate";
     return run;
   }
+  // Without a warm-up the signal starts with the first cycle.
+  const bool warmUp = timing_.warmupSeconds > 0;
+  if (!warmUp) loop_.arm();
   QString error;
   std::optional<RunningStream> stream =
       session_.start(frames, output_, input_, loop_, &error);
@@ -64,6 +67,7 @@ LatencyRun LatencyRunner::runOnce(int frames, BufferMeasurement &measurement) {
     // The rate a setting chose took effect at Start: measure at that one.
     session_.stop();
     loop_.prepare(stream->sampleRate);
+    if (!warmUp) loop_.arm();
     stream = session_.start(frames, output_, input_, loop_, &error);
   }
   if (!stream) {
@@ -81,7 +85,7 @@ LatencyRun LatencyRunner::runOnce(int frames, BufferMeasurement &measurement) {
   if (auto lost = waitWatching(session_, timing_.warmupSeconds)) {
     failure_ = run.failure = "the device was lost: " + *lost;
   } else {
-    loop_.arm();
+    loop_.arm();  // at once, or after the warm-up
     follow(run);
     run.secondsToResult = double(sinceStart.nsecsElapsed()) / 1e9;
   }
