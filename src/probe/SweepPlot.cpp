@@ -59,9 +59,10 @@ class Axes {
 };
 
 void drawSeries(QPainter &p, const Axes &axes, const std::vector<Point> &points,
-                const QColor &colour, bool circles) {
+                const QColor &colour, bool measured) {
   if (points.empty()) return;
-  p.setPen(QPen(colour, 2.5));
+  // Measured dashed over reported, so that where they agree both show.
+  p.setPen(QPen(colour, 2.5, measured ? Qt::DashLine : Qt::SolidLine));
   QPainterPath path;
   path.moveTo(axes.at(points.front().buffer, points.front().frames));
   for (const Point &point : points)
@@ -69,16 +70,17 @@ void drawSeries(QPainter &p, const Axes &axes, const std::vector<Point> &points,
   p.setBrush(Qt::NoBrush);
   p.drawPath(path);
   p.setBrush(colour);
+  p.setPen(QPen(colour, 2.5));
   for (const Point &point : points) {
     const QPointF centre = axes.at(point.buffer, point.frames);
     if (point.high > point.low) {
       p.drawLine(axes.at(point.buffer, point.low),
                  axes.at(point.buffer, point.high));
     }
-    if (circles)
-      p.drawEllipse(centre, 5, 5);
+    if (measured)
+      p.drawEllipse(centre, 4, 4);
     else
-      p.drawRect(QRectF(centre.x() - 4.5, centre.y() - 4.5, 9, 9));
+      p.drawRect(QRectF(centre.x() - 6, centre.y() - 6, 12, 12));
   }
 }
 
@@ -182,7 +184,7 @@ QImage drawSweepPlot(const LatencyReport &report) {
   p.drawLine(legend, legend + QPointF(28, 0));
   p.setPen(Qt::black);
   p.drawText(legend + QPointF(36, 5), "reported (input + output)");
-  p.setPen(QPen(kMeasuredColour, 2.5));
+  p.setPen(QPen(kMeasuredColour, 2.5, Qt::DashLine));
   p.drawLine(legend + QPointF(0, 22), legend + QPointF(28, 22));
   p.setPen(Qt::black);
   p.drawText(legend + QPointF(36, 27), "measured");
