@@ -27,6 +27,9 @@ void centreOnScreen(QWidget &window) {
 
 int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
+  // Where QSettings keeps the user's choices: ~/.config/Quorvel/Quorvel.conf
+  // (without an organisation Qt reports an access error).
+  QApplication::setOrganizationName(QStringLiteral("Quorvel"));
   QApplication::setApplicationName(QStringLiteral("Quorvel"));
   QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("quorvel"));

@@ -3,6 +3,7 @@
 // device keeps working; its settings and dropouts reach the C API.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -104,6 +105,36 @@ TEST_F(VirtualBehindHost, SkippedCyclesAreCountedAsXruns) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_GE(status().xruns, 3u);
   EXPECT_EQ(status().started, DWORD(BASS_ASIO_TRUE)) << "and it runs on";
+  EXPECT_TRUE(BASS_ASIO_Stop());
+}
+
+// The loopback settings change while the device's own thread cycles with
+// the loopback inputs in use; the thread sanitizer build proves that the
+// two threads share nothing but atomics.
+TEST_F(VirtualBehindHost, LoopbackSettingsChangeWhileTheDeviceCycles) {
+  ASSERT_TRUE(BASS_ASIO_ChannelEnable(1, 4, silence, nullptr));
+  ASSERT_TRUE(BASS_ASIO_ChannelJoin(1, 5, 4));
+  ASSERT_TRUE(BASS_ASIO_ChannelEnable(0, 0, silence, nullptr));
+  ASSERT_TRUE(BASS_ASIO_Start(32, 0));
+  const char *delays[] = {"12.37", "1000.5", "0", "2000", "0.01"};
+  const char *noise[] = {"-40 dBFS", "off", "-80 dBFS"};
+  const char *polarity[] = {"inverted", "normal"};
+  for (int round = 0; round < 30; ++round) {
+    EXPECT_EQ(BASS_ASIO_SettingSet("loopback-delay", delays[round % 5]),
+              DWORD(BASS_ASIO_APPLIED_NOW));
+    EXPECT_EQ(BASS_ASIO_SettingSet("loopback-noise", noise[round % 3]),
+              DWORD(BASS_ASIO_APPLIED_NOW));
+    EXPECT_EQ(BASS_ASIO_SettingSet("loopback-polarity", polarity[round % 2]),
+              DWORD(BASS_ASIO_APPLIED_NOW));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(BASS_ASIO_SettingSet("sample-rate", "96000"),
+            DWORD(BASS_ASIO_APPLIED_NEXTSTART));
+  EXPECT_EQ(BASS_ASIO_GetRate(), 48000.0) << "until the next start";
+  EXPECT_EQ(status().started, DWORD(BASS_ASIO_TRUE));
+  ASSERT_TRUE(BASS_ASIO_Stop());
+  ASSERT_TRUE(BASS_ASIO_Start(32, 0));
+  EXPECT_EQ(BASS_ASIO_GetRate(), 96000.0);
   EXPECT_TRUE(BASS_ASIO_Stop());
 }
 

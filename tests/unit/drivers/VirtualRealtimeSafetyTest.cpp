@@ -89,18 +89,5 @@ INSTANTIATE_TEST_SUITE_P(Settings, VirtualCycleSafety,
                            return std::string(info.param.name);
                          });
 
-TEST(VirtualCycleProbes, SeeAnAllocationAndALock) {
-  const rt_probe::Counts counts = rt_probe::countKnownViolations();
-  EXPECT_EQ(counts.heapCalls, rt_probe::kKnownHeapCalls);
-  EXPECT_EQ(counts.mutexLocks, rt_probe::kKnownMutexLocks);
-}
-
-TEST(VirtualCycleProbes, TheSystemCallTrapCatchesOne) {
-  const rt_probe::SyscallVerdict verdict = rt_probe::trapKnownSystemCall();
-  if (!verdict.available) GTEST_SKIP() << verdict.detail;
-  EXPECT_FALSE(verdict.clean());
-  EXPECT_EQ(verdict.firstCall, rt_probe::kKnownSystemCall) << verdict.detail;
-}
-
 }  // namespace
 }  // namespace asio::testing

@@ -16,6 +16,8 @@ std::optional<double> parseDecimal(std::string_view text) {
 }
 
 std::string formatDecimal(double value, int decimals) {
+  // No sign on what rounds to zero.
+  if (std::round(value * std::pow(10.0, decimals)) == 0.0) value = 0.0;
   char text[64];
   const auto [end, error] = std::to_chars(text, text + sizeof text, value,
                                           std::chars_format::fixed, decimals);
@@ -25,7 +27,6 @@ std::string formatDecimal(double value, int decimals) {
     result.erase(result.find_last_not_of('0') + 1);
     if (result.back() == '.') result.pop_back();
   }
-  if (result == "-0") result = "0";
   return result;
 }
 

@@ -33,7 +33,7 @@ class VirtualCycle final : public drivers::CycleRunner {
   // A skipped cycle (LoopbackControls::skipEvery) is an xrun: the handler
   // is not called, what the outputs would have played is lost to the
   // loopback lines, and events().xruns(1) is posted.
-  void runCycle() noexcept override QUORVEL_NONBLOCKING;
+  void runCycle() noexcept QUORVEL_NONBLOCKING override;
 
  private:
   void followDelay() noexcept QUORVEL_NONBLOCKING;
