@@ -22,10 +22,12 @@ double toneHz(const DropoutReport &r) {
 }  // namespace
 
 QByteArray dropoutText(const DropoutReport &r) {
-  QString text = QString("%1 (%2): output %3 -> input %4\n")
+  QString text = QString("%1 (%2): output %3 \"%4\" -> input %5 \"%6\"\n")
                      .arg(r.device.summary.name, r.device.summary.driver)
                      .arg(r.output)
-                     .arg(r.input);
+                     .arg(r.device.outputs.value(r.output))
+                     .arg(r.input)
+                     .arg(r.device.inputs.value(r.input));
   if (!r.started) return text.toUtf8();
   text += QString(
               "buffer %1 frames at %2 Hz, reported round trip %3 (%4 + "
@@ -48,7 +50,7 @@ QByteArray dropoutText(const DropoutReport &r) {
   if (!r.events.empty())
     text += QString("  %1  %2  %3  %4  %5\n")
                 .arg("kind", -11)
-                .arg("frame", 12)
+                .arg("input frame", 12)
                 .arg("seconds", 10)
                 .arg("frames", 7)
                 .arg("measure");
