@@ -19,6 +19,11 @@ using quorvel::testing::eventually;
 using quorvel::testing::JackServerProcess;
 
 constexpr std::size_t kLoopDelay = 100;
+
+void letNotificationsSettleThenKill(JackServerProcess &server) {
+  quorvel::testing::letNotificationsSettle();
+  server.kill();
+}
 constexpr int kPeriod = 256;
 
 // jack_iodelay's steady figure for the loop through `loop`: it prints one
@@ -97,6 +102,34 @@ TEST(ProbeOnJack, ReadsWhatJackIodelayReadsForTheSameLoop) {
   RecordProperty("probe_frames", std::to_string(measured));
   std::printf("jack_iodelay %.3f frames, quorvel-probe %.4f frames\n",
               *reference, measured);
+  quorvel::testing::letNotificationsSettle();
+}
+
+// The server dies while the probe measures (here during its warm-up, the
+// device started): the probe says the device was lost and gives status 2.
+TEST(ProbeOnJack, AServerThatDiesMidMeasurementIsADeviceLost) {
+  JackServerProcess server({.rate = 48000, .period = kPeriod});
+  ASSERT_TRUE(server.ready());
+  const QProcessEnvironment environment =
+      QProcessEnvironment::systemEnvironment();
+  LatentLoopClient watcher("watcher", 0);
+  const ProbeOutcome run =
+      runProbe({"latency", "--device", "0", "--out", "0", "--in", "0",
+                "--warmup", "3", "--json", "--verbose"},
+               environment, [&] {
+                 // Connected to the hardware ports: the device has started.
+                 ASSERT_TRUE(eventually([&] {
+                   return !watcher.ports("Quorvel:out_1").empty() &&
+                          !watcher.connections("Quorvel:out_1").empty();
+                 }));
+                 letNotificationsSettleThenKill(server);
+               });
+  EXPECT_EQ(run.exitCode, 2) << run.out.constData();
+  const QStringList lines = run.errLines();
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_TRUE(lines.last().contains("the device was lost"))
+      << run.err.constData();
+  EXPECT_EQ(run.json()["exitStatus"].toInt(), 2);
   quorvel::testing::letNotificationsSettle();
 }
 
