@@ -29,9 +29,10 @@ struct Options {
   QCommandLineOption csv{"csv", "Print the results as CSV, one line each."};
   QCommandLineOption device{"device",
                             "The device: its index in list, or its name.", "D"};
-  QCommandLineOption out{"out", "The output channel that plays the signal.",
-                         "O"};
-  QCommandLineOption in{"in", "The input channel it comes back on.", "I"};
+  QCommandLineOption out{
+      "out", "The output channel that plays the signal (from 0).", "O"};
+  QCommandLineOption in{"in", "The input channel it comes back on (from 0).",
+                        "I"};
   QCommandLineOption buffer{
       "buffer", "Buffer size in frames (default: the device's preferred).",
       "N"};
