@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 
 #include "BassASIO.h"
 
@@ -14,6 +15,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTimer;
+class SettingsPanel;
 
 // Levels in dB as last shown; GUI thread only.
 extern float DbLeft;
@@ -97,6 +99,9 @@ class TForm1 : public QWidget {
   void SetLamps(const QColor &colour);
   void WatchAsioDevice();
   void UnwatchAsioDevice();
+  // The driver type of the device selected in the list, which is the one
+  // initialised whenever one is.
+  QByteArray SelectedDriverType() const;
 
   // The stages of btnStartClick. Each logs its own lines; false ends Start.
   bool CheckSelection(const char *role, const char *indexName, int index,
@@ -107,4 +112,7 @@ class TForm1 : public QWidget {
   void BindChannels(int input, int output);
   bool StartDevice();
   void ShowLatency();
+
+  // Opens the driver settings dialog for BASS_ASIO_ControlPanel.
+  std::unique_ptr<SettingsPanel> settingsPanel;
 };

@@ -8,7 +8,10 @@
 
 namespace rt_test {
 
-enum class RelayLayout { stereo, mono };
+// stereo: input and output pairs; mono: one input into an output pair;
+// loneEnds: a stereo stream between one-channel groups at both ends, the
+// output being the device's last, where no partner channel can be joined.
+enum class RelayLayout { stereo, mono, loneEnds };
 
 class RelayRig {
  public:
@@ -19,6 +22,10 @@ class RelayRig {
 
   // False if any stage of the set-up failed; the failed stage is logged.
   bool started() const { return started_; }
+
+  // Applies a setting of the virtual device through the C API, as the
+  // settings panel does (between cycles); false if refused.
+  bool setDeviceSetting(const char *id, const char *value);
 
   // Runs audio cycles on the calling thread as the device's own thread
   // would; returns how many ran.
