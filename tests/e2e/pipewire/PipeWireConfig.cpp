@@ -9,7 +9,11 @@ std::string pipeWireConfig(const std::string &coreName,
   // The sink's timer drives the graph; the source shares its group, so one
   // clock drives both. The source plays at volume 0, like jackd's dummy
   // capture ports: Quorvel's inputs then carry exactly what a feeder adds.
-  // A live test source would run out of buffers and fall silent.
+  // A live test source would run out of buffers and fall silent. The
+  // daemon's own thread runs at a real-time priority where it may (its
+  // JACK clients do anyway): on a busy machine the sink's timer would
+  // otherwise wake late, and a cycle now and then would carry the data of
+  // the one before, which PipeWire does not report as an xrun.
   return R"(context.properties = {
     core.daemon = true
     core.name = ")" +
@@ -31,6 +35,7 @@ context.spa-libs = {
     audiotestsrc = audiotestsrc/libspa-audiotestsrc
 }
 context.modules = [
+    { name = libpipewire-module-rt flags = [ ifexists nofail ] }
     { name = libpipewire-module-protocol-native }
     { name = libpipewire-module-profiler }
     { name = libpipewire-module-metadata }

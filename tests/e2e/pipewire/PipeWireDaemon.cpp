@@ -67,7 +67,7 @@ PipeWireDaemon::PipeWireDaemon(PipeWireOptions options)
   daemon_ = std::make_unique<ChildProcess>(ChildLaunch{
       {"pipewire", "-c", configPath},
       {"XDG_RUNTIME_DIR=" + folder_},
-      {"PIPEWIRE_", "XDG_RUNTIME_DIR"},
+      {"PIPEWIRE_"},
       folder_ + "/daemon.log",
   });
   ready_ = daemon_->started() && waitUntilAnswering();
