@@ -65,23 +65,23 @@ std::vector<DeviceSummary> listDevices() {
   return devices;
 }
 
-std::optional<DeviceSummary> findDevice(const QString &spec, QString *error) {
+std::optional<DeviceSummary> findDevice(const QString &wanted, QString *error) {
   const std::vector<DeviceSummary> devices = listDevices();
   bool isIndex = false;
-  const int index = spec.toInt(&isIndex);
+  const int index = wanted.toInt(&isIndex);
   if (isIndex) {
     if (index >= 0 && std::size_t(index) < devices.size())
       return devices[std::size_t(index)];
     *error = QString("no device %1: there are %2 (see list)")
-                 .arg(spec)
+                 .arg(wanted)
                  .arg(devices.size());
     return std::nullopt;
   }
   for (Qt::CaseSensitivity sensitivity :
        {Qt::CaseSensitive, Qt::CaseInsensitive})
     for (const DeviceSummary &device : devices)
-      if (device.name.compare(spec, sensitivity) == 0) return device;
-  *error = QString("no device named '%1' (see list)").arg(spec);
+      if (device.name.compare(wanted, sensitivity) == 0) return device;
+  *error = QString("no device named '%1' (see list)").arg(wanted);
   return std::nullopt;
 }
 

@@ -48,9 +48,9 @@ struct DeviceFacts {
 
 std::vector<DeviceSummary> listDevices();
 
-// The device `spec` names: an index in the list, or a name (exact first,
+// The device `wanted` names: an index in the list, or a name (exact first,
 // then ignoring case). Null, with the reason, for none.
-std::optional<DeviceSummary> findDevice(const QString &spec, QString *error);
+std::optional<DeviceSummary> findDevice(const QString &wanted, QString *error);
 
 // Of the device initialised now.
 DeviceFacts readCurrentDevice(const DeviceSummary &summary);
