@@ -1,5 +1,7 @@
 #include "HostNotifier.h"
 
+#include <unistd.h>
+
 #include <chrono>
 
 namespace asio {
@@ -14,22 +16,39 @@ thread_local bool notifying = false;
 
 bool insideNotification() noexcept { return notifying; }
 
-HostNotifier::HostNotifier(HostEvents &events)
-    : events_(events), thread_([this] { loop(); }) {}
+HostNotifier::HostNotifier(HostEvents &events) : events_(events) {}
 
 HostNotifier::~HostNotifier() {
+  std::unique_ptr<std::thread> thread;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    forgetInheritedThread();
+    thread = std::move(thread_);
   }
   wake_.notify_all();
-  thread_.join();
+  if (thread) thread->join();
+}
+
+bool HostNotifier::threadRunsHere() const {
+  return thread_ && threadOwner_ == getpid();
+}
+
+void HostNotifier::forgetInheritedThread() {
+  // Joining a thread of the parent would wait forever, and destroying a
+  // joinable std::thread ends the process.
+  if (thread_ && !threadRunsHere()) (void)thread_.release();
 }
 
 void HostNotifier::setProc(ASIONOTIFYPROC *proc, void *user) {
   std::lock_guard lock(mutex_);
   proc_ = proc;
   user_ = user;
+  forgetInheritedThread();
+  if (proc && !thread_) {
+    threadOwner_ = getpid();
+    thread_ = std::make_unique<std::thread>([this] { loop(); });
+  }
 }
 
 void HostNotifier::loop() {

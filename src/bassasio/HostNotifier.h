@@ -4,7 +4,10 @@
 // delivered outside the host's lock.
 #pragma once
 
+#include <sys/types.h>
+
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -23,10 +26,14 @@ class HostNotifier {
   HostNotifier(const HostNotifier &) = delete;
   HostNotifier &operator=(const HostNotifier &) = delete;
 
+  // A proc starts the thread, if this process has none running yet.
   void setProc(ASIONOTIFYPROC *proc, void *user);
 
  private:
   void loop();
+  // Under mutex_. A forked child inherits the object but not the thread.
+  bool threadRunsHere() const;
+  void forgetInheritedThread();
 
   HostEvents &events_;
   std::mutex mutex_;  // the proc and the stop flag; never held by the host
@@ -34,7 +41,8 @@ class HostNotifier {
   bool stopping_ = false;
   ASIONOTIFYPROC *proc_ = nullptr;
   void *user_ = nullptr;
-  std::thread thread_;
+  std::unique_ptr<std::thread> thread_;
+  pid_t threadOwner_ = 0;  // the process that started thread_
 };
 
 }  // namespace asio
