@@ -86,12 +86,14 @@ TEST(ProbeOnJack, ReadsWhatJackIodelayReadsForTheSameLoop) {
       runProbe({"latency", "--device", device["name"].toString(), "--out", "0",
                 "--in", "0", "--warmup", "2", "--json"},
                environment, [&] {
+                 // Ports appear before their client is active, and jackd
+                 // refuses connections to an inactive client's ports.
                  ASSERT_TRUE(eventually([&] {
-                   return !loop.ports("Quorvel:out_1").empty() &&
-                          !loop.ports("Quorvel:in_1").empty();
+                   return loop.connect("Quorvel:out_1", loop.input());
                  }));
-                 ASSERT_TRUE(loop.connect("Quorvel:out_1", loop.input()));
-                 ASSERT_TRUE(loop.connect(loop.output(), "Quorvel:in_1"));
+                 ASSERT_TRUE(eventually([&] {
+                   return loop.connect(loop.output(), "Quorvel:in_1");
+                 }));
                });
   ASSERT_EQ(run.exitCode, 0) << run.err.constData() << run.out.constData();
   const QJsonObject result = run.json()["buffers"][0]["runs"][0].toObject();
