@@ -33,10 +33,12 @@ std::optional<double> iodelayFigure(LatentLoopClient &loop) {
   // Line-buffered, so its lines arrive while it runs.
   iodelay.start("stdbuf", {"-oL", "jack_iodelay"});
   if (!iodelay.waitForStarted()) return std::nullopt;
+  // Its ports appear before it is active, when jackd still refuses to
+  // connect them.
   const bool connected =
-      eventually([&] { return !loop.ports("jack_delay:out").empty(); }) &&
-      loop.connect("jack_delay:out", loop.input()) &&
-      loop.connect(loop.output(), "jack_delay:in");
+      eventually(
+          [&] { return loop.connect("jack_delay:out", loop.input()); }) &&
+      eventually([&] { return loop.connect(loop.output(), "jack_delay:in"); });
   std::optional<double> figure;
   const QRegularExpression line(
       "([0-9]+\\.[0-9]+) frames +[0-9.]+ ms total roundtrip latency");
