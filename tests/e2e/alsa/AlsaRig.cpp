@@ -36,6 +36,11 @@ std::string rigConfiguration() {
          loopPcm("rig_hw_noalign", 2, "  align_psize false\n", "") +
          "pcm.rig_hw_plug {\n  type plug\n  slave.pcm \"rig_hw\"\n"
          "  hint { show on description \"Quorvel rig: loop via plug\" }\n}\n"
+         // Between the test's feeder and recorder clients, for a relay.
+         "pcm.rig_relay {\n  type jack\n"
+         "  capture_ports { 0 feeder:out_1 1 feeder:out_2 }\n"
+         "  playback_ports { 0 recorder:in_1 1 recorder:in_2 }\n"
+         "  hint { show on description \"Quorvel rig: relay\" }\n}\n"
          "pcm.rig_play {\n  type jack\n  name \"rig_play\"\n"
          "  playback_ports { 0 {} 1 {} }\n"
          "  hint { show on description \"Quorvel rig: output|IOIDOutput\" }\n"
