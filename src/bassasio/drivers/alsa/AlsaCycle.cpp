@@ -256,7 +256,7 @@ AlsaCycle::Outcome AlsaCycle::writePeriod() noexcept {
   return Outcome::ok;
 }
 
-QUORVEL_NONBLOCKING void AlsaCycle::runPeriod() noexcept {
+void AlsaCycle::runPeriod() noexcept QUORVEL_NONBLOCKING {
   const auto frames = std::size_t(frames_);
   for (std::size_t c = 0; c < inputs_.size(); ++c)
     if (inputs_[c] != nullptr)

@@ -20,6 +20,7 @@
 
 #include "AlsaStream.h"
 #include "Driver.h"
+#include "Realtime.h"
 #include "SampleConverters.h"
 
 namespace asio::alsa {
@@ -56,7 +57,7 @@ class AlsaCycle {
   Outcome waitFor(snd_pcm_t *pcm) noexcept;
   Outcome readPeriod() noexcept;
   Outcome writePeriod() noexcept;
-  void runPeriod() noexcept;
+  void runPeriod() noexcept QUORVEL_NONBLOCKING;
   bool restartStreams() noexcept;
   bool prefillAndStart() noexcept;
   void alignPlayback() noexcept;

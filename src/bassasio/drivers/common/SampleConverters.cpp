@@ -93,9 +93,8 @@ struct S24Packed {
 };
 
 template <typename Layout>
-QUORVEL_NONBLOCKING void fromFloat(const float *source, void *destination,
-                                   std::size_t stride,
-                                   std::size_t frames) noexcept {
+void fromFloat(const float *source, void *destination, std::size_t stride,
+               std::size_t frames) noexcept QUORVEL_NONBLOCKING {
   auto *out = static_cast<unsigned char *>(destination);
   const std::size_t step = stride * Layout::bytes;
   for (std::size_t f = 0; f < frames; ++f)
@@ -103,9 +102,8 @@ QUORVEL_NONBLOCKING void fromFloat(const float *source, void *destination,
 }
 
 template <typename Layout>
-QUORVEL_NONBLOCKING void toFloat(const void *source, std::size_t stride,
-                                 float *destination,
-                                 std::size_t frames) noexcept {
+void toFloat(const void *source, std::size_t stride, float *destination,
+             std::size_t frames) noexcept QUORVEL_NONBLOCKING {
   const auto *in = static_cast<const unsigned char *>(source);
   const std::size_t step = stride * Layout::bytes;
   for (std::size_t f = 0; f < frames; ++f)
