@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "AlsaDeviceFixture.h"
+#include "StderrCapture.h"
 
 namespace quorvel::testing {
 namespace {
@@ -18,36 +19,6 @@ using asio::Direction;
 using namespace std::chrono_literals;
 
 constexpr std::size_t kCapacity = 48000 * 4;
-
-// Everything written to this process's stderr while alive.
-class StderrCapture {
- public:
-  StderrCapture() {
-    std::fflush(stderr);
-    saved_ = dup(STDERR_FILENO);
-    file_ = std::tmpfile();
-    dup2(fileno(file_), STDERR_FILENO);
-  }
-  ~StderrCapture() { restore(); }
-  std::string text() {
-    restore();
-    std::string captured;
-    std::rewind(file_);
-    for (int c; (c = std::fgetc(file_)) != EOF;) captured += char(c);
-    return captured;
-  }
-
- private:
-  void restore() {
-    if (saved_ < 0) return;
-    std::fflush(stderr);
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-    saved_ = -1;
-  }
-  int saved_ = -1;
-  std::FILE *file_ = nullptr;
-};
 
 bool waitFor(const auto &condition, std::chrono::milliseconds timeout = 20s) {
   return eventually(condition, timeout);
@@ -238,9 +209,10 @@ TEST_F(AlsaRigTest, AStalledCycleIsAnXrunRecoveredWithBothStreamsAligned) {
   // After the restart the first sound back is the signal played after it,
   // one loop-and-latency later: aligned as at the first start.
   const unsigned xrunsSeen = events.xruns();
-  if (xrunsSeen == 1)
-    EXPECT_EQ(recorder.roundTrip(afterXrun + 2 * kRigPeriod),
-              reported + kLoopDelay);
+  // The loaded machine may add xruns of its own, each a restart.
+  if (xrunsSeen != 1) GTEST_SKIP() << xrunsSeen << " xruns";
+  EXPECT_EQ(recorder.roundTrip(afterXrun + 2 * kRigPeriod),
+            reported + kLoopDelay);
 }
 
 TEST_F(AlsaRigTest, AServerKilledMidRelayIsALostDeviceWithinASecond) {
@@ -254,9 +226,11 @@ TEST_F(AlsaRigTest, AServerKilledMidRelayIsALostDeviceWithinASecond) {
   ASSERT_TRUE(device->start(channels.request(kRigPeriod), recorder));
   ASSERT_TRUE(waitFor([&] { return recorder.cycles() >= 20; }));
   rig.dropLoop();
+  StderrCapture stderrCapture;
   const auto killed = std::chrono::steady_clock::now();
   rig.server().kill();
   ASSERT_TRUE(waitFor([&] { return events.lost(); }, 5s));
+  EXPECT_EQ(stderrCapture.text(), "") << "libjack or alsa-lib printed";
   EXPECT_LT(events.lostAt() - killed, 1s);
   const long cycles = recorder.cycles();
   std::this_thread::sleep_for(100ms);
