@@ -3,11 +3,12 @@
 # (unit, window, end-to-end with the virtual device and a real JACK server),
 # the same under the address and undefined-behaviour sanitizers, and the
 # audio libraries and their tests under the thread sanitizer and under
-# clang's RealtimeSanitizer (Debian's Qt and libjack are not built for those).
+# clang's RealtimeSanitizer (Debian's Qt and libjack are not built for those);
+# last, the Debian package is built, installed, run and removed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-jobs=$(nproc)
+jobs=${QUORVEL_JOBS:-$(nproc)}  # QUORVEL_JOBS limits parallel jobs
 
 run_suite() {  # name, extra cmake arguments...
   local name=$1
@@ -28,4 +29,6 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   run_suite tsan -DQUORVEL_LIBS_ONLY=ON -DQUORVEL_SANITIZE=thread
 run_suite rtsan -DQUORVEL_LIBS_ONLY=ON -DQUORVEL_SANITIZE=realtime \
   -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22
+echo "=== Debian package ==="
+"$root/scripts/package-check.sh"
 echo "All test suites passed."

@@ -2,6 +2,7 @@
 // message loop; the window is destroyed (running its Stop sequence) before
 // the application goes.
 #include <QApplication>
+#include <QIcon>
 #include <QScreen>
 #include <clocale>
 #include <memory>
@@ -26,9 +27,14 @@ void centreOnScreen(QWidget &window) {
 
 int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
+  // Where QSettings keeps the user's choices: ~/.config/Quorvel/Quorvel.conf
+  // (without an organisation Qt reports an access error).
+  QApplication::setOrganizationName(QStringLiteral("Quorvel"));
   QApplication::setApplicationName(QStringLiteral("Quorvel"));
   QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("quorvel"));
+  // The package's icon, from the icon theme, once installed.
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quorvel")));
   // QApplication took the user's locale for C; figures are formatted by Qt,
   // and the libraries must parse and print numbers the same everywhere.
   std::setlocale(LC_NUMERIC, "C");

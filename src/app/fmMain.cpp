@@ -11,6 +11,8 @@
 #include "EventLog.h"
 #include "Lamp.h"
 #include "ListBox.h"
+#include "SettingsPanel.h"
+#include "SettingsStore.h"
 
 TForm1::TForm1(QWidget *parent) : QWidget(parent) {
   CreateControls();
@@ -20,7 +22,10 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent) {
   FormCreate();
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TForm1::~TForm1() {
+  FormDestroy();
+  UnwatchAsioDevice();
+}
 
 void TForm1::ConnectEvents() {
   connect(btnStart, &QPushButton::clicked, this, &TForm1::btnStartClick);
@@ -35,8 +40,14 @@ void TForm1::ConnectEvents() {
 }
 
 void TForm1::FormCreate() {
+  // The values chosen in an earlier run reach the drivers as they are
+  // listed, so before the search below.
+  handStoredSettingsToHost();
+  settingsPanel = std::make_unique<SettingsPanel>(
+      this, [this] { return SelectedDriverType(); });
   SetLamps(clSilver);
   AddLog(QStringLiteral("App starting..."), clSilver);
+  WatchAsioDevice();
   SearchAsioDevices();
 }
 
@@ -48,6 +59,15 @@ void TForm1::SetLamps(const QColor &colour) {
   shBass->setColour(colour);
   shBassAsio->setColour(colour);
   shBassAsioStarted->setColour(colour);
+}
+
+QByteArray TForm1::SelectedDriverType() const {
+  const int index = lstAsioDevices->selectedIndex();
+  BASS_ASIO_DEVICEINFO info;
+  if (index < 0 || !BASS_ASIO_GetDeviceInfo(DWORD(index), &info) ||
+      !info.driver)
+    return {};
+  return QByteArray(info.driver);
 }
 
 void TForm1::btnAsioPanelClick() { BASS_ASIO_ControlPanel(); }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
+
+#include "BassASIO.h"
 
 class EventLog;
 class Lamp;
@@ -12,6 +15,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTimer;
+class SettingsPanel;
 
 // Levels in dB as last shown; GUI thread only.
 extern float DbLeft;
@@ -45,6 +49,11 @@ class TForm1 : public QWidget {
                          int &bufferPref);
 
   void Timer1Timer();
+
+  // Answers the device's own news (BASS_ASIO_NOTIFY_*) on the GUI thread: a
+  // device that stopped by itself turns the Started lamp red and logs one
+  // red line; a new buffer size shows the new latency figures.
+  void AsioDeviceNotified(DWORD notify);
 
   // The controls, named as in the design.
   QPushButton *btnStart = nullptr;
@@ -88,6 +97,11 @@ class TForm1 : public QWidget {
   void SetTabOrder();
   void ConnectEvents();
   void SetLamps(const QColor &colour);
+  void WatchAsioDevice();
+  void UnwatchAsioDevice();
+  // The driver type of the device selected in the list, which is the one
+  // initialised whenever one is.
+  QByteArray SelectedDriverType() const;
 
   // The stages of btnStartClick. Each logs its own lines; false ends Start.
   bool CheckSelection(const char *role, const char *indexName, int index,
@@ -98,4 +112,7 @@ class TForm1 : public QWidget {
   void BindChannels(int input, int output);
   bool StartDevice();
   void ShowLatency();
+
+  // Opens the driver settings dialog for BASS_ASIO_ControlPanel.
+  std::unique_ptr<SettingsPanel> settingsPanel;
 };

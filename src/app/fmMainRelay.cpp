@@ -118,11 +118,15 @@ void TForm1::CreateRelayStream() {
 }
 
 void TForm1::BindChannels(int input, int output) {
-  // A join past the device's last channel is tried like any other; only the
-  // output join's result is looked at, below.
+  // A join past the device's last channel is tried like any other; its
+  // result tells the relay callback how many channels each end has.
   BASS_ASIO_ChannelEnable(BASS_ASIO_TRUE, DWORD(input), AsioRelayProc, nullptr);
-  if (!cbInputAsMono->isChecked())
-    BASS_ASIO_ChannelJoin(BASS_ASIO_TRUE, DWORD(input) + 1, input);
+  // At the device's last input the join fails and a stereo stream is fed
+  // from the one channel there is.
+  const bool inputPair =
+      !cbInputAsMono->isChecked() &&
+      BASS_ASIO_ChannelJoin(BASS_ASIO_TRUE, DWORD(input) + 1, input);
+  InputChannels.store(inputPair ? 2 : 1);
   BASS_ASIO_ChannelSetFormat(BASS_ASIO_TRUE, DWORD(input),
                              BASS_ASIO_FORMAT_FLOAT);
   BASS_ASIO_ChannelEnable(BASS_ASIO_FALSE, DWORD(output), AsioRelayProc,

@@ -24,9 +24,10 @@ struct StreamFormat {
   std::size_t frameBytes() const noexcept { return chans * sampleBytes(); }
 };
 
-// The queue holds at least half a second, rounded up to a power of two so
-// the ring can wrap by masking, and never less than a few frames of the
-// widest format so even the lowest rates can queue something.
+// The queue holds at least half a second and at least two of the longest
+// blocks a device cycle can hand over (at a low rate one cycle can be far
+// longer than half a second), rounded up to a power of two so the ring can
+// wrap by masking.
 std::size_t queueCapacityFor(const StreamFormat& format) noexcept;
 
 }  // namespace quorvel::bass

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "BlockLimits.h"
 #include "DriverDefaults.h"
 #include "ErrorState.h"
 
@@ -13,7 +14,7 @@ namespace {
 constexpr DWORD kKnownInitFlags = BASS_ASIO_THREAD;
 constexpr DWORD kAsioVersion = 2;
 // Far beyond any sound card's buffer; keeps byte counts within 32 bits.
-constexpr int kMaxFrames = 1 << 16;
+constexpr int kMaxFrames = kMaxBlockFrames;
 
 // Copies at most `size` bytes of `text`, zero-filling the rest; a text of
 // `size` bytes or more keeps no terminator when `terminate` is false.

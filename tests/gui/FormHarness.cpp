@@ -1,6 +1,7 @@
 #include "FormHarness.h"
 
 #include <QLabel>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -8,7 +9,6 @@
 #include "AsioRelay.h"
 #include "BASS.h"
 #include "BassASIO.h"
-#include "DriverRegistry.h"
 #include "EventLog.h"
 #include "Lamp.h"
 #include "ListBox.h"
@@ -22,13 +22,7 @@ std::shared_ptr<DriverScript> device(const std::string &name) {
 }
 
 void useDevices(const Scripts &scripts) {
-  asio::setDriverDiscovery([scripts] {
-    asio::DriverList drivers;
-    for (const auto &script : scripts)
-      drivers.push_back(
-          std::make_unique<asio::testing::ScriptedDriver>(script));
-    return drivers;
-  });
+  asio::testing::installScriptedDevices(scripts);
 }
 
 QList<LogLine> shownLines(const EventLog &log) {
@@ -83,6 +77,17 @@ LogRecorder::LogRecorder(const TForm1 &form) {
 
 FormUnderTest::FormUnderTest(const Scripts &scripts) {
   useDevices(scripts);
+  create();
+}
+
+FormUnderTest::FormUnderTest(DevicesFrom devices) {
+  asio::setDriverDiscovery(std::move(devices.discovery));
+  create();
+}
+
+void FormUnderTest::create() {
+  // The window reads and writes the user's settings: never the real ones.
+  QStandardPaths::setTestModeEnabled(true);
   form_ = std::make_unique<TForm1>();
   form_->show();
   if (!QTest::qWaitForWindowExposed(form_.get()))

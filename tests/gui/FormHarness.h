@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "ScriptedDriver.h"
+#include "ScriptedDevices.h"
 #include "fmMain.h"
 
 class EventLog;
@@ -18,7 +18,7 @@ class ListBox;
 namespace gui_test {
 
 using asio::testing::DriverScript;
-using Scripts = std::vector<std::shared_ptr<DriverScript>>;
+using asio::testing::Scripts;
 
 std::shared_ptr<DriverScript> device(const std::string &name = "Scripted");
 
@@ -56,6 +56,13 @@ class LogRecorder : public QObject {
 class FormUnderTest {
  public:
   explicit FormUnderTest(const Scripts &scripts);
+  // Over whatever devices a discovery of the test's own makes.
+  struct DevicesFrom {
+    explicit DevicesFrom(asio::DriverDiscovery discovery)
+        : discovery(std::move(discovery)) {}
+    asio::DriverDiscovery discovery;
+  };
+  explicit FormUnderTest(DevicesFrom devices);
   ~FormUnderTest();
   FormUnderTest(const FormUnderTest &) = delete;
   FormUnderTest &operator=(const FormUnderTest &) = delete;
@@ -66,6 +73,8 @@ class FormUnderTest {
   void destroy();
 
  private:
+  void create();
+
   std::unique_ptr<TForm1> form_;
 };
 

@@ -11,7 +11,15 @@
 namespace rt_test {
 
 inline const char *layoutName(RelayLayout layout) {
-  return layout == RelayLayout::stereo ? "Stereo" : "Mono";
+  switch (layout) {
+    case RelayLayout::stereo:
+      return "Stereo";
+    case RelayLayout::mono:
+      return "Mono";
+    case RelayLayout::loneEnds:
+      return "LoneEnds";
+  }
+  return "?";
 }
 
 inline void PrintTo(RelayLayout layout, std::ostream *out) {
@@ -23,7 +31,7 @@ inline std::string layoutTestName(
   return layoutName(info.param);
 }
 
-inline constexpr RelayLayout kBothLayouts[] = {RelayLayout::stereo,
-                                               RelayLayout::mono};
+inline constexpr RelayLayout kBothLayouts[] = {
+    RelayLayout::stereo, RelayLayout::mono, RelayLayout::loneEnds};
 
 }  // namespace rt_test

@@ -48,15 +48,29 @@ bool RelayRig::start(RelayLayout layout) {
   if (!stage(StreamHandle != 0, "BASS_StreamCreate")) return false;
   MonoInput = mono;
 
+  // Lone ends: the last output, where no partner can join, fed from a
+  // one-channel input group as the last input would give (the first input
+  // is taken for its tone, so the level shows the audio went through).
+  const bool lone = layout == RelayLayout::loneEnds;
+  BASS_ASIO_INFO info{};
+  if (!stage(BASS_ASIO_GetInfo(&info), "BASS_ASIO_GetInfo")) return false;
+  const DWORD in = 0;
+  const DWORD out = lone ? info.outputs - 1 : 0;
+  InputChannels = (mono || lone) ? 1 : 2;
+  OutputChannels = lone ? 1 : 2;
+
   bool channels =
-      BASS_ASIO_ChannelEnable(BASS_ASIO_TRUE, 0, AsioRelayProc, nullptr);
-  if (!mono) channels = channels && BASS_ASIO_ChannelJoin(BASS_ASIO_TRUE, 1, 0);
-  channels = channels && BASS_ASIO_ChannelSetFormat(BASS_ASIO_TRUE, 0,
+      BASS_ASIO_ChannelEnable(BASS_ASIO_TRUE, in, AsioRelayProc, nullptr);
+  if (!mono && !lone)
+    channels = channels && BASS_ASIO_ChannelJoin(BASS_ASIO_TRUE, in + 1, in);
+  channels = channels && BASS_ASIO_ChannelSetFormat(BASS_ASIO_TRUE, in,
                                                     BASS_ASIO_FORMAT_FLOAT);
-  channels = channels && BASS_ASIO_ChannelEnable(BASS_ASIO_FALSE, 0,
+  channels = channels && BASS_ASIO_ChannelEnable(BASS_ASIO_FALSE, out,
                                                  AsioRelayProc, nullptr);
-  channels = channels && BASS_ASIO_ChannelJoin(BASS_ASIO_FALSE, 1, 0);
-  channels = channels && BASS_ASIO_ChannelSetFormat(BASS_ASIO_FALSE, 0,
+  // Fails at the last output, as it does for the window.
+  channels = channels && (BASS_ASIO_ChannelJoin(BASS_ASIO_FALSE, out + 1,
+                                                out) != 0) != lone;
+  channels = channels && BASS_ASIO_ChannelSetFormat(BASS_ASIO_FALSE, out,
                                                     BASS_ASIO_FORMAT_FLOAT);
   if (!stage(channels, "channel set-up")) return false;
   return stage(BASS_ASIO_Start(0, 0), "BASS_ASIO_Start");
@@ -68,6 +82,8 @@ RelayRig::~RelayRig() {
   if (StreamHandle != 0) BASS_StreamFree(StreamHandle);
   StreamHandle = 0;
   MonoInput = false;
+  InputChannels = 2;
+  OutputChannels = 2;
   BASS_Free();
   asio::setDriverDiscovery({});
 }

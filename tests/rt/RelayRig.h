@@ -8,7 +8,10 @@
 
 namespace rt_test {
 
-enum class RelayLayout { stereo, mono };
+// stereo: input and output pairs; mono: one input into an output pair;
+// loneEnds: a stereo stream between one-channel groups at both ends, the
+// output being the device's last, where no partner channel can be joined.
+enum class RelayLayout { stereo, mono, loneEnds };
 
 class RelayRig {
  public:

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "BassASIO.h"
-#include "DriverRegistry.h"
-#include "ScriptedDriver.h"
+#include "ScriptedDevices.h"
 
 namespace asio::testing {
 
@@ -17,16 +16,9 @@ class ScriptedHost : public ::testing::Test {
  protected:
   // Makes the host list one device per script, in order.
   void useDevices(std::vector<std::shared_ptr<DriverScript>> scripts) {
-    scripts_ = scripts;
     drivers_.assign(scripts.size(), nullptr);
-    setDriverDiscovery([this] {
-      DriverList list;
-      for (size_t i = 0; i < scripts_.size(); ++i) {
-        auto driver = std::make_unique<ScriptedDriver>(scripts_[i]);
-        drivers_[i] = driver.get();
-        list.push_back(std::move(driver));
-      }
-      return list;
+    installScriptedDevices(std::move(scripts), [this](size_t i, auto &driver) {
+      drivers_[i] = &driver;
     });
   }
   std::shared_ptr<DriverScript> useOneDevice() {
@@ -40,7 +32,6 @@ class ScriptedHost : public ::testing::Test {
   void TearDown() override { setDriverDiscovery(nullptr); }
 
  private:
-  std::vector<std::shared_ptr<DriverScript>> scripts_;
   std::vector<ScriptedDriver *> drivers_;
 };
 

@@ -4,12 +4,14 @@
 #include <cstring>
 
 #include "LevelMeter.h"
+#include "LoneChannel.h"
 #include "MonoToPair.h"
 
 std::atomic<HSTREAM> StreamHandle{0};
 std::atomic<float> RmsLeft{0.0f};
 std::atomic<float> RmsRight{0.0f};
 std::atomic<bool> MonoInput{false};
+std::atomic<DWORD> InputChannels{2};
 std::atomic<DWORD> OutputChannels{2};
 
 namespace {
@@ -35,13 +37,35 @@ DWORD fillPairFromMonoStream(HSTREAM stream, std::byte *pair,
   return filled * kFrameBytes;
 }
 
+// Channels of the relay stream, or 0 when there is none.
+DWORD streamChannels(HSTREAM stream) QUORVEL_NONBLOCKING {
+  BASS_CHANNELINFO info;
+  return BASS_ChannelGetInfo(stream, &info) ? info.chans : 0;
+}
+
+void queueFromInput(const std::byte *buffer, DWORD length) QUORVEL_NONBLOCKING {
+  const HSTREAM stream = StreamHandle.load(std::memory_order_relaxed);
+  if (InputChannels.load(std::memory_order_relaxed) == 1 &&
+      streamChannels(stream) == 2) {
+    putMonoAsStereo(stream, buffer, length / kSampleBytes);
+    return;
+  }
+  BASS_StreamPutData(stream, buffer, length);
+}
+
 DWORD fillFromStream(std::byte *buffer, DWORD length) QUORVEL_NONBLOCKING {
   const HSTREAM stream = StreamHandle.load(std::memory_order_relaxed);
-  BASS_CHANNELINFO info;
-  // A lone output channel takes the mono samples as they are.
-  if (BASS_ChannelGetInfo(stream, &info) && info.chans == 1 &&
-      OutputChannels.load(std::memory_order_relaxed) == 2)
+  const DWORD channels = streamChannels(stream);
+  const bool loneOutput = OutputChannels.load(std::memory_order_relaxed) == 1;
+  // A lone output channel takes the mono samples as they are, and the left
+  // channel of stereo ones.
+  if (channels == 1 && !loneOutput)
     return fillPairFromMonoStream(stream, buffer, length);
+  if (channels == 2 && loneOutput) {
+    const std::size_t filled =
+        getLeftOfStereo(stream, buffer, length / kSampleBytes);
+    return DWORD(filled * kSampleBytes);
+  }
   const DWORD delivered = BASS_ChannelGetData(stream, buffer, length);
   return delivered == kStreamError ? 0 : delivered;
 }
@@ -67,8 +91,7 @@ DWORD AsioRelayProc(BOOL input, DWORD /*channel*/, void *buffer, DWORD length,
   auto *bytes = static_cast<std::byte *>(buffer);
   DWORD result = 0;
   if (input)
-    BASS_StreamPutData(StreamHandle.load(std::memory_order_relaxed), bytes,
-                       length);
+    queueFromInput(bytes, length);
   else
     result = fillFromStream(bytes, length);
   publishLevels(bytes, length);

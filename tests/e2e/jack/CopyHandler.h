@@ -1,6 +1,7 @@
 // A cycle handler that copies input channels to output channels and counts
-// cycles that break the cycle contract (wrong size, a null buffer for an
-// active channel or a buffer for an inactive one).
+// cycles that break the cycle contract (an empty cycle, a null buffer for
+// an active channel or a buffer for an inactive one). The server picks the
+// size of each cycle: the last one is kept.
 #pragma once
 
 #include <algorithm>
@@ -39,7 +40,8 @@ class CopyHandler final : public asio::CycleHandler {
 
   void processCycle(int frames, const float *const *inputs,
                     float *const *outputs) noexcept override {
-    bool fault = frames != frames_;
+    bool fault = frames < 1;
+    lastFrames_.store(frames, std::memory_order_relaxed);
     for (std::size_t c = 0; c < inputCount_; ++c)
       fault = fault || (inputs[c] != nullptr) != activeInputs_[c];
     for (std::size_t c = 0; c < outputCount_; ++c)
@@ -54,6 +56,7 @@ class CopyHandler final : public asio::CycleHandler {
 
   long cycles() const { return cycles_.load(std::memory_order_acquire); }
   long faults() const { return faults_.load(); }
+  int lastFrames() const { return lastFrames_.load(); }
 
  private:
   std::vector<std::pair<int, int>> routes_;
@@ -62,6 +65,7 @@ class CopyHandler final : public asio::CycleHandler {
   std::unique_ptr<bool[]> activeInputs_, activeOutputs_;
   std::atomic<long> cycles_{0};
   std::atomic<long> faults_{0};
+  std::atomic<int> lastFrames_{0};
 };
 
 }  // namespace quorvel::testing

@@ -149,42 +149,83 @@ TEST_F(JackDriverTest, NoCycleReachesTheHandlerAfterStopAndItStartsAgain) {
   EXPECT_EQ(first.faults() + second.faults(), 0);
 }
 
-TEST_F(JackDriverTest, RefusesABufferSizeOtherThanTheServers) {
-  for (int frames : {kFrames / 2, kFrames * 2, kFrames + 1}) {
-    CopyHandler &handler = makeHandler({{0, 0}}, frames);
-    EXPECT_FALSE(device_->start(handler.request(), handler)) << frames;
-    EXPECT_THAT(observer_->ports("^Quorvel:"), IsEmpty()) << frames;
+// Records what the driver reports, as the host would.
+class RecordedEvents final : public asio::DriverEvents {
+ public:
+  void deviceLost(const char *reason) noexcept override { lost.store(reason); }
+  void resetNeeded(const char *reason) noexcept override {
+    resets.fetch_add(1);
+    lastReset.store(reason);
   }
-  CopyHandler &handler = makeHandler({{0, 0}});
-  EXPECT_TRUE(device_->start(handler.request(), handler));
-}
+  void xruns(unsigned count) noexcept override { xrunCount.fetch_add(count); }
+  std::atomic<const char *> lost{nullptr}, lastReset{nullptr};
+  std::atomic<int> resets{0};
+  std::atomic<unsigned> xrunCount{0};
+};
 
-TEST_F(JackDriverTest, ServerBufferSizeChangeSilencesTheRelayInsteadOfOverrun) {
+// The server changes its size while the relay runs: every cycle is relayed
+// at the size it comes in, the figures follow, and the change is reported
+// as a reset (the device still runs).
+TEST_F(JackDriverTest, ServerBufferSizeChangeKeepsTheRelayGoing) {
+  RecordedEvents events;
+  device_->attach(events);
   CopyHandler &handler = makeHandler({{0, 0}});
   SignalFeeder feeder(1, countingSignal);
-  Recorder recorder(2, 4800);  // relayed, reference
+  Recorder recorder(2, 9600);  // relayed, reference
   ASSERT_TRUE(feeder.activate());
   ASSERT_TRUE(device_->start(handler.request(), handler));
+  EXPECT_GE(device_->maximumCycleFrames(kFrames), 8192);
   ASSERT_TRUE(recorder.activate());
   ASSERT_TRUE(feeder.connect(feeder.output(0), "Quorvel:in_1"));
   ASSERT_TRUE(feeder.connect("Quorvel:out_1", recorder.input(0)));
   ASSERT_TRUE(feeder.connect(feeder.output(0), recorder.input(1)));
   ASSERT_TRUE(eventually([&] { return handler.cycles() > 3; }));
+  EXPECT_EQ(events.resets, 0);
 
-  ASSERT_EQ(jack_set_buffer_size(observer_->handle(), kFrames / 2), 0);
-  // The recorder runs after Quorvel in a cycle: once it has seen the new
-  // size, so has the driver.
-  ASSERT_TRUE(
-      eventually([&] { return recorder.lastCycleFrames() == kFrames / 2; }));
-  const long cyclesBefore = handler.cycles();
-  recorder.record();
-  ASSERT_TRUE(recorder.waitUntilFull());
-
-  EXPECT_EQ(handler.cycles(), cyclesBefore);
+  for (int frames : {kFrames / 2, kFrames * 4}) {
+    SCOPED_TRACE(frames);
+    ASSERT_EQ(jack_set_buffer_size(observer_->handle(), jack_nframes_t(frames)),
+              0);
+    // The recorder runs after Quorvel in a cycle: once it has seen the new
+    // size, so has the driver.
+    ASSERT_TRUE(
+        eventually([&] { return int(recorder.lastCycleFrames()) == frames; }));
+    recorder.record();
+    ASSERT_TRUE(recorder.waitUntilFull());
+    EXPECT_EQ(handler.lastFrames(), frames);
+    EXPECT_EQ(device_->currentCycleFrames(kFrames), frames);
+    EXPECT_EQ(device_->bufferSizes().preferred, frames);
+    EXPECT_EQ(recorder.samples(0), recorder.samples(1))
+        << recorder.xruns() << " xruns";
+  }
   EXPECT_EQ(handler.faults(), 0);
-  EXPECT_EQ(device_->bufferSizes().preferred, kFrames / 2);
-  EXPECT_THAT(recorder.samples(0), ::testing::Each(0.f));
-  EXPECT_THAT(recorder.samples(1), ::testing::Each(::testing::Ne(0.f)));
+  EXPECT_TRUE(eventually([&] { return events.resets >= 2; }));
+  EXPECT_STREQ(events.lastReset.load(), "buffer size changed");
+  EXPECT_EQ(events.lost.load(), nullptr);
+  device_->stop();
+}
+
+// The panel's buffer size goes to the server at once; the relay goes on.
+TEST_F(JackDriverTest, BufferSizeSettingResizesTheServer) {
+  const auto valueOf = [&](const std::string &id) {
+    for (const asio::Setting &s : device_->settings())
+      if (s.id == id) return s.value;
+    return std::string("<missing>");
+  };
+  EXPECT_EQ(valueOf("buffer-size"), std::to_string(kFrames));
+  EXPECT_EQ(valueOf("rate"), "48000");
+  EXPECT_EQ(valueOf("server"), server_.name());
+  for (const char *bad : {"100", "8192", "8", "", "256x", "-256"})
+    EXPECT_EQ(device_->applySetting("buffer-size", bad),
+              asio::SettingApplied::refused)
+        << bad;
+  EXPECT_EQ(device_->applySetting("rate", "44100"),
+            asio::SettingApplied::refused);
+  EXPECT_EQ(device_->applySetting("buffer-size", "512"),
+            asio::SettingApplied::now);
+  EXPECT_TRUE(eventually(
+      [&] { return jack_get_buffer_size(observer_->handle()) == 512; }));
+  EXPECT_EQ(valueOf("buffer-size"), "512");
 }
 
 TEST_F(JackDriverTest, NoClientOpensWhileOneOfADeadServerIsStillOpen) {

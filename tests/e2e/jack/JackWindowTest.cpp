@@ -3,6 +3,7 @@
 // level, and survives the server's death.
 #include <jack/jack.h>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -131,8 +132,23 @@ class JackWindowTest : public QObject {
   void serverKilledMidRelayThenStopAndStartReportTheInitError() {
     startRelayOnFirstChannels();
     QTRY_COMPARE(form_->lblLevelLeft->text(), QStringLiteral("-6.0 dB"));
+    const QString stopped =
+        QStringLiteral(". ASIO device stopped : server gone");
 
+    QElapsedTimer sinceKill;
     server_->kill();
+    sinceKill.start();
+    // The window tells by itself, within a second, and once.
+    QTRY_COMPARE_WITH_TIMEOUT(gui_test::lampCode(*form_), QStringLiteral("llr"),
+                              1000);
+    QVERIFY(sinceKill.elapsed() < 1000);
+    QVERIFY(logHas(*form_, stopped, clRed));
+    QTest::qWait(300);
+    const auto lines = gui_test::shownLines(*form_->reLog);
+    QCOMPARE(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const auto &line) { return line.colour == clRed; }),
+        1);
     // libjack keeps one link to a server per process: the test's own
     // clients of the dead server go first, leaving Quorvel's alone as it is
     // in real use.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "BlockLimits.h"
 #include "PushStream.h"
 #include "StreamFormat.h"
 
@@ -31,11 +32,13 @@ TEST(QueueCapacity, HoldsHalfASecondInAPowerOfTwo) {
     const std::size_t capacity = queueCapacityFor(format);
     const std::size_t halfSecond =
         std::size_t{format.freq} * format.frameBytes() / 2;
+    const std::size_t twoBlocks =
+        2 * std::size_t{kMaxBlockFrames} * format.frameBytes();
     EXPECT_TRUE(std::has_single_bit(capacity));
     EXPECT_GE(capacity, halfSecond);
-    EXPECT_GE(capacity / format.frameBytes(), 8u) << "room for a few frames";
-    // Rounding up to a power of two at most doubles the latency.
-    EXPECT_TRUE(capacity <= 4096 || capacity < 2 * halfSecond);
+    EXPECT_GE(capacity, twoBlocks) << "two of the longest device cycles";
+    // Rounding up to a power of two at most doubles the bound.
+    EXPECT_LT(capacity, 2 * std::max(halfSecond, twoBlocks));
   }
 }
 

@@ -20,7 +20,7 @@ std::vector<Setting> twoSettings() {
                Setting::Kind::choice,
                "48000",
                {"44100", "48000"}};
-  Setting delay{"delay", "Extra delay (frames)", Setting::Kind::number, "0"};
+  Setting delay{"delay", "Extra delay (frames)", Setting::Kind::number, "0", {}};
   delay.minimum = 0;
   delay.maximum = 2000;
   delay.step = 0.01;

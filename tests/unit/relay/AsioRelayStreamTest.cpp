@@ -99,5 +99,72 @@ TEST_F(RelayFixture, MonoIntoALoneOutputKeepsEverySampleOnce) {
     ASSERT_EQ(played[i], float(i + 1)) << "sample " << i;
 }
 
+// A stereo stream (the check box clear) at a device end with one channel:
+// the join of the partner failed at the device's last channel. Each cycle
+// must play exactly the frames it captured, at one frame per frame, so the
+// queue neither grows nor starves.
+struct LoneEnd {
+  const char *name;
+  DWORD inputChannels;
+  DWORD outputChannels;
+  int frames;  // per cycle; above the adapters' chunk too
+};
+
+const LoneEnd kLoneEnds[] = {
+    {"LoneInputIntoPair", 1, 2, 64},
+    {"LoneInputIntoPairLongCycles", 1, 2, 700},
+    {"PairIntoLoneOutput", 2, 1, 64},
+    {"PairIntoLoneOutputLongCycles", 2, 1, 700},
+    {"LoneInputIntoLoneOutput", 1, 1, 300},
+};
+
+class LoneEndRelay : public RelayFixture,
+                     public ::testing::WithParamInterface<LoneEnd> {
+ protected:
+  void TearDown() override {
+    InputChannels = 2;
+    RelayFixture::TearDown();
+  }
+};
+
+TEST_P(LoneEndRelay, EachCyclePlaysWhatItCapturedOneFramePerFrame) {
+  const LoneEnd &end = GetParam();
+  openStream(2);
+  InputChannels = end.inputChannels;
+  OutputChannels = end.outputChannels;
+  const size_t frames = size_t(end.frames);
+  std::vector<float> input(frames * end.inputChannels);
+  std::vector<float> output(frames * end.outputChannels);
+  const DWORD outputBytes = DWORD(output.size() * sizeof(float));
+  float frameValue = 1.0f;
+  for (int cycle = 0; cycle < 50; ++cycle) {
+    SCOPED_TRACE(cycle);
+    const float first = frameValue;
+    // Frame f carries first + f on the left, its negation on the right.
+    for (size_t f = 0; f < frames; ++f) {
+      input[f * end.inputChannels] = frameValue;
+      if (end.inputChannels == 2) input[f * 2 + 1] = -frameValue;
+      ++frameValue;
+    }
+    AsioRelayProc(BASS_TRUE, 0, input.data(),
+                  DWORD(input.size() * sizeof(float)), nullptr);
+    ASSERT_EQ(AsioRelayProc(BASS_FALSE, 0, output.data(), outputBytes, nullptr),
+              outputBytes);
+    for (size_t f = 0; f < frames; ++f) {
+      const float expected = first + float(f);
+      ASSERT_EQ(output[f * end.outputChannels], expected) << "frame " << f;
+      // A lone input plays on both channels; a pair keeps its right.
+      if (end.outputChannels == 2)
+        ASSERT_EQ(output[f * 2 + 1],
+                  end.inputChannels == 1 ? expected : -expected)
+            << "frame " << f;
+    }
+    ASSERT_TRUE(drain().empty()) << "nothing piles up in the queue";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, LoneEndRelay, ::testing::ValuesIn(kLoneEnds),
+                         [](const auto &info) { return info.param.name; });
+
 }  // namespace
 }  // namespace relay_test

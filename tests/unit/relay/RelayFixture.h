@@ -21,6 +21,7 @@ class RelayFixture : public ::testing::Test {
     RmsLeft = kUntouched;
     RmsRight = kUntouched;
     MonoInput = false;
+    InputChannels = 2;
     OutputChannels = 2;
   }
   void TearDown() override {

@@ -6,11 +6,14 @@
 
 namespace asio::jack {
 
-void JackCycle::prepare(int frames, std::vector<jack_port_t *> inputPorts,
+void JackCycle::prepare(int longestCycle, std::vector<jack_port_t *> inputPorts,
                         std::vector<jack_port_t *> outputPorts,
-                        CycleHandler &handler) {
-  frames_ = jack_nframes_t(frames);
+                        CycleHandler &handler, DriverEvents &events) {
+  longestCycle_ = jack_nframes_t(longestCycle);
   handler_ = &handler;
+  events_ = &events;
+  reportedTooLong_ = false;
+  lastFrames_.store(0, std::memory_order_relaxed);
   inputPorts_ = std::move(inputPorts);
   outputPorts_ = std::move(outputPorts);
   inputBuffers_.assign(inputPorts_.size(), nullptr);
@@ -42,12 +45,18 @@ int JackCycle::process(jack_nframes_t frames, void *cycle) noexcept {
   auto &self = *static_cast<JackCycle *>(cycle);
   self.inCycle_.store(true, std::memory_order_seq_cst);
   const Mode mode = self.mode_.load(std::memory_order_seq_cst);
-  // The handler was prepared for the size it started with; at any other
-  // size (the server changed it) the outputs play silence until a restart.
-  if (mode == Mode::relaying && frames == self.frames_)
+  if (mode != Mode::idle)
+    self.lastFrames_.store(frames, std::memory_order_relaxed);
+  if (mode == Mode::relaying && frames <= self.longestCycle_) {
     self.run(frames);
-  else if (mode != Mode::idle)
+  } else if (mode != Mode::idle) {
     self.silenceOutputs(frames);
+    // Far beyond any server's largest period; the relay cannot go on.
+    if (mode == Mode::relaying && !self.reportedTooLong_) {
+      self.reportedTooLong_ = true;
+      self.events_->deviceLost("buffer size too large");
+    }
+  }
   self.inCycle_.store(false, std::memory_order_release);
   return 0;
 }

@@ -1,9 +1,13 @@
 #include "JackDevice.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <utility>
 
+#include "BlockLimits.h"
 #include "JackNames.h"
 
 namespace asio::jack {
@@ -11,6 +15,9 @@ namespace asio::jack {
 namespace {
 
 constexpr const char *kClientName = "Quorvel";
+// The buffer sizes the panel offers: JACK's usual range, powers of two.
+constexpr int kSmallestPanelSize = 16;
+constexpr int kLargestPanelSize = 4096;
 
 int index(Direction direction) { return direction == Direction::input ? 0 : 1; }
 
@@ -30,6 +37,7 @@ bool JackDevice::open() {
   // handler is enough. Callbacks can only be set while inactive.
   jack_on_info_shutdown(client_, onServerGone, this);
   jack_set_buffer_size_callback(client_, onBufferSize, this);
+  jack_set_xrun_callback(client_, onXrun, this);
   jack_set_process_callback(client_, JackCycle::process, &cycle_);
   sampleRate_ = jack_get_sample_rate(client_);
   readPhysicalPorts();
@@ -118,16 +126,19 @@ int JackDevice::latency(Direction direction, int) const {
 }
 
 bool JackDevice::start(const StreamRequest &request, CycleHandler &handler) {
-  if (client_ == nullptr || started_ || serverGone_.load()) return false;
-  const int frames = serverFrames();
-  if (request.frames != frames) return false;
-  callbackFrames_.store(frames, std::memory_order_relaxed);
+  if (serverGone_.load()) return false;
+  // Under PipeWire the size read before activation can be the default
+  // quantum rather than the one the ports will run at: the cycles and the
+  // buffer-size callback bring the real one.
+  callbackFrames_.store(serverFrames(), std::memory_order_relaxed);
+  xrunsSinceStart_.store(0, std::memory_order_relaxed);
 
   std::vector<jack_port_t *> inputs, outputs;
   const bool registered =
       registerPorts(Direction::input, request.activeInputs, inputs) &&
       registerPorts(Direction::output, request.activeOutputs, outputs);
-  cycle_.prepare(frames, std::move(inputs), std::move(outputs), handler);
+  cycle_.prepare(maximumCycleFrames(request.frames), std::move(inputs),
+                 std::move(outputs), handler, events());
   started_ = true;
   if (!registered || jack_activate(client_) != 0 || !connectPorts()) {
     stop();
@@ -191,17 +202,80 @@ void JackDevice::unregisterPorts() {
       if (port != nullptr) jack_port_unregister(client_, port);
 }
 
+int JackDevice::maximumCycleFrames(int) const { return kMaxBlockFrames; }
+
+int JackDevice::currentCycleFrames(int requestedFrames) const {
+  // The cycles are the truth; the callback's figure can lag behind them.
+  const int cycled = cycle_.lastCycleFrames();
+  if (cycled > 0) return cycled;
+  const int announced = callbackFrames_.load(std::memory_order_relaxed);
+  return announced > 0 ? announced : requestedFrames;
+}
+
 void JackDevice::onServerGone(jack_status_t, const char *, void *device) {
   // On libjack's notification thread; close() happens on the caller's.
   // Once only, should libjack report the death twice.
-  if (!static_cast<JackDevice *>(device)->serverGone_.exchange(true))
-    noteClientOfDeadServer();
+  auto &self = *static_cast<JackDevice *>(device);
+  if (self.serverGone_.exchange(true)) return;
+  noteClientOfDeadServer();
+  self.events().deviceLost("server gone");
 }
 
 int JackDevice::onBufferSize(jack_nframes_t frames, void *device) {
-  static_cast<JackDevice *>(device)->callbackFrames_.store(
-      int(frames), std::memory_order_relaxed);
+  // On the process thread at activation (jackd2), on the notification
+  // thread afterwards.
+  auto &self = *static_cast<JackDevice *>(device);
+  const int previous =
+      self.callbackFrames_.exchange(int(frames), std::memory_order_relaxed);
+  if (self.started_ && previous != int(frames))
+    self.events().resetNeeded("buffer size changed");
   return 0;
+}
+
+int JackDevice::onXrun(void *device) {
+  auto &self = *static_cast<JackDevice *>(device);
+  self.xrunsSinceStart_.fetch_add(1, std::memory_order_relaxed);
+  self.events().xruns(1);
+  return 0;
+}
+
+std::vector<Setting> JackDevice::settings() const {
+  const bool reachable = client_ != nullptr && !serverGone_.load();
+  char load[32];
+  std::snprintf(load, sizeof load, "%.1f %%",
+                reachable ? double(jack_cpu_load(client_)) : 0.0);
+  Setting bufferSize{
+      "buffer-size", "Buffer size (frames)", Setting::Kind::choice,
+      std::to_string(started_ ? currentCycleFrames(0) : serverFrames())};
+  for (int size = kSmallestPanelSize; size <= kLargestPanelSize; size *= 2)
+    bufferSize.choices.push_back(std::to_string(size));
+  return {
+      {"server", "Server", Setting::Kind::figure, server_.displayName},
+      {"rate", "Sample rate (Hz)", Setting::Kind::figure,
+       std::to_string(int(sampleRate_))},
+      bufferSize,
+      {"xruns", "Xruns since Start", Setting::Kind::figure,
+       std::to_string(xrunsSinceStart_.load(std::memory_order_relaxed))},
+      {"dsp-load", "DSP load", Setting::Kind::figure, load},
+  };
+}
+
+SettingApplied JackDevice::applySetting(const std::string &id,
+                                        const std::string &value) {
+  if (id != "buffer-size") return SettingApplied::refused;
+  int frames = 0;
+  const auto [end, error] =
+      std::from_chars(value.data(), value.data() + value.size(), frames);
+  if (error != std::errc() || end != value.data() + value.size() ||
+      frames < kSmallestPanelSize || frames > kLargestPanelSize ||
+      !std::has_single_bit(unsigned(frames)))
+    return SettingApplied::refused;
+  // The server's own setting, not ours: without a server there is nothing
+  // to store it in. A running relay goes on at the new size.
+  if (client_ == nullptr || serverGone_.load()) return SettingApplied::refused;
+  if (jack_set_buffer_size(client_, jack_nframes_t(frames)) != 0)
+    return SettingApplied::refused;
+  return SettingApplied::now;
 }
 
 }  // namespace asio::jack

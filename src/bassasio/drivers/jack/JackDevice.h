@@ -3,7 +3,9 @@
 //
 // JACK runs at the server's buffer size only, so that is the one size the
 // device offers and accepts, and latency() answers the server's current
-// figure whatever size it is asked about.
+// figure whatever size it is asked about. The server may change its size
+// while the device runs (jack_bufsize, PipeWire's quantum): cycles of any
+// size are relayed, and the change is reported as a reset.
 #pragma once
 
 #include <jack/jack.h>
@@ -37,6 +39,14 @@ class JackDevice final : public Driver {
 
   bool start(const StreamRequest &request, CycleHandler &handler) override;
   void stop() override;
+  int maximumCycleFrames(int requestedFrames) const override;
+  int currentCycleFrames(int requestedFrames) const override;
+
+  // Server name, rate, buffer size (applied to the server at once), xruns
+  // since Start and DSP load.
+  std::vector<Setting> settings() const override;
+  SettingApplied applySetting(const std::string &id,
+                              const std::string &value) override;
 
  private:
   struct PhysicalPort {
@@ -47,6 +57,7 @@ class JackDevice final : public Driver {
 
   static void onServerGone(jack_status_t, const char *, void *device);
   static int onBufferSize(jack_nframes_t frames, void *device);
+  static int onXrun(void *device);
 
   const std::vector<PhysicalPort> &physical(Direction direction) const;
   void readPhysicalPorts();
@@ -64,12 +75,13 @@ class JackDevice final : public Driver {
   const JackServerAddress server_;
   jack_client_t *client_ = nullptr;
   std::atomic<bool> serverGone_{false};
-  bool started_ = false;
+  std::atomic<bool> started_{false};  // read by the buffer-size callback
 
   std::vector<PhysicalPort> capture_, playback_;
   double sampleRate_ = 0;
   // The callback's figure while active: PipeWire's getter lags behind it.
   std::atomic<int> callbackFrames_{0};
+  std::atomic<unsigned> xrunsSinceStart_{0};
   // The figures last read, answered once the server is gone.
   int knownLatency_[2] = {0, 0};
 

@@ -14,15 +14,31 @@ namespace {
 
 constexpr int kFrames = 64;
 
+constexpr int kLongestCycle = 4 * kFrames;
+
 class CountingHandler final : public asio::CycleHandler {
  public:
   void processCycle(int frames, const float *const *,
                     float *const *) noexcept override {
     ++calls;  // plain on purpose, see above
-    if (frames != kFrames) ++wrongSizes;
+    if (frames > kLongestCycle) ++tooLong;
+    lastFrames.store(frames);
   }
   long calls = 0;
-  long wrongSizes = 0;
+  long tooLong = 0;
+  std::atomic<int> lastFrames{0};
+};
+
+class LossRecorder final : public asio::DriverEvents {
+ public:
+  void deviceLost(const char *why) noexcept override {
+    ++losses;
+    reason.store(why);
+  }
+  void resetNeeded(const char *) noexcept override {}
+  void xruns(unsigned) noexcept override {}
+  std::atomic<int> losses{0};
+  std::atomic<const char *> reason{nullptr};
 };
 
 // Plays JACK's process thread: cycles back to back at a given size.
@@ -63,7 +79,8 @@ class FakeProcessThread {
 TEST(JackCycle, NoCycleIsInsideTheHandlerOnceStopHandlerReturns) {
   asio::jack::JackCycle cycle;
   CountingHandler handler;
-  cycle.prepare(kFrames, {}, {}, handler);
+  LossRecorder events;
+  cycle.prepare(kLongestCycle, {}, {}, handler, events);
   FakeProcessThread process(cycle);
   process.run(kFrames);
   for (int round = 0; round < 500; ++round) {
@@ -76,28 +93,50 @@ TEST(JackCycle, NoCycleIsInsideTheHandlerOnceStopHandlerReturns) {
   }
   process.quit();
   cycle.finish();
-  EXPECT_EQ(handler.wrongSizes, 0);
+  EXPECT_EQ(handler.tooLong, 0);
+  EXPECT_EQ(events.losses, 0);
 }
 
-TEST(JackCycle, ACycleOfAnotherSizeNeverReachesTheHandler) {
+// The server may change its size at any time: smaller and larger cycles up
+// to the longest prepared for are served as they come.
+TEST(JackCycle, EverySizeUpToTheLongestReachesTheHandler) {
   asio::jack::JackCycle cycle;
   CountingHandler handler;
-  cycle.prepare(kFrames, {}, {}, handler);
+  LossRecorder events;
+  cycle.prepare(kLongestCycle, {}, {}, handler, events);
   FakeProcessThread process(cycle);
   process.run(kFrames);
   cycle.startHandler();
-  process.letCyclesPass(2);
-  process.setFrames(kFrames * 2);
-  process.letCyclesPass(2);  // the last cycle at the old size is done
+  for (jack_nframes_t frames : {32u, 128u, jack_nframes_t(kLongestCycle), 1u}) {
+    SCOPED_TRACE(frames);
+    process.setFrames(frames);
+    process.letCyclesPass(3);  // the last cycle at the old size is done
+    EXPECT_EQ(handler.lastFrames.load(), int(frames));
+    EXPECT_EQ(cycle.lastCycleFrames(), int(frames));
+  }
   cycle.stopHandler();
-  const long calls = handler.calls;
+  process.quit();
+  cycle.finish();
+  EXPECT_EQ(events.losses, 0);
+}
+
+// Beyond the longest cycle the handler's buffers would overflow: silence,
+// and the device is reported lost, once.
+TEST(JackCycle, ALongerCycleIsReportedOnceAndNeverReachesTheHandler) {
+  asio::jack::JackCycle cycle;
+  CountingHandler handler;
+  LossRecorder events;
+  cycle.prepare(kLongestCycle, {}, {}, handler, events);
+  FakeProcessThread process(cycle);
+  process.run(jack_nframes_t(kLongestCycle + 1));
   cycle.startHandler();
   process.letCyclesPass(10);
   cycle.stopHandler();
-  EXPECT_EQ(handler.calls, calls);
-  EXPECT_EQ(handler.wrongSizes, 0);
   process.quit();
   cycle.finish();
+  EXPECT_EQ(handler.calls, 0);
+  EXPECT_EQ(events.losses, 1);
+  EXPECT_STREQ(events.reason.load(), "buffer size too large");
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+#include "BurstCorrelator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Mls.h"
+#include "ToneSet.h"
+
+namespace quorvel::measure {
+namespace {
+
+constexpr std::size_t kLags = std::size_t(kUnambiguousFrames);
+
+}  // namespace
+
+void BurstCorrelator::prepare() {
+  recording_.assign(kLags + kMlsLength, 0.0f);
+  recordedFrames_ = 0;
+  complete_.store(false, std::memory_order_relaxed);
+  figure_.reset();
+}
+
+void BurstCorrelator::record(const float* in,
+                             std::size_t frames) QUORVEL_NONBLOCKING {
+  if (recordedFrames_ >= recording_.size()) return;
+  const std::size_t take =
+      std::min(frames, recording_.size() - recordedFrames_);
+  std::copy(in, in + take, recording_.data() + recordedFrames_);
+  recordedFrames_ += take;
+  if (recordedFrames_ == recording_.size())
+    complete_.store(true, std::memory_order_release);
+}
+
+std::optional<CorrelationFigure> BurstCorrelator::figure() {
+  if (!recorded()) return std::nullopt;
+  if (!figure_) figure_ = correlateBurst(recording_.data(), kLags);
+  return figure_;
+}
+
+CorrelationFigure correlateBurst(const float* recording, std::size_t lags) {
+  // Chip by chip over all lags rather than lag by lag over all chips: the
+  // inner loop then adds whole rows and vectorises.
+  std::vector<float> sums(lags, 0.0f);
+  const MlsChips& chips = mlsChips();
+  for (int chip = 0; chip < kMlsLength; ++chip) {
+    const float* row = recording + chip;
+    if (chips[chip] > 0)
+      for (std::size_t lag = 0; lag < lags; ++lag) sums[lag] += row[lag];
+    else
+      for (std::size_t lag = 0; lag < lags; ++lag) sums[lag] -= row[lag];
+  }
+  std::size_t best = 0;
+  double total = 0;
+  for (std::size_t lag = 0; lag < lags; ++lag) {
+    total += std::fabs(sums[lag]);
+    if (std::fabs(sums[lag]) > std::fabs(sums[best])) best = lag;
+  }
+  CorrelationFigure figure;
+  figure.delayFrames = std::int64_t(best);
+  figure.inverted = sums[best] < 0;
+  const double average = total / double(lags);
+  figure.confidence = average > 0 ? std::fabs(sums[best]) / average : 0.0;
+  return figure;
+}
+
+}  // namespace quorvel::measure

@@ -1,0 +1,21 @@
+#include "DropoutEvent.h"
+
+namespace quorvel::measure {
+
+const char* toString(DropoutKind kind) {
+  switch (kind) {
+    case DropoutKind::dropped:
+      return "dropped";
+    case DropoutKind::added:
+      return "added";
+    case DropoutKind::pop:
+      return "pop";
+    case DropoutKind::corrupted:
+      return "corrupted";
+    case DropoutKind::signalLost:
+      return "signal lost";
+  }
+  return "unknown";
+}
+
+}  // namespace quorvel::measure

@@ -1,0 +1,58 @@
+#include "RoundTripProbe.h"
+
+#include <cmath>
+
+namespace quorvel::measure {
+
+bool RoundTripProbe::prepare(double sampleRate) {
+  prepared_ = false;
+  if (!(sampleRate > 0) || !std::isfinite(sampleRate)) return false;
+  sampleRate_ = sampleRate;
+  signal_.prepare();
+  meter_.prepare(sampleRate);
+  correlator_.prepare();
+  prepared_ = true;
+  return true;
+}
+
+RoundTripResult RoundTripProbe::result() {
+  RoundTripResult result;
+  if (!prepared_) return result;
+  const PhaseVerdict verdict = meter_.verdict();
+  result.status = verdict.status;
+  result.residual = verdict.residual;
+  result.fineLevel = verdict.fineMagnitude;
+  result.inputPeak = verdict.inputPeak;
+  result.framesAnalysed = verdict.framesAnalysed;
+
+  if (const auto figure = correlator_.figure()) {
+    result.crossCheck = {
+        true, figure->delayFrames,
+        figure->inverted ? Polarity::inverted : Polarity::upright,
+        figure->confidence};
+  }
+  if (result.status != RoundTripStatus::ok) return result;
+
+  const Polarity polarity =
+      verdict.inverted ? Polarity::inverted : Polarity::upright;
+  // The figure stands only once the burst confirms its whole frames and its
+  // polarity.
+  const CrossCheck& check = result.crossCheck;
+  if (!check.done) {
+    result.status = RoundTripStatus::notSettled;
+    return result;
+  }
+  if (check.confidence < kMinimumConfidence ||
+      std::fabs(double(check.delayFrames) - verdict.delayFrames) > 1.0 ||
+      check.polarity != polarity) {
+    result.status = RoundTripStatus::unstable;
+    return result;
+  }
+  result.hasFigure = true;
+  result.frames = verdict.delayFrames;
+  result.ms = verdict.delayFrames * 1000.0 / sampleRate_;
+  result.polarity = polarity;
+  return result;
+}
+
+}  // namespace quorvel::measure

@@ -1,0 +1,75 @@
+// The round-trip measurement as a device's callbacks use it: generate() in
+// the output callback, analyse() in the input callback, result() from any
+// one other thread while they run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "BurstCorrelator.h"
+#include "PhaseMeter.h"
+#include "Realtime.h"
+#include "RoundTripSignal.h"
+#include "RoundTripStatus.h"
+
+namespace quorvel::measure {
+
+enum class Polarity { unknown, upright, inverted };
+
+struct CrossCheck {
+  bool done = false;  // the burst's recording is complete
+  std::int64_t delayFrames = 0;
+  Polarity polarity = Polarity::unknown;
+  double confidence = 0;
+};
+
+struct RoundTripResult {
+  RoundTripStatus status = RoundTripStatus::notSettled;
+  // Only when status is ok; never a previous figure.
+  bool hasFigure = false;
+  double frames = 0;
+  double ms = 0;
+  Polarity polarity = Polarity::unknown;
+  // How sure: the largest rounding residual of the digits (0 is exact,
+  // above 0.2 gives no figure), the fine tone's level, the input's peak.
+  double residual = 0;
+  double fineLevel = 0;
+  double inputPeak = 0;
+  std::uint64_t framesAnalysed = 0;
+  CrossCheck crossCheck;
+};
+
+class RoundTripProbe {
+ public:
+  // Before the stream starts; may allocate. Restarts the measurement.
+  // False for a rate that is not positive.
+  bool prepare(double sampleRate);
+
+  // Before a successful prepare(), generate() plays silence and analyse()
+  // ignores its input.
+  void generate(float* out, std::size_t frames) QUORVEL_NONBLOCKING {
+    if (!prepared_) {
+      for (std::size_t i = 0; i < frames; ++i) out[i] = 0.0f;
+      return;
+    }
+    signal_.generate(out, frames);
+  }
+  void analyse(const float* in, std::size_t frames) QUORVEL_NONBLOCKING {
+    if (!prepared_) return;
+    correlator_.record(in, frames);
+    meter_.analyse(in, frames);
+  }
+
+  // One reading thread. The first call after the burst's recording is
+  // complete runs the correlation (tens of milliseconds).
+  RoundTripResult result();
+
+ private:
+  bool prepared_ = false;
+  double sampleRate_ = 0;
+  RoundTripSignal signal_;
+  PhaseMeter meter_;
+  BurstCorrelator correlator_;
+};
+
+}  // namespace quorvel::measure

@@ -1,0 +1,177 @@
+// Dropped and repeated spans and pops in a synthetic tone stream, found at
+// their frames.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "DropoutDetector.h"
+
+namespace measure_test {
+namespace {
+
+using quorvel::measure::DropoutDetector;
+using quorvel::measure::DropoutEvent;
+using quorvel::measure::DropoutKind;
+
+constexpr std::size_t kBlock = 256;
+
+// The stream as received: at frame `at` the source position jumps by
+// `shift` (positive: frames dropped, negative: frames repeated).
+struct Splice {
+  std::uint64_t at = 0;
+  std::int64_t shift = 0;
+};
+
+struct Stream {
+  std::uint32_t period = quorvel::measure::dropoutPeriodFrames(0);
+  std::vector<Splice> splices;
+  std::uint64_t popAt = 0;  // 0: none
+  double popHeight = 0.3;
+  double noiseRms = 0;
+};
+
+std::vector<DropoutEvent> detect(const Stream& stream, std::uint64_t frames,
+                                 std::size_t block = kBlock) {
+  DropoutDetector detector;
+  EXPECT_TRUE(detector.prepare(stream.period));
+  std::mt19937 random(7);
+  std::normal_distribution<double> noise(0.0, stream.noiseRms);
+  std::vector<float> in(block);
+  std::int64_t offset = 0;
+  std::size_t next = 0;
+  for (std::uint64_t frame = 0; frame < frames;) {
+    for (std::size_t i = 0; i < block; ++i, ++frame) {
+      while (next < stream.splices.size() && stream.splices[next].at == frame)
+        offset += stream.splices[next++].shift;
+      const double source = double(std::int64_t(frame) + offset);
+      double x =
+          0.5 * std::sin(2.0 * std::numbers::pi * source / stream.period);
+      if (stream.popAt != 0 && frame == stream.popAt) x += stream.popHeight;
+      if (stream.noiseRms > 0) x += noise(random);
+      in[i] = float(x);
+    }
+    detector.analyse(in.data(), block);
+  }
+  EXPECT_TRUE(detector.locked());
+  EXPECT_EQ(detector.framesAnalysed() / block, (frames + block - 1) / block);
+  return detector.events().events();
+}
+
+TEST(DropoutDetector, FindsEachDroppedAndRepeatedSpanWhereItIs) {
+  const Stream stream{.splices = {{5000, 1},
+                                  {20011, -7},
+                                  {40123, 256},
+                                  {60300, -1},
+                                  {80090, 7},
+                                  {100555, -256}}};
+  for (std::size_t block : {std::size_t(32), kBlock, std::size_t(2048)}) {
+    const auto events = detect(stream, 120000, block);
+    ASSERT_EQ(events.size(), stream.splices.size()) << "block " << block;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      const Splice& splice = stream.splices[i];
+      SCOPED_TRACE(testing::Message() << "block " << block << ", splice at "
+                                      << splice.at << " by " << splice.shift);
+      EXPECT_EQ(events[i].kind,
+                splice.shift > 0 ? DropoutKind::dropped : DropoutKind::added);
+      EXPECT_EQ(events[i].frames, std::abs(splice.shift));
+      EXPECT_NEAR(events[i].measure, -double(splice.shift), 0.01);
+      EXPECT_NEAR(double(events[i].frame), double(splice.at), double(block));
+    }
+  }
+}
+
+TEST(DropoutDetector, FindsSingleFramesWhereverTheyFallInAWindow) {
+  // One frame dropped or repeated at every 37th frame of the 600-frame
+  // cycle in turn, so some fall at a window's very end.
+  Stream stream;
+  for (int i = 0; i < 17; ++i)
+    stream.splices.push_back(
+        {std::uint64_t(6000 + i * (4800 + 37)), i % 2 ? -1 : 1});
+  const auto events = detect(stream, 100000);
+  ASSERT_EQ(events.size(), stream.splices.size());
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(events[i].frames, 1) << i;
+    EXPECT_NEAR(events[i].measure, -double(stream.splices[i].shift), 0.01);
+    EXPECT_NEAR(double(events[i].frame), double(stream.splices[i].at),
+                double(kBlock));
+  }
+}
+
+TEST(DropoutDetector, PlacesALargeSpanOnItsFrame) {
+  const auto events = detect({.splices = {{33333, 7}}}, 60000);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_NEAR(double(events[0].frame), 33333.0, 2.0);
+}
+
+TEST(DropoutDetector, CleanMinuteHasNoEvent) {
+  EXPECT_TRUE(detect(Stream{}, 60 * 48000).empty());
+}
+
+TEST(DropoutDetector, NoiseAtMinus60dBFSMakesNoEvent) {
+  EXPECT_TRUE(
+      detect(Stream{.splices = {}, .noiseRms = 0.001}, 10 * 48000).empty());
+}
+
+TEST(DropoutDetector, SingleSamplePopIsOnePop) {
+  const auto events = detect(Stream{.splices = {}, .popAt = 30001}, 60000);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, DropoutKind::pop);
+  EXPECT_EQ(events[0].frame, 30001u);
+  EXPECT_EQ(events[0].frames, 0);
+  EXPECT_GT(events[0].measure, 0.3);
+}
+
+TEST(DropoutDetector, PopBelowTheLevelIsNoEvent) {
+  EXPECT_TRUE(
+      detect(Stream{.splices = {}, .popAt = 30001, .popHeight = 0.01}, 60000)
+          .empty());
+}
+
+TEST(DropoutDetector, AnotherChannelsPeriodWorksAsWell) {
+  const std::uint32_t period = quorvel::measure::dropoutPeriodFrames(5);
+  EXPECT_LT(period, 600u);
+  const auto events =
+      detect({.period = period, .splices = {{12345, 7}}}, 30000);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].frames, 7);
+}
+
+TEST(DropoutDetector, SilenceAfterTheToneIsSignalLost) {
+  DropoutDetector detector;
+  ASSERT_TRUE(detector.prepare(600));
+  std::vector<float> in(600);
+  for (int window = 0; window < 10; ++window) {
+    for (std::size_t i = 0; i < in.size(); ++i)
+      in[i] = float(0.5 * std::sin(2.0 * std::numbers::pi * i / 600.0));
+    detector.analyse(in.data(), in.size());
+  }
+  ASSERT_TRUE(detector.locked());
+  std::fill(in.begin(), in.end(), 0.0f);
+  detector.analyse(in.data(), in.size());
+  detector.analyse(in.data(), in.size());
+  EXPECT_FALSE(detector.locked());
+  ASSERT_EQ(detector.events().size(), 1u);
+  EXPECT_EQ(detector.events()[0].kind, DropoutKind::signalLost);
+  EXPECT_EQ(detector.events()[0].frame, 6000u);
+}
+
+TEST(DropoutDetector, RejectsATooShortPeriodAndThenIgnoresInput) {
+  DropoutDetector detector;
+  EXPECT_FALSE(detector.prepare(0));
+  EXPECT_FALSE(detector.prepare(15));
+  std::vector<float> in(4096, 0.5f);
+  detector.analyse(in.data(), in.size());
+  EXPECT_EQ(detector.framesAnalysed(), 0u);
+  quorvel::measure::DropoutTone tone;
+  EXPECT_FALSE(tone.prepare(3));
+  tone.generate(in.data(), in.size());
+  EXPECT_EQ(in, std::vector<float>(4096, 0.0f));
+  EXPECT_TRUE(detector.prepare(16));
+}
+
+}  // namespace
+}  // namespace measure_test

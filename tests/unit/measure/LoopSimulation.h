@@ -1,0 +1,80 @@
+// A loop a test controls exactly: what the probe played, delayed by a
+// fractional number of frames (evaluated analytically, no interpolation
+// filter), optionally negated, scaled and with white noise added, fed back
+// in blocks of a chosen size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "RoundTripProbe.h"
+
+namespace measure_test {
+
+constexpr double kRate = 48000.0;
+
+struct Loop {
+  double delayFrames = 0;
+  double gain = 1.0;  // negative: an inverted loop
+  double noiseRms = 0;
+  // Where the burst comes back, if not with the tones: a loop the two
+  // methods must disagree about.
+  double burstDelayFrames = -1;
+  // Frames the delay grows by per second: a loop that never holds still.
+  double driftPerSecond = 0;
+};
+
+struct LoopRun {
+  quorvel::measure::RoundTripResult firstOk;  // the first ok result
+  std::uint64_t okAtFrame = 0;                // 0: never ok
+  quorvel::measure::RoundTripResult last;
+};
+
+inline double received(const Loop& loop, std::int64_t frame) {
+  using quorvel::measure::kTonesStartFrame;
+  using quorvel::measure::RoundTripSignal;
+  const double delay =
+      loop.delayFrames + loop.driftPerSecond * double(frame) / kRate;
+  const double t = double(frame) - delay;
+  double value =
+      t >= double(kTonesStartFrame) ? RoundTripSignal::valueAt(t) : 0.0;
+  const double burstDelay =
+      loop.burstDelayFrames >= 0 ? loop.burstDelayFrames : loop.delayFrames;
+  const double b = double(frame) - burstDelay;
+  if (b >= 0 && b < double(kTonesStartFrame))
+    value += RoundTripSignal::valueAt(b);
+  return loop.gain * value;
+}
+
+// Runs `frames` frames through the probe, reading a result after every
+// block as the probe's reading thread would.
+inline LoopRun runLoop(const Loop& loop, std::size_t blockFrames,
+                       std::uint64_t frames, std::uint32_t seed = 1) {
+  quorvel::measure::RoundTripProbe probe;
+  probe.prepare(kRate);
+  std::mt19937 random(seed);
+  std::normal_distribution<double> noise(0.0, loop.noiseRms);
+  std::vector<float> out(blockFrames), in(blockFrames);
+  LoopRun run;
+  std::int64_t frame = 0;
+  while (std::uint64_t(frame) < frames) {
+    probe.analyse(in.data(), 0);  // an empty call changes nothing
+    for (std::size_t i = 0; i < blockFrames; ++i, ++frame)
+      in[i] = float(received(loop, frame) +
+                    (loop.noiseRms > 0 ? noise(random) : 0.0));
+    // Inputs before outputs, as the host serves them in a cycle.
+    probe.analyse(in.data(), blockFrames);
+    probe.generate(out.data(), blockFrames);
+    run.last = probe.result();
+    if (run.okAtFrame == 0 &&
+        run.last.status == quorvel::measure::RoundTripStatus::ok) {
+      run.firstOk = run.last;
+      run.okAtFrame = std::uint64_t(frame);
+    }
+  }
+  return run;
+}
+
+}  // namespace measure_test

@@ -1,0 +1,207 @@
+// The round trip measured on synthetic loops whose delay is known exactly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
+
+#include "LoopSimulation.h"
+
+namespace measure_test {
+namespace {
+
+using quorvel::measure::Polarity;
+using quorvel::measure::RoundTripStatus;
+
+constexpr std::uint64_t kTwoSeconds = 96000;
+constexpr std::uint64_t kThreeSeconds = 144000;
+
+class ExactDelay
+    : public testing::TestWithParam<std::tuple<double, std::size_t>> {};
+
+TEST_P(ExactDelay, MeasuredWithinAThousandthOfAFrameInTwoSeconds) {
+  const auto [delay, block] = GetParam();
+  const LoopRun run = runLoop({.delayFrames = delay}, block, kTwoSeconds);
+  ASSERT_NE(run.okAtFrame, 0u) << toString(run.last.status);
+  EXPECT_LE(run.okAtFrame, kTwoSeconds);
+  ASSERT_TRUE(run.firstOk.hasFigure);
+  EXPECT_NEAR(run.firstOk.frames, delay, 0.001);
+  EXPECT_NEAR(run.firstOk.ms, delay / 48.0, 0.001 / 48.0);
+  EXPECT_EQ(run.firstOk.polarity, Polarity::upright);
+  EXPECT_LT(run.firstOk.residual, 0.05);
+  EXPECT_NEAR(run.firstOk.fineLevel, 0.2, 0.002);
+  EXPECT_TRUE(run.firstOk.crossCheck.done);
+  EXPECT_LE(std::fabs(double(run.firstOk.crossCheck.delayFrames) - delay), 1.0);
+  EXPECT_GE(run.firstOk.crossCheck.confidence, 10.0);
+  // And it stays there.
+  EXPECT_EQ(run.last.status, RoundTripStatus::ok);
+  EXPECT_NEAR(run.last.frames, delay, 0.001);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DelaysAndBlocks, ExactDelay,
+    testing::Combine(testing::Values(0.0, 12.37, 1000.5, 40000.25),
+                     testing::Values(std::size_t(32), std::size_t(256),
+                                     std::size_t(2048))));
+
+TEST(RoundTripProbe, EveryBlockSizeGivesTheSameFigure) {
+  // A whole number of the largest blocks, so every run ends on one frame.
+  constexpr std::uint64_t kFrames = 48 * 2048;
+  const LoopRun small = runLoop({.delayFrames = 12.37}, 32, kFrames);
+  const LoopRun medium = runLoop({.delayFrames = 12.37}, 256, kFrames);
+  const LoopRun large = runLoop({.delayFrames = 12.37}, 2048, kFrames);
+  ASSERT_EQ(small.last.status, RoundTripStatus::ok);
+  // The same frames, evaluated at the same frames: the same bits.
+  EXPECT_EQ(small.last.frames, medium.last.frames);
+  EXPECT_EQ(small.last.frames, large.last.frames);
+  // Ok from the same frame on, seen at the end of the block holding it.
+  EXPECT_GE(large.okAtFrame, small.okAtFrame);
+  EXPECT_LT(large.okAtFrame - small.okAtFrame, 2048u);
+  EXPECT_EQ(small.last.framesAnalysed, large.last.framesAnalysed);
+}
+
+TEST(RoundTripProbe, InvertedLoopIsAFigureWithItsPolarity) {
+  for (double delay : {12.37, 40000.25}) {
+    const LoopRun run =
+        runLoop({.delayFrames = delay, .gain = -1.0}, 256, kTwoSeconds);
+    ASSERT_NE(run.okAtFrame, 0u) << delay << ": " << toString(run.last.status);
+    EXPECT_NEAR(run.firstOk.frames, delay, 0.001);
+    EXPECT_EQ(run.firstOk.polarity, Polarity::inverted);
+    EXPECT_EQ(run.firstOk.crossCheck.polarity, Polarity::inverted);
+  }
+}
+
+TEST(RoundTripProbe, NoiseAtMinus60dBFSStaysWithinAHundredthOfAFrame) {
+  const double rms = std::pow(10.0, -60.0 / 20.0);
+  for (double delay : {12.37, 40000.25}) {
+    const LoopRun run =
+        runLoop({.delayFrames = delay, .noiseRms = rms}, 256, kThreeSeconds);
+    ASSERT_NE(run.okAtFrame, 0u) << delay << ": " << toString(run.last.status);
+    EXPECT_LE(run.okAtFrame, kTwoSeconds);
+    EXPECT_NEAR(run.firstOk.frames, delay, 0.01);
+    EXPECT_NEAR(run.last.frames, delay, 0.01);
+  }
+}
+
+TEST(RoundTripProbe, SilenceIsNoSignalAndNoFigure) {
+  const LoopRun run = runLoop({.gain = 0.0}, 256, kThreeSeconds);
+  EXPECT_EQ(run.okAtFrame, 0u);
+  EXPECT_EQ(run.last.status, RoundTripStatus::noSignal);
+  EXPECT_FALSE(run.last.hasFigure);
+  EXPECT_EQ(run.last.polarity, Polarity::unknown);
+  EXPECT_LT(run.last.crossCheck.confidence, 4.0);
+}
+
+TEST(RoundTripProbe, PeakAboveMinus3dBFSIsTooLoud) {
+  // The tones peak near 0.27; three times that is about -1.8 dBFS.
+  const LoopRun run =
+      runLoop({.delayFrames = 100, .gain = 3.0}, 256, kTwoSeconds);
+  EXPECT_EQ(run.okAtFrame, 0u);
+  EXPECT_EQ(run.last.status, RoundTripStatus::tooLoud);
+  EXPECT_GT(run.last.inputPeak, 0.7071);
+  EXPECT_FALSE(run.last.hasFigure);
+}
+
+TEST(RoundTripProbe, JustBelowMinus3dBFSIsMeasured) {
+  // 2.5 times: about -3.4 dBFS.
+  const LoopRun run =
+      runLoop({.delayFrames = 100, .gain = 2.5}, 256, kTwoSeconds);
+  ASSERT_NE(run.okAtFrame, 0u) << toString(run.last.status);
+  EXPECT_NEAR(run.firstOk.frames, 100.0, 0.001);
+}
+
+TEST(RoundTripProbe, BurstThatDisagreesWithTheTonesIsUnstable) {
+  const LoopRun run = runLoop({.delayFrames = 500.25, .burstDelayFrames = 530},
+                              256, kTwoSeconds);
+  EXPECT_EQ(run.okAtFrame, 0u);
+  EXPECT_EQ(run.last.status, RoundTripStatus::unstable);
+  EXPECT_FALSE(run.last.hasFigure);
+  EXPECT_EQ(run.last.crossCheck.delayFrames, 530);
+}
+
+TEST(RoundTripProbe, DelayBeyondTheRangeIsNoFigure) {
+  // The tones alias it to 70,000 - 65,536 frames; the burst comes back too
+  // late to be seen and so confirms nothing.
+  const LoopRun run = runLoop({.delayFrames = 70000}, 256, 2 * kTwoSeconds);
+  EXPECT_EQ(run.okAtFrame, 0u);
+  EXPECT_EQ(run.last.status, RoundTripStatus::unstable);
+  EXPECT_FALSE(run.last.hasFigure);
+}
+
+TEST(RoundTripProbe, DelayThatKeepsMovingIsUnstable) {
+  const LoopRun run = runLoop({.delayFrames = 300, .driftPerSecond = 2.0}, 256,
+                              2 * kTwoSeconds);
+  EXPECT_EQ(run.okAtFrame, 0u);
+  EXPECT_EQ(run.last.status, RoundTripStatus::unstable);
+  EXPECT_FALSE(run.last.hasFigure);
+}
+
+TEST(RoundTripProbe, LoopThatGoesSilentDropsItsFigure) {
+  quorvel::measure::RoundTripProbe probe;
+  ASSERT_TRUE(probe.prepare(kRate));
+  const Loop loop{.delayFrames = 2000.75};
+  std::vector<float> out(256), in(256);
+  std::int64_t frame = 0;
+  auto feed = [&](std::uint64_t frames, bool cut) {
+    for (std::uint64_t done = 0; done < frames; done += in.size()) {
+      for (float& sample : in)
+        sample = cut ? 0.0f : float(received(loop, frame)), ++frame;
+      probe.analyse(in.data(), in.size());
+      probe.generate(out.data(), out.size());
+    }
+  };
+  feed(kTwoSeconds, false);
+  ASSERT_EQ(probe.result().status, RoundTripStatus::ok);
+  feed(kTwoSeconds, true);
+  const auto result = probe.result();
+  EXPECT_EQ(result.status, RoundTripStatus::noSignal);
+  EXPECT_FALSE(result.hasFigure);
+  EXPECT_EQ(result.frames, 0.0);
+}
+
+TEST(RoundTripProbe, RejectsARateThatIsNotPositive) {
+  quorvel::measure::RoundTripProbe probe;
+  EXPECT_FALSE(probe.prepare(0.0));
+  EXPECT_FALSE(probe.prepare(-48000.0));
+  EXPECT_FALSE(probe.prepare(std::nan("")));
+  EXPECT_TRUE(probe.prepare(44100.0));
+}
+
+TEST(RoundTripProbe, UnpreparedPlaysSilenceAndMeasuresNothing) {
+  for (bool failedPrepare : {false, true}) {
+    quorvel::measure::RoundTripProbe probe;
+    if (failedPrepare) {
+      EXPECT_FALSE(probe.prepare(-1.0));
+    }
+    std::vector<float> block(1024, 0.5f);
+    for (int i = 0; i < 100; ++i) {
+      probe.generate(block.data(), block.size());
+      probe.analyse(block.data(), block.size());
+    }
+    EXPECT_EQ(block, std::vector<float>(1024, 0.0f));
+    const auto result = probe.result();
+    EXPECT_EQ(result.status, RoundTripStatus::notSettled);
+    EXPECT_EQ(result.framesAnalysed, 0u);
+    EXPECT_FALSE(result.hasFigure);
+  }
+}
+
+TEST(RoundTripProbe, FortyFourPointOneKilohertzMeasuresAsWell) {
+  // The tones scale with the rate; only the milliseconds change.
+  quorvel::measure::RoundTripProbe probe;
+  ASSERT_TRUE(probe.prepare(44100.0));
+  const Loop loop{.delayFrames = 777.77};
+  std::vector<float> out(512), in(512);
+  std::int64_t frame = 0;
+  for (int block = 0; block < 200; ++block) {
+    for (float& sample : in) sample = float(received(loop, frame++));
+    probe.analyse(in.data(), in.size());
+    probe.generate(out.data(), out.size());
+  }
+  const auto result = probe.result();
+  ASSERT_EQ(result.status, RoundTripStatus::ok);
+  EXPECT_NEAR(result.frames, 777.77, 0.001);
+  EXPECT_NEAR(result.ms, 777.77 / 44.1, 0.001);
+}
+
+}  // namespace
+}  // namespace measure_test
