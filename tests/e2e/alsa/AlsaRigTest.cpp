@@ -227,8 +227,10 @@ TEST_F(AlsaRigTest, AServerKilledMidRelayIsALostDeviceWithinASecond) {
   ASSERT_TRUE(waitFor([&] { return recorder.cycles() >= 20; }));
   rig.dropLoop();
   StderrCapture stderrCapture;
-  const auto killed = std::chrono::steady_clock::now();
+  // kill() waits for the other tests' servers to settle first, then until
+  // the server is gone: the device is lost within a second of its return.
   rig.server().kill();
+  const auto killed = std::chrono::steady_clock::now();
   ASSERT_TRUE(waitFor([&] { return events.lost(); }, 5s));
   EXPECT_EQ(stderrCapture.text(), "") << "libjack or alsa-lib printed";
   EXPECT_LT(events.lostAt() - killed, 1s);

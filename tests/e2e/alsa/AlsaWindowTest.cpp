@@ -39,21 +39,23 @@ int rowOf(ListBox *list, const QString &text) {
   return -1;
 }
 
-// The delay from `reference` to `relayed` (the first sound relayed, found
-// in the reference), and the frames after it that differ; -1 if silent.
+// The delay from `reference` to `relayed`, from the first relayed sound whose
+// source the reference holds (the relay may already sound when the
+// recording starts), and the frames after it that differ; -1 if none.
 std::pair<long, long> delayAndMismatches(const std::vector<float> &relayed,
                                          const std::vector<float> &reference) {
-  const auto first = std::find_if(relayed.begin(), relayed.end(),
-                                  [](float s) { return s != 0.f; });
-  if (first == relayed.end()) return {-1, -1};
-  const auto start = std::size_t(first - relayed.begin());
-  const auto source = std::find(reference.begin(), reference.end(), *first);
-  if (source == reference.end()) return {-1, -1};
-  const long delay = long(start) - long(source - reference.begin());
-  long mismatches = 0;
-  for (std::size_t i = start; i < relayed.size(); ++i)
-    mismatches += relayed[i] != reference[std::size_t(long(i) - delay)];
-  return {delay, mismatches};
+  for (std::size_t i = 0; i < relayed.size() / 2; ++i) {
+    if (relayed[i] == 0.f) continue;
+    const auto source = std::find(reference.begin(),
+                                  reference.begin() + long(i) + 1, relayed[i]);
+    if (source == reference.begin() + long(i) + 1) continue;
+    const long delay = long(i) - long(source - reference.begin());
+    long mismatches = 0;
+    for (std::size_t f = i; f < relayed.size(); ++f)
+      mismatches += relayed[f] != reference[std::size_t(long(f) - delay)];
+    return {delay, mismatches};
+  }
+  return {-1, -1};
 }
 
 }  // namespace

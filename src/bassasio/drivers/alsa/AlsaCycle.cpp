@@ -60,6 +60,9 @@ bool AlsaCycle::start(AlsaStream &capture, AlsaStream &playback,
   playbackConverter_ = converterFor(playback.config().format);
 
   const auto frames = std::size_t(frames_);
+  discardBytes_.assign(
+      frames * std::size_t(captureChannels_) * captureConverter_.bytesPerSample,
+      0);
   captureBytes_.assign(
       frames * std::size_t(captureChannels_) * captureConverter_.bytesPerSample,
       0);
@@ -126,12 +129,13 @@ bool AlsaCycle::prefillAndStart() noexcept {
       if (written <= 0) break;
       room -= written;
     }
+    prefillRoom_ = std::max<snd_pcm_sframes_t>(room, 0);
   }
   aligning_ = !linked_ && playback_ != nullptr && capture_ != nullptr;
   lastProgress_ = std::chrono::steady_clock::now();
   if (linked_) return snd_pcm_start(playback_) >= 0;
-  // Playback first: its buffer is full, so a capture started a moment
-  // later can only find the playback ahead, which alignPlayback() evens.
+  // Not linked: as close together as two calls go; alignStreams() evens
+  // out what remains.
   for (snd_pcm_t *pcm : {playback_, capture_})
     if (pcm != nullptr && snd_pcm_start(pcm) < 0) return false;
   return true;
@@ -175,6 +179,15 @@ AlsaCycle::Outcome AlsaCycle::failure(long error) noexcept {
 }
 
 AlsaCycle::Outcome AlsaCycle::waitFor(snd_pcm_t *pcm) noexcept {
+  return waitUntil(pcm, frames_);
+}
+
+AlsaCycle::Outcome AlsaCycle::waitForAny(snd_pcm_t *pcm) noexcept {
+  return waitUntil(pcm, 1);
+}
+
+AlsaCycle::Outcome AlsaCycle::waitUntil(snd_pcm_t *pcm,
+                                        snd_pcm_sframes_t needed) noexcept {
   while (running_.load(std::memory_order_acquire)) {
     const int ready = snd_pcm_wait(pcm, kWaitMilliseconds);
     if (ready < 0) return failure(ready);
@@ -188,7 +201,7 @@ AlsaCycle::Outcome AlsaCycle::waitFor(snd_pcm_t *pcm) noexcept {
     }
     const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm);
     if (avail < 0) return failure(avail);
-    if (avail >= frames_) return Outcome::ok;
+    if (avail >= needed) return Outcome::ok;
     if (stalled()) {
       reportLost("device stopped delivering");
       return Outcome::lost;
@@ -220,20 +233,43 @@ AlsaCycle::Outcome AlsaCycle::readPeriod() noexcept {
   return Outcome::ok;
 }
 
-void AlsaCycle::alignPlayback() noexcept {
-  // Started one after the other, the playback may have played more than a
-  // period by the first capture period: top it up with silence, so what
-  // the cycle writes waits behind a full buffer as when linked.
+AlsaCycle::Outcome AlsaCycle::alignStreams() noexcept {
+  // Started one after the other, the two streams may have begun a server
+  // period (or a hardware interrupt) apart. What the capture has taken in
+  // and the playback has played since their start would be equal if
+  // linked; the difference would add to (or take from) the round trip for
+  // the whole run. Even it out once: silence into the playback where it
+  // ran ahead, capture frames dropped where the capture did.
   aligning_ = false;
-  snd_pcm_sframes_t surplus = snd_pcm_avail_update(playback_) - frames_;
+  const snd_pcm_sframes_t waiting = snd_pcm_avail_update(capture_);
+  const snd_pcm_sframes_t room = snd_pcm_avail_update(playback_);
+  if (waiting < 0) return failure(waiting);
+  if (room < 0) return failure(room);
+  const snd_pcm_sframes_t captured = frames_ + waiting;
+  const snd_pcm_sframes_t played = room - prefillRoom_;
+  snd_pcm_sframes_t skew = captured - played;
   std::fill(playbackBytes_.begin(), playbackBytes_.end(), 0);
-  while (surplus > 0) {
+  while (skew < 0) {
     const snd_pcm_sframes_t written = writeFrames(
         playback_, playbackMmap_, playbackBytes_.data(),
-        snd_pcm_uframes_t(std::min<snd_pcm_sframes_t>(surplus, frames_)));
-    if (written <= 0) return;
-    surplus -= written;
+        snd_pcm_uframes_t(std::min<snd_pcm_sframes_t>(-skew, frames_)));
+    if (written == -EAGAIN) break;
+    if (written < 0) return failure(written);
+    skew += written;
   }
+  // The first period stays as read; later ones start `skew` frames on.
+  while (skew > 0) {
+    const Outcome waited = waitForAny(capture_);
+    if (waited != Outcome::ok) return waited;
+    if (!running_.load(std::memory_order_acquire)) return Outcome::ok;
+    const snd_pcm_sframes_t read = readFrames(
+        capture_, captureMmap_, discardBytes_.data(),
+        snd_pcm_uframes_t(std::min<snd_pcm_sframes_t>(skew, frames_)));
+    if (read == -EAGAIN) continue;
+    if (read < 0) return failure(read);
+    skew -= read;
+  }
+  return Outcome::ok;
 }
 
 AlsaCycle::Outcome AlsaCycle::writePeriod() noexcept {
@@ -281,7 +317,10 @@ AlsaCycle::Outcome AlsaCycle::cycleOnce() noexcept {
     if (waited != Outcome::ok) return waited;
   }
   if (!running_.load(std::memory_order_acquire)) return Outcome::ok;
-  if (aligning_) alignPlayback();
+  if (aligning_) {
+    const Outcome aligned = alignStreams();
+    if (aligned != Outcome::ok) return aligned;
+  }
   runPeriod();
   if (playback_ != nullptr) {
     const Outcome written = writePeriod();

@@ -54,13 +54,16 @@ class AlsaCycle {
 
   void loop() noexcept;
   Outcome cycleOnce() noexcept;
+  // Until a period can be transferred (waitFor) or any frame (waitForAny).
   Outcome waitFor(snd_pcm_t *pcm) noexcept;
+  Outcome waitForAny(snd_pcm_t *pcm) noexcept;
+  Outcome waitUntil(snd_pcm_t *pcm, snd_pcm_sframes_t needed) noexcept;
   Outcome readPeriod() noexcept;
   Outcome writePeriod() noexcept;
   void runPeriod() noexcept QUORVEL_NONBLOCKING;
   bool restartStreams() noexcept;
   bool prefillAndStart() noexcept;
-  void alignPlayback() noexcept;
+  Outcome alignStreams() noexcept;
   bool stalled() const noexcept;
   void reportLost(const char *reason) noexcept;
   // An xrun, or a lost device reported.
@@ -77,14 +80,15 @@ class AlsaCycle {
   DriverEvents *events_ = nullptr;
 
   // Interleaved hardware-format periods, and float channels.
-  std::vector<unsigned char> captureBytes_, playbackBytes_;
+  std::vector<unsigned char> captureBytes_, playbackBytes_, discardBytes_;
   std::vector<float> inputSamples_, outputSamples_;
   std::vector<const float *> inputs_;
   std::vector<float *> outputs_;
 
   std::chrono::nanoseconds stallLimit_{};
   std::chrono::steady_clock::time_point lastProgress_{};
-  bool aligning_ = false;  // the first period after a (re)start
+  bool aligning_ = false;              // the first period after a (re)start
+  snd_pcm_sframes_t prefillRoom_ = 0;  // what the prefill left free
   std::atomic<bool> running_{false};
   std::atomic<unsigned> xruns_{0};
   std::atomic<int> captureBacklog_{0};
