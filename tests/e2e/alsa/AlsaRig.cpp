@@ -51,15 +51,27 @@ std::string rigConfiguration() {
          "}\n";
 }
 
+// The configuration's folder, removed when the process ends.
+struct RigFolder {
+  RigFolder()
+      : path(std::filesystem::temp_directory_path() /
+             ("quorvel-alsa-rig-" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(path);
+  }
+  ~RigFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::filesystem::path path;
+};
+
 }  // namespace
 
 void installRigConfiguration() {
+  static const RigFolder folder;
   static const bool installed = [] {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() /
-                            ("quorvel-alsa-rig-" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    const fs::path file = folder / "rig.conf";
+    const fs::path file = folder.path / "rig.conf";
     std::ofstream(file) << rigConfiguration();
     // Added to the system's configuration, which defines null and plug.
     const std::string path = "/usr/share/alsa/alsa.conf:" + file.string();

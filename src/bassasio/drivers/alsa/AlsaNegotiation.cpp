@@ -46,8 +46,16 @@ int snap(const BufferSizes &sizes, int wanted) {
 
 BufferSizes offeredPeriodSizes(int minimum, int maximum, int wanted,
                                const PeriodTest &accepts) {
-  BufferSizes sizes{minimum, maximum, minimum, 0};
   if (minimum <= 0 || maximum < minimum) return {};
+  // Bounds between integers (or a device that rounds) may put the smallest
+  // size the device takes exactly a little above the one it reports.
+  constexpr int kSearch = 64;
+  for (int tries = 0; minimum <= maximum && !accepts(minimum); ++tries) {
+    if (tries == kSearch) return {};
+    ++minimum;
+  }
+  if (minimum > maximum) return {};
+  BufferSizes sizes{minimum, maximum, minimum, 0};
   if (maximum > minimum) {
     for (int step = 1; step <= minimum && step <= maximum - minimum;
          step *= 2) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "AlsaQuiet.h"
 
@@ -104,11 +105,12 @@ void AlsaStream::readChannelMap() {
 
 bool AlsaStream::setRate(unsigned rate) {
   HwParams params;
-  if (!baseParams(params.params, Access::automatic)) return false;
-  if (snd_pcm_hw_params_test_rate(pcm_, params.params, rate, 0) < 0)
-    return false;
-  rate_ = rate;
-  return true;
+  const unsigned previous = std::exchange(rate_, 0);  // any rate, to test
+  const bool accepted =
+      baseParams(params.params, Access::automatic) &&
+      snd_pcm_hw_params_test_rate(pcm_, params.params, rate, 0) >= 0;
+  rate_ = accepted ? rate : previous;
+  return accepted;
 }
 
 bool AlsaStream::baseParams(snd_pcm_hw_params_t *params, Access access) const {
