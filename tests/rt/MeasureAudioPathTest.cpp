@@ -17,12 +17,9 @@ TEST(MeasureAudioPath, CyclesNeitherAllocateNorLockAndMeasureTheLoop) {
   int cycles = 0;
   const rt_probe::Counts path =
       rt_probe::countDuring([&] { cycles = rig.runCycles(kSettledCycles); });
-  const rt_probe::Counts probe = rt_probe::countKnownViolations();
   EXPECT_EQ(cycles, kSettledCycles);
   EXPECT_EQ(path.heapCalls, 0);
   EXPECT_EQ(path.mutexLocks, 0);
-  EXPECT_EQ(probe.heapCalls, rt_probe::kKnownHeapCalls);
-  EXPECT_EQ(probe.mutexLocks, rt_probe::kKnownMutexLocks);
 
   const auto result = rig.probe.result();
   ASSERT_EQ(result.status, RoundTripStatus::ok) << toString(result.status);

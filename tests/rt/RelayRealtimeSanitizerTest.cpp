@@ -36,6 +36,21 @@ TEST_P(RelayUnderRealtimeSanitizer, CyclesReportNothing) {
   EXPECT_GT(RmsLeft, 0.0f) << "no audio reached the output";
 }
 
+// With the virtual device's meter test settings: a delay filter designed
+// in a cycle, noise, and skipped cycles posting xruns to the host.
+TEST_P(RelayUnderRealtimeSanitizer, CyclesWithMeterTestSettingsReportNothing) {
+  RelayRig rig(GetParam());
+  ASSERT_TRUE(rig.started());
+  ASSERT_EQ(rig.runCycles(1), 1);
+  ASSERT_TRUE(rig.setDeviceSetting("loopback-delay", "12.37"));
+  ASSERT_TRUE(rig.setDeviceSetting("loopback-noise", "-60 dBFS"));
+  ASSERT_TRUE(rig.setDeviceSetting("test-skip-cycle-every", "5"));
+  EXPECT_EQ(rig.runCycles(kCycles), kCycles);
+  BASS_ASIO_STATUS status{};
+  ASSERT_TRUE(BASS_ASIO_GetStatus(&status));
+  EXPECT_EQ(status.xruns, DWORD(kCycles / 5));
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, RelayUnderRealtimeSanitizer,
                          ::testing::ValuesIn(kBothLayouts), layoutTestName);
 

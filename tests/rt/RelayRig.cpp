@@ -12,10 +12,15 @@ namespace rt_test {
 namespace {
 
 // Hands the host a device the rig keeps, so the rig can pace its cycles
-// whatever the host does with the driver it was given.
+// whatever the host does with the driver it was given. The device's events
+// (xruns) reach the host this wrapper is attached to.
 class BorrowedDriver final : public asio::testing::ForwardingDriver {
  public:
   using ForwardingDriver::ForwardingDriver;
+  bool open() override {
+    attachInner();
+    return ForwardingDriver::open();
+  }
 };
 
 bool stage(bool ok, const char *what) {
@@ -86,6 +91,10 @@ RelayRig::~RelayRig() {
   OutputChannels = 2;
   BASS_Free();
   asio::setDriverDiscovery({});
+}
+
+bool RelayRig::setDeviceSetting(const char *id, const char *value) {
+  return BASS_ASIO_SettingSet(id, value) != 0;
 }
 
 int RelayRig::runCycles(int count) { return device_.runCycles(count); }

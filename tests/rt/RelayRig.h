@@ -23,6 +23,10 @@ class RelayRig {
   // False if any stage of the set-up failed; the failed stage is logged.
   bool started() const { return started_; }
 
+  // Applies a setting of the virtual device through the C API, as the
+  // settings panel does (between cycles); false if refused.
+  bool setDeviceSetting(const char *id, const char *value);
+
   // Runs audio cycles on the calling thread as the device's own thread
   // would; returns how many ran.
   int runCycles(int count) QUORVEL_NONBLOCKING;

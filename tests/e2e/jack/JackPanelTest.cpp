@@ -10,7 +10,9 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "BASS.h"
 #include "BassASIO.h"
@@ -23,7 +25,10 @@
 #include "PanelHarness.h"
 #include "fmMain.h"
 
+using quorvel::testing::countingSignal;
 using quorvel::testing::JackServerProcess;
+using quorvel::testing::Recorder;
+using quorvel::testing::SignalFeeder;
 
 namespace {
 
@@ -97,6 +102,51 @@ class JackPanelTest : public QObject {
     QCOMPARE(jack_get_buffer_size(probe.handle()), 512u);
     QCOMPARE(config.stored(QStringLiteral("jack/buffer-size")).toString(),
              QStringLiteral("512"));
+  }
+
+  // The panel resizes the server under a running relay: the relay goes on
+  // at the new size, losing at most the cycle of the change, and the window
+  // shows the new figures.
+  void bufferSizeChangedInThePanelKeepsTheRelayGoing() {
+    gui_test::IsolatedSettings config;
+    QCOMPARE(firstJackDevice(), 0);
+    QTest::mouseClick(form_->btnStart, Qt::LeftButton);
+    QCOMPARE(gui_test::lampCode(*form_), QStringLiteral("lll"));
+    SignalFeeder feeder(2, countingSignal);
+    Recorder recorder(2, 48000);  // relayed left, reference
+    QVERIFY(feeder.activate());
+    QVERIFY(recorder.activate());
+    QVERIFY(feeder.connect(feeder.output(0), "Quorvel:in_1"));
+    QVERIFY(feeder.connect(feeder.output(1), "Quorvel:in_2"));
+    QVERIFY(feeder.connect("Quorvel:out_1", recorder.input(0)));
+    QVERIFY(feeder.connect(feeder.output(0), recorder.input(1)));
+    recorder.record();
+    QTRY_VERIFY(recorder.cyclesSeen() > 20);
+
+    const bool opened = gui_test::whileModal(
+        [&] { QTest::mouseClick(form_->btnAsioPanel, Qt::LeftButton); },
+        [&](QDialog &dialog) {
+          auto *size = editor<QComboBox>(dialog, "buffer-size");
+          QVERIFY(size);
+          QTest::keyClick(size, Qt::Key_Down);  // 256 -> 512
+          QTRY_COMPARE(recorder.lastCycleFrames(), 512u);
+        });
+    QVERIFY(opened);
+    QVERIFY(recorder.waitUntilFull());
+
+    const std::vector<float> &relayed = recorder.samples(0);
+    const std::vector<float> &reference = recorder.samples(1);
+    const auto first = std::find_if(relayed.begin(), relayed.end(),
+                                    [](float v) { return v != 0.f; });
+    const auto start = std::size_t(first - relayed.begin());
+    QVERIFY2(start < relayed.size() / 2, "the relay stayed silent");
+    long mismatches = 0;
+    for (std::size_t i = start; i < relayed.size(); ++i)
+      mismatches += relayed[i] != reference[i];
+    QVERIFY2(mismatches <= 512 * (1 + recorder.xruns()),
+             qPrintable(QString::number(mismatches) + " frames differ"));
+    QCOMPARE(gui_test::lampCode(*form_), QStringLiteral("lll"));
+    QTRY_COMPARE(form_->lblBufSize->text(), QStringLiteral("512"));
   }
 
  private:

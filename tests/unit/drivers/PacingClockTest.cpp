@@ -1,10 +1,10 @@
-// The deadlines that pace the virtual device in real time, checked on a
+// The deadlines that pace a driver's cycles in real time, checked on a
 // made-up timeline: exact over a long run, resynchronised after a stall.
 #include <gtest/gtest.h>
 
 #include "PacingClock.h"
 
-namespace asio::virtual_device {
+namespace asio::drivers {
 namespace {
 
 using Ns = PacingClock::Nanoseconds;
@@ -60,4 +60,4 @@ INSTANTIATE_TEST_SUITE_P(BufferSizes, PacingClockDeadlines,
                          ::testing::Values(64, 256, 2048));
 
 }  // namespace
-}  // namespace asio::virtual_device
+}  // namespace asio::drivers

@@ -3,9 +3,13 @@
 // every input, cycle after cycle, on the test's own thread.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "VirtualDevice.h"
@@ -56,6 +60,18 @@ class RecordingHandler final : public CycleHandler {
   std::array<std::vector<bool>, vd::kOutputCount> outputWasNull;
 };
 
+// What the device reports through its events, counted.
+class CountingEvents final : public DriverEvents {
+ public:
+  void deviceLost(const char *) noexcept override { ++lost; }
+  void resetNeeded(const char *) noexcept override { ++resets; }
+  void xruns(unsigned count) noexcept override { xrunCount += count; }
+
+  std::atomic<int> lost{0};
+  std::atomic<int> resets{0};
+  std::atomic<unsigned> xrunCount{0};
+};
+
 using InputFlags = std::array<bool, vd::kInputCount>;
 using OutputFlags = std::array<bool, vd::kOutputCount>;
 
@@ -67,7 +83,16 @@ constexpr std::array<bool, N> allOn() {
 }
 
 struct ManualDevice {
-  ManualDevice() { device.open(); }
+  ManualDevice() {
+    device.attach(events);
+    device.open();
+  }
+
+  // Applies a setting, failing the test if it is refused.
+  void set(const std::string &id, const std::string &value) {
+    ASSERT_NE(device.applySetting(id, value), SettingApplied::refused)
+        << id << " = " << value;
+  }
 
   bool start(int frames, InputFlags inputs = allOn<vd::kInputCount>(),
              OutputFlags outputs = allOn<vd::kOutputCount>()) {
@@ -78,6 +103,7 @@ struct ManualDevice {
     return device.start({frames, activeInputs, activeOutputs}, handler);
   }
 
+  CountingEvents events;
   VirtualDevice device{VirtualPacing::manual};
   RecordingHandler handler;
   OutputSignal play;

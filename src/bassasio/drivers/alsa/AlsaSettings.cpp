@@ -1,9 +1,10 @@
 #include "AlsaSettings.h"
 
-#include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 #include "DriverDefaults.h"
+#include "SettingText.h"
 
 namespace asio::alsa {
 
@@ -27,11 +28,10 @@ const char *accessName(Access access) {
 }
 
 std::optional<int> parseWholeNumber(const std::string &text) {
-  int value = 0;
-  const char *end = text.data() + text.size();
-  const auto [at, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || at != end || text.empty()) return std::nullopt;
-  return value;
+  const std::optional<double> value = drivers::parseDecimal(text);
+  if (!value || *value != std::floor(*value) || std::fabs(*value) > 1e9)
+    return std::nullopt;
+  return int(*value);
 }
 
 std::string configuredPcmList() {

@@ -84,9 +84,7 @@ int JackDevice::channelCount(Direction direction) const {
 }
 
 std::string JackDevice::channelName(Direction direction, int channel) const {
-  const auto &ports = physical(direction);
-  if (channel < 0 || std::size_t(channel) >= ports.size()) return {};
-  return ports[std::size_t(channel)].channelName;
+  return physical(direction)[std::size_t(channel)].channelName;
 }
 
 int JackDevice::serverFrames() const {

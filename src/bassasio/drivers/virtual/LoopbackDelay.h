@@ -1,31 +1,49 @@
-// A delay line of a fixed length, fed and read in blocks: read a block, then
-// write one of the same size, and every sample comes back exactly `length`
-// frames after it was written.
+// A delay line fed and read in blocks: read a block, then write one, and
+// every sample comes back `delay` frames after it was written. The delay may
+// change between blocks; whole frames are bit-exact, a fraction goes through
+// a fractional delay filter.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
+#include "FractionalDelay.h"
 #include "Realtime.h"
 
 namespace asio::virtual_device {
 
 class LoopbackDelay {
  public:
-  // Allocates the line and fills it with silence. Blocks read and written
-  // later must not be longer than the line.
-  void reset(int lengthFrames);
+  // Allocates room for delays up to max(delayFrames, maximumFrames) plus a
+  // fraction, fills the line with silence and sets `delayFrames`.
+  void reset(int delayFrames, int maximumFrames = 0);
 
-  int length() const { return static_cast<int>(line_.size()); }
+  // Whole frames (at least the block size read, and with a fraction at
+  // least the block size plus kFractionalDelayLead, at most the maximum
+  // reset() made room for) and a fraction in [0, 1). Takes effect at the
+  // next read.
+  void setDelay(int wholeFrames, double fraction) noexcept QUORVEL_NONBLOCKING;
 
-  // The `frames` samples written `length` frames before the next write.
+  // The `frames` samples written `delay` frames before the next write.
   void read(float *out, int frames) const noexcept QUORVEL_NONBLOCKING;
 
   // Appends a block; null appends silence.
   void write(const float *in, int frames) noexcept QUORVEL_NONBLOCKING;
 
  private:
-  std::vector<float> line_;
-  int position_ = 0;
+  float at(std::int64_t frame) const noexcept QUORVEL_NONBLOCKING {
+    return ring_[static_cast<std::size_t>(frame) & mask_];
+  }
+
+  // Frames before the last written ones read as silence: the ring is
+  // larger than any delay, so their slots are still zero.
+  std::vector<float> ring_;
+  std::size_t mask_ = 0;
+  std::int64_t written_ = 0;
+  int whole_ = 0;
+  bool fractional_ = false;
+  FractionalDelayTaps taps_{};
 };
 
 }  // namespace asio::virtual_device

@@ -20,6 +20,11 @@ class NoiseGenerator {
     for (int i = 0; i < frames; ++i) out[i] = next();
   }
 
+  // Adds the noise, scaled by `gain`, to what `out` holds.
+  void addTo(float *out, int frames, float gain) noexcept QUORVEL_NONBLOCKING {
+    for (int i = 0; i < frames; ++i) out[i] += gain * next();
+  }
+
  private:
   // Uniform in (-scale, scale): symmetric, so its mean is zero and its RMS
   // is scale / sqrt(3).

@@ -5,9 +5,8 @@
 
 namespace asio::virtual_device {
 
-ToneGenerator::ToneGenerator(double frequencyHz, double rmsDbfs,
-                             double sampleRate)
-    : period_(static_cast<std::size_t>(std::lround(sampleRate / frequencyHz))) {
+ToneGenerator::ToneGenerator(int periodFrames, double rmsDbfs)
+    : period_(static_cast<std::size_t>(periodFrames)) {
   const double peak = std::pow(10.0, rmsDbfs / 20.0) * std::numbers::sqrt2;
   const double length = static_cast<double>(period_.size());
   for (std::size_t n = 0; n < period_.size(); ++n) {

@@ -12,8 +12,8 @@ namespace asio::virtual_device {
 
 class ToneGenerator {
  public:
-  // frequencyHz must divide sampleRate into a whole number of samples.
-  ToneGenerator(double frequencyHz, double rmsDbfs, double sampleRate);
+  // One period lasts periodFrames samples, whatever the sample rate.
+  ToneGenerator(int periodFrames, double rmsDbfs);
 
   // Writes the samples at stream positions [firstFrame, firstFrame + frames).
   // Allocates nothing.

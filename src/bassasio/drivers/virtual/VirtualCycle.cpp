@@ -7,59 +7,106 @@ namespace asio::virtual_device {
 
 namespace {
 constexpr std::uint64_t kNoiseSeed = 0x5155'4F52'5645'4C21ULL;
-
-bool isActive(std::span<const bool> flags, int channel) {
-  return channel < static_cast<int>(flags.size()) &&
-         flags[static_cast<std::size_t>(channel)];
-}
+constexpr std::uint64_t kLoopbackNoiseSeed1 = 0x4C4F'4F50'0000'0001ULL;
+constexpr std::uint64_t kLoopbackNoiseSeed2 = 0x4C4F'4F50'0000'0002ULL;
 }  // namespace
 
 VirtualCycle::VirtualCycle()
-    : quietTone_(kToneFrequencyHz, kQuietToneDbfs, kSampleRate),
-      loudTone_(kToneFrequencyHz, kLoudToneDbfs, kSampleRate),
-      noise_(kNoiseDbfs, kNoiseSeed) {}
+    : quietTone_(kTonePeriodFrames, kQuietToneDbfs),
+      loudTone_(kTonePeriodFrames, kLoudToneDbfs),
+      noise_(kNoiseDbfs, kNoiseSeed),
+      loopbackNoise1_(0.0, kLoopbackNoiseSeed1),
+      loopbackNoise2_(0.0, kLoopbackNoiseSeed2) {}
 
-void VirtualCycle::prepare(const StreamRequest &request,
-                           CycleHandler &handler) {
+void VirtualCycle::prepare(const StreamRequest &request, CycleHandler &handler,
+                           const LoopbackControls &controls,
+                           DriverEvents &events) {
   frames_ = request.frames;
   streamPosition_ = 0;
+  cycleIndex_ = 0;
   handler_ = &handler;
+  controls_ = &controls;
+  events_ = &events;
   noise_.restart();
-  loopbackOut1_.reset(roundTripFrames(frames_));
-  loopbackOut2_.reset(roundTripFrames(frames_));
+  loopbackNoise1_.restart();
+  loopbackNoise2_.restart();
+  const int roundTrip = roundTripFrames(frames_);
+  const int longest = roundTrip + kMaximumExtraDelayFrames + 1;
+  loopbackOut1_.reset(roundTrip, longest);
+  loopbackOut2_.reset(roundTrip, longest);
+  appliedDelaySteps_ = -1;  // none yet: the first follow sets the lines
+  followDelay();
 
   const auto block = static_cast<std::size_t>(frames_);
   storage_.assign(block * (kInputCount + kOutputCount), 0.0f);
   for (int c = 0; c < kInputCount; ++c) {
-    inputs_[c] = isActive(request.activeInputs, c)
+    inputs_[c] = request.activeInputs[std::size_t(c)]
                      ? storage_.data() + block * static_cast<std::size_t>(c)
                      : nullptr;
   }
   for (int c = 0; c < kOutputCount; ++c) {
-    outputs_[c] = isActive(request.activeOutputs, c)
+    outputs_[c] = request.activeOutputs[std::size_t(c)]
                       ? storage_.data() +
                             block * static_cast<std::size_t>(kInputCount + c)
                       : nullptr;
   }
 }
 
-void VirtualCycle::run() noexcept {
-  if (float *in = inputs_[kQuietToneInput])
-    quietTone_.fill(in, streamPosition_, frames_);
-  if (float *in = inputs_[kLoudToneInput])
-    loudTone_.fill(in, streamPosition_, frames_);
-  if (float *in = inputs_[kNoiseInput]) noise_.fill(in, frames_);
-  if (float *in = inputs_[kSilenceInput]) std::fill_n(in, frames_, 0.0f);
-  if (float *in = inputs_[kLoopbackOut1Input]) loopbackOut1_.read(in, frames_);
-  if (float *in = inputs_[kLoopbackOut2Input]) loopbackOut2_.read(in, frames_);
+void VirtualCycle::followDelay() noexcept {
+  const int steps = controls_->extraDelaySteps.load(std::memory_order_relaxed);
+  if (steps == appliedDelaySteps_) return;
+  appliedDelaySteps_ = steps;
+  // The round trip (three buffers) always exceeds a buffer plus the
+  // filter's lead, so the line never needs a sample not yet played.
+  const int whole = roundTripFrames(frames_) + steps / kExtraDelayStepsPerFrame;
+  const double fraction =
+      double(steps % kExtraDelayStepsPerFrame) / kExtraDelayStepsPerFrame;
+  loopbackOut1_.setDelay(whole, fraction);
+  loopbackOut2_.setDelay(whole, fraction);
+}
 
-  handler_->processCycle(frames_, inputs_.data(), outputs_.data());
+void VirtualCycle::readLoopback(LoopbackDelay &line, NoiseGenerator &noise,
+                                float *in, bool inverted,
+                                float noiseGain) noexcept {
+  line.read(in, frames_);
+  if (inverted)
+    for (int i = 0; i < frames_; ++i) in[i] = -in[i];
+  if (noiseGain > 0.0f) noise.addTo(in, frames_, noiseGain);
+}
 
-  // The lines run whether or not their loopback input is listened to, so
-  // that the delay stays what the device reports.
-  loopbackOut1_.write(outputs_[kOut1], frames_);
-  loopbackOut2_.write(outputs_[kOut2], frames_);
+void VirtualCycle::runCycle() noexcept {
+  followDelay();
+  const int skipEvery = controls_->skipEvery.load(std::memory_order_relaxed);
+  const bool skipped =
+      skipEvery > 0 && cycleIndex_ > 0 && cycleIndex_ % skipEvery == 0;
+  if (skipped) {
+    loopbackOut1_.write(nullptr, frames_);
+    loopbackOut2_.write(nullptr, frames_);
+    events_->xruns(1);
+  } else {
+    if (float *in = inputs_[kQuietToneInput])
+      quietTone_.fill(in, streamPosition_, frames_);
+    if (float *in = inputs_[kLoudToneInput])
+      loudTone_.fill(in, streamPosition_, frames_);
+    if (float *in = inputs_[kNoiseInput]) noise_.fill(in, frames_);
+    if (float *in = inputs_[kSilenceInput]) std::fill_n(in, frames_, 0.0f);
+    const bool inverted = controls_->inverted.load(std::memory_order_relaxed);
+    const float noiseGain =
+        controls_->noiseGain.load(std::memory_order_relaxed);
+    if (float *in = inputs_[kLoopbackOut1Input])
+      readLoopback(loopbackOut1_, loopbackNoise1_, in, inverted, noiseGain);
+    if (float *in = inputs_[kLoopbackOut2Input])
+      readLoopback(loopbackOut2_, loopbackNoise2_, in, inverted, noiseGain);
+
+    handler_->processCycle(frames_, inputs_.data(), outputs_.data());
+
+    // The lines run whether or not their loopback input is listened to, so
+    // that the delay stays what the device reports.
+    loopbackOut1_.write(outputs_[kOut1], frames_);
+    loopbackOut2_.write(outputs_[kOut2], frames_);
+  }
   streamPosition_ += frames_;
+  ++cycleIndex_;
 }
 
 }  // namespace asio::virtual_device

@@ -1,41 +1,59 @@
 // One cycle of the virtual device: fill the active inputs with their
 // signals, hand the buffers to the handler, feed what it played on the first
 // two outputs into the loopback lines. Everything the cycle touches is
-// allocated and reset by prepare(), before any cycle runs.
+// allocated and reset by prepare(), before any cycle runs; the loopback
+// controls it follows are loaded once at the start of each cycle.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "CycleThread.h"
 #include "Driver.h"
 #include "LoopbackDelay.h"
 #include "NoiseGenerator.h"
 #include "Realtime.h"
 #include "ToneGenerator.h"
 #include "VirtualFigures.h"
+#include "VirtualSettings.h"
 
 namespace asio::virtual_device {
 
-class VirtualCycle {
+class VirtualCycle final : public drivers::CycleRunner {
  public:
   VirtualCycle();
 
   // Sizes the buffers and loopback lines for request.frames and restarts
-  // every signal at its first sample. Channels beyond the request's flags
-  // count as inactive. May allocate; never call while cycles run.
-  void prepare(const StreamRequest &request, CycleHandler &handler);
+  // every signal at its first sample. May allocate; never call while cycles
+  // run. `controls` and `events` must outlive the cycles.
+  void prepare(const StreamRequest &request, CycleHandler &handler,
+               const LoopbackControls &controls, DriverEvents &events);
 
-  void run() noexcept QUORVEL_NONBLOCKING;
+  // A skipped cycle (LoopbackControls::skipEvery) is an xrun: the handler
+  // is not called, what the outputs would have played is lost to the
+  // loopback lines, and events().xruns(1) is posted.
+  void runCycle() noexcept QUORVEL_NONBLOCKING override;
 
  private:
+  void followDelay() noexcept QUORVEL_NONBLOCKING;
+  void readLoopback(LoopbackDelay &line, NoiseGenerator &noise, float *in,
+                    bool inverted,
+                    float noiseGain) noexcept QUORVEL_NONBLOCKING;
+
   int frames_ = 0;
-  std::int64_t streamPosition_ = 0;  // frames delivered since prepare()
+  std::int64_t streamPosition_ = 0;  // frames since prepare(), skipped too
+  std::int64_t cycleIndex_ = 0;      // cycles since prepare(), skipped too
+  int appliedDelaySteps_ = 0;
   CycleHandler *handler_ = nullptr;
+  const LoopbackControls *controls_ = nullptr;
+  DriverEvents *events_ = nullptr;
 
   ToneGenerator quietTone_;
   ToneGenerator loudTone_;
   NoiseGenerator noise_;
+  NoiseGenerator loopbackNoise1_;
+  NoiseGenerator loopbackNoise2_;
   LoopbackDelay loopbackOut1_;
   LoopbackDelay loopbackOut2_;
 

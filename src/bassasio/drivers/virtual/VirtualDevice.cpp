@@ -13,54 +13,45 @@ VirtualDevice::~VirtualDevice() { stop(); }
 
 std::string VirtualDevice::name() const { return std::string(kName); }
 
-bool VirtualDevice::open() {
-  open_ = true;
-  return true;
-}
+bool VirtualDevice::open() { return true; }
 
-void VirtualDevice::close() {
-  stop();
-  open_ = false;
-}
+void VirtualDevice::close() { stop(); }
 
 int VirtualDevice::channelCount(Direction direction) const {
   return direction == Direction::input ? kInputCount : kOutputCount;
 }
 
 std::string VirtualDevice::channelName(Direction direction, int channel) const {
-  if (channel < 0 || channel >= channelCount(direction)) return {};
-  const auto index = static_cast<std::size_t>(channel);
-  return std::string(direction == Direction::input ? kInputNames[index]
-                                                   : kOutputNames[index]);
+  if (direction == Direction::input)
+    return inputName(channel, inEffect_.sampleRate);
+  return std::string(kOutputNames[static_cast<std::size_t>(channel)]);
 }
 
-double VirtualDevice::sampleRate() const { return kSampleRate; }
+double VirtualDevice::sampleRate() const { return inEffect_.sampleRate; }
 
-BufferSizes VirtualDevice::bufferSizes() const { return kBufferSizes; }
+BufferSizes VirtualDevice::bufferSizes() const {
+  return virtual_device::bufferSizes(inEffect_.preferredFrames);
+}
 
 int VirtualDevice::latency(Direction direction, int frames) const {
   return latencyFrames(direction, frames);
 }
 
 bool VirtualDevice::start(const StreamRequest &request, CycleHandler &handler) {
-  if (!open_ || started_.load(std::memory_order_acquire) ||
-      !isSupportedBufferSize(request.frames)) {
-    return false;
-  }
   // A cycle that stopped the device from within may still be finishing.
   thread_.stop();
+  inEffect_ = settings_.chosen();
   try {
-    cycle_.prepare(request, handler);
+    cycle_.prepare(request, handler, settings_.controls(), events());
   } catch (const std::bad_alloc &) {
     return false;
   }
   started_.store(true, std::memory_order_release);
   if (pacing_ == VirtualPacing::manual) return true;
 
-  std::optional<PacingClock> clock;
-  if (pacing_ == VirtualPacing::realTime) {
-    clock.emplace(request.frames, static_cast<int>(kSampleRate));
-  }
+  std::optional<drivers::PacingClock> clock;
+  if (pacing_ == VirtualPacing::realTime)
+    clock.emplace(request.frames, inEffect_.sampleRate);
   if (!thread_.start(cycle_, clock)) {
     started_.store(false, std::memory_order_release);
     return false;
@@ -73,11 +64,25 @@ void VirtualDevice::stop() {
   thread_.stop();
 }
 
+std::vector<Setting> VirtualDevice::settings() const {
+  return settings_.describe();
+}
+
+SettingApplied VirtualDevice::applySetting(const std::string &id,
+                                           const std::string &value) {
+  const bool started = started_.load(std::memory_order_acquire);
+  const SettingApplied applied = settings_.apply(id, value, started);
+  if (applied == SettingApplied::nextStart)
+    events().resetNeeded("settings changed for the next start");
+  if (!started) inEffect_ = settings_.chosen();
+  return applied;
+}
+
 int VirtualDevice::runCycles(int count) noexcept {
   if (pacing_ != VirtualPacing::manual) return 0;
   int ran = 0;
   while (ran < count && started_.load(std::memory_order_acquire)) {
-    cycle_.run();
+    cycle_.runCycle();
     ++ran;
   }
   return ran;

@@ -5,11 +5,13 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CycleThread.h"
 #include "Driver.h"
 #include "VirtualCycle.h"
 #include "VirtualFigures.h"
+#include "VirtualSettings.h"
 
 namespace asio {
 
@@ -32,15 +34,22 @@ class VirtualDevice final : public Driver {
   int channelCount(Direction direction) const override;
   std::string channelName(Direction direction, int channel) const override;
 
+  // The rate and preferred size in effect: those the running stream took,
+  // or when stopped those the settings chose.
   double sampleRate() const override;
   BufferSizes bufferSizes() const override;
   int latency(Direction direction, int frames) const override;
 
-  // False unless open, stopped, and frames a power of two within the
-  // buffer sizes. Channels beyond the request's flags count as inactive.
-  // Every signal and loopback line starts afresh.
+  // Every signal and loopback line starts afresh, at the chosen rate.
   bool start(const StreamRequest &request, CycleHandler &handler) override;
   void stop() override;
+
+  // The rate and preferred size apply at once while stopped, at the next
+  // start while started (and ask for a reset); the loopback settings and
+  // the dropout hook apply at once, from the next cycle.
+  std::vector<Setting> settings() const override;
+  SettingApplied applySetting(const std::string &id,
+                              const std::string &value) override;
 
   // Manual pacing: runs up to `count` cycles on the calling thread, fewer if
   // stopped meanwhile, and returns how many ran. Runs none otherwise.
@@ -48,11 +57,12 @@ class VirtualDevice final : public Driver {
 
  private:
   const VirtualPacing pacing_;
-  bool open_ = false;
   // Also cleared by a stop() from within a cycle.
   std::atomic<bool> started_{false};
+  virtual_device::VirtualSettings settings_;
+  virtual_device::StreamConfig inEffect_;
   virtual_device::VirtualCycle cycle_;
-  virtual_device::CycleThread thread_;
+  drivers::CycleThread thread_;
 };
 
 std::unique_ptr<Driver> makeVirtualDevice(

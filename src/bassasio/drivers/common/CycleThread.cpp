@@ -4,7 +4,7 @@
 #include <ctime>
 #include <system_error>
 
-namespace asio::virtual_device {
+namespace asio::drivers {
 
 namespace {
 
@@ -26,11 +26,11 @@ void sleepUntil(PacingClock::Nanoseconds deadline) {
 
 }  // namespace
 
-bool CycleThread::start(VirtualCycle &cycle, std::optional<PacingClock> clock) {
+bool CycleThread::start(CycleRunner &runner, std::optional<PacingClock> clock) {
   stop();
   running_.store(true, std::memory_order_release);
   try {
-    thread_ = std::thread([this, &cycle, clock] { loop(cycle, clock); });
+    thread_ = std::thread([this, &runner, clock] { loop(runner, clock); });
   } catch (const std::system_error &) {
     running_.store(false, std::memory_order_release);
     return false;
@@ -48,14 +48,14 @@ void CycleThread::stop() noexcept {
   }
 }
 
-void CycleThread::loop(VirtualCycle &cycle,
+void CycleThread::loop(CycleRunner &runner,
                        std::optional<PacingClock> clock) noexcept {
   onCycleThread = true;
   if (clock) clock->restart(monotonicNow());
   while (running_.load(std::memory_order_acquire)) {
-    cycle.run();
+    runner.runCycle();
     if (clock) sleepUntil(clock->next(monotonicNow()));
   }
 }
 
-}  // namespace asio::virtual_device
+}  // namespace asio::drivers
