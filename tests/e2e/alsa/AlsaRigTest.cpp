@@ -104,12 +104,16 @@ TEST_F(AlsaRigTest, OneDirectionPcmsHaveNoChannelsTheOtherWay) {
   EXPECT_EQ(playing->channelCount(Direction::output), 2);
   EXPECT_EQ(recording->channelCount(Direction::input), 2);
   EXPECT_EQ(recording->channelCount(Direction::output), 0);
-  // Playing only, the cycle is paced by the playback buffer.
-  LoopRecorder recorder(0, kCapacity);
-  AllChannels channels(*playing);
-  ASSERT_TRUE(playing->start(channels.request(kRigPeriod), recorder));
-  EXPECT_TRUE(waitFor([&] { return recorder.cycles() >= 20; }));
-  playing->stop();
+  // Each direction alone paces its own cycles.
+  for (asio::Driver *device : {playing.get(), recording.get()}) {
+    LoopRecorder recorder(0, kCapacity);
+    AllChannels channels(*device);
+    ASSERT_TRUE(device->start(channels.request(kRigPeriod), recorder));
+    EXPECT_TRUE(waitFor([&] { return recorder.cycles() >= 20; }))
+        << device->name();
+    EXPECT_EQ(recorder.lastCycleFrames(), kRigPeriod);
+    device->stop();
+  }
 }
 
 // One start of the loop: a PCM, the settings applied before opening, the
