@@ -2,7 +2,6 @@
 
 #include <map>
 #include <memory>
-#include <sstream>
 
 #include "AlsaDevice.h"
 #include "AlsaDriver.h"
@@ -95,21 +94,9 @@ std::map<std::string, Hint> configuredHints() {
   return hints;
 }
 
-std::vector<std::string> splitList(const std::string &list) {
-  std::vector<std::string> names;
-  std::stringstream stream(list);
-  std::string name;
-  while (std::getline(stream, name, ',')) {
-    const auto first = name.find_first_not_of(" \t");
-    const auto last = name.find_last_not_of(" \t");
-    if (first != std::string::npos)
-      names.push_back(name.substr(first, last - first + 1));
-  }
-  return names;
-}
-
 void listConfigured(std::vector<AlsaEndpoint> &endpoints) {
-  const std::vector<std::string> names = splitList(alsa::configuredPcmList());
+  const std::vector<std::string> names =
+      alsa::splitPcmList(alsa::configuredPcmList());
   if (names.empty()) return;
   const std::map<std::string, Hint> hints = configuredHints();
   for (const std::string &name : names) {

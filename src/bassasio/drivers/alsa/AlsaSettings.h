@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "AlsaStream.h"
 #include "SampleConverters.h"
@@ -30,5 +31,10 @@ std::optional<int> parseWholeNumber(const std::string &text);
 
 // The PCM names to list: the environment's, else the stored setting's.
 std::string configuredPcmList();
+
+// The names of a comma-separated list. A PCM's own arguments stay with it:
+// "hw:1,0,rig_hw" is "hw:1,0" and "rig_hw" (a piece that is a number or
+// KEY=value after a name with arguments continues it).
+std::vector<std::string> splitPcmList(const std::string &list);
 
 }  // namespace asio::alsa
