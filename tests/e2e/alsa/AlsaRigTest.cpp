@@ -181,6 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "mmap, started together"},
                       LoopCase{"rig_hw_noalign", "auto", "rw", 64, 64,
                                "FLOAT_LE", "read/write, started together"},
+                      LoopCase{"rig_hw_plug", "FLOAT_LE", "rw", 256, 256,
+                               "FLOAT_LE", "read/write, started together"},
                       LoopCase{"rig_hw_plug", "S32_LE", "rw", 256, 256,
                                "S32_LE", "read/write, started together"},
                       LoopCase{"rig_hw_plug", "S24_LE", "mmap", 256, 256,
