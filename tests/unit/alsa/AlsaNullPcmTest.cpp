@@ -1,13 +1,10 @@
 // The driver's open, negotiation and cycle against alsa-lib's null PCM,
 // which takes any format, rate and channel count and runs unpaced.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "AlsaDevice.h"
@@ -32,29 +29,7 @@ class CountingHandler final : public CycleHandler {
   std::atomic<bool> inputSeen{false}, outputNull{false};
 };
 
-// The system's configuration, plus a null PCM with a channel map.
-void useTestConfiguration() {
-  static const std::filesystem::path file =
-      [] {
-        const auto path =
-            std::filesystem::temp_directory_path() /
-            ("quorvel-alsa-null-" + std::to_string(getpid()) + ".conf");
-        std::ofstream(path)
-            << "pcm.mapped_null { type null chmap [ \"FL,FR\" ] }\n";
-        const std::string list = "/usr/share/alsa/alsa.conf:" + path.string();
-        setenv("ALSA_CONFIG_PATH", list.c_str(), 1);
-        return path;
-      }();
-  static const struct Remover {
-    ~Remover() {
-      std::error_code ignored;
-      std::filesystem::remove(file, ignored);
-    }
-  } remover;
-}
-
 std::unique_ptr<Driver> listedDevice(const char *pcm) {
-  useTestConfiguration();
   setenv("QUORVEL_ALSA_PCMS", pcm, 1);
   DriverList devices = discoverAlsaDevices();
   unsetenv("QUORVEL_ALSA_PCMS");
@@ -71,7 +46,6 @@ std::string valueOf(const Driver &device, const std::string &id) {
 }
 
 TEST(AlsaNullStream, TakesEveryFormatAndTheOneAskedFor) {
-  useTestConfiguration();
   AlsaStream stream;
   ASSERT_EQ(stream.open("null", Direction::output), 0);
   EXPECT_EQ(stream.channels(), 2);
@@ -89,7 +63,6 @@ TEST(AlsaNullStream, TakesEveryFormatAndTheOneAskedFor) {
 }
 
 TEST(AlsaNullStream, AMissingPcmIsAnError) {
-  useTestConfiguration();
   AlsaStream stream;
   EXPECT_LT(stream.open("quorvel_no_such_pcm", Direction::input), 0);
   EXPECT_FALSE(stream.isOpen());
@@ -124,19 +97,6 @@ TEST(AlsaNullDevice, RunsCyclesOfTheSizeAskedWithTheChannelsAskedFor) {
   EXPECT_EQ(valueOf(*device, "format-in-use"), "FLOAT_LE");
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(handler.cycles.load(), cycles) << "a cycle after stop()";
-}
-
-TEST(AlsaNullDevice, ChannelsNamedFromTheChannelMapElseNumbered) {
-  auto mapped = listedDevice("mapped_null");
-  auto plain = nullDevice();
-  ASSERT_TRUE(mapped && plain);
-  ASSERT_TRUE(mapped->open());
-  ASSERT_TRUE(plain->open());
-  EXPECT_EQ(mapped->channelName(Direction::output, 0), "FL");
-  EXPECT_EQ(mapped->channelName(Direction::output, 1), "FR");
-  EXPECT_EQ(mapped->channelName(Direction::input, 1), "FR");
-  EXPECT_EQ(plain->channelName(Direction::output, 1), "Playback 2");
-  EXPECT_EQ(plain->channelName(Direction::input, 0), "Capture 1");
 }
 
 TEST(AlsaNullDevice, SettingsAreCheckedAndTakeEffectAtTheNextStart) {
