@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the full build
-# (unit, window, end-to-end with the virtual device and a real JACK server),
+# (unit, window, end-to-end with the virtual device, a real JACK server and
+# a PipeWire daemon of each test's own: no D-Bus or session manager needed),
 # the same under the address and undefined-behaviour sanitizers, and the
 # audio libraries and their tests under the thread sanitizer and under
 # clang's RealtimeSanitizer (Debian's Qt and libjack are not built for those);

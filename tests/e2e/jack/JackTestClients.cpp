@@ -145,8 +145,9 @@ void SignalFeeder::processCycle(jack_nframes_t frames) {
   position_ += long(frames);
 }
 
-Recorder::Recorder(int channels, std::size_t capacityFrames)
-    : TestClient("recorder") {
+Recorder::Recorder(int channels, std::size_t capacityFrames,
+                   const std::string &name)
+    : TestClient(name) {
   for (int c = 0; c < channels; ++c) {
     ports_.push_back(addPort("in_" + std::to_string(c + 1), JackPortIsInput));
     samples_.emplace_back(capacityFrames, 0.f);

@@ -78,7 +78,10 @@ class SignalFeeder final : public TestClient {
 // Records its inputs into preallocated memory, from record() on until full.
 class Recorder final : public TestClient {
  public:
-  Recorder(int channels, std::size_t capacityFrames);
+  // Two clients of one name would share port names under PipeWire: a
+  // second recorder needs a name of its own.
+  Recorder(int channels, std::size_t capacityFrames,
+           const std::string &name = "recorder");
   ~Recorder() override;
   std::string input(int channel) const;  // 0-based
 

@@ -33,9 +33,11 @@ bool JackDevice::open() {
   client_ = openJackClient(kClientName, server_);
   if (client_ == nullptr) return false;
   serverGone_.store(false);
-  // Only the info variant: on a clean shutdown libjack calls both, and one
-  // handler is enough. Callbacks can only be set while inactive.
+  // JACK 2 calls the info variant when its server dies and both on a clean
+  // shutdown; PipeWire's libjack calls only the plain one when the daemon
+  // goes. Both report once. Callbacks can only be set while inactive.
   jack_on_info_shutdown(client_, onServerGone, this);
+  jack_on_shutdown(client_, onServerShutdown, this);
   jack_set_buffer_size_callback(client_, onBufferSize, this);
   jack_set_xrun_callback(client_, onXrun, this);
   jack_set_process_callback(client_, JackCycle::process, &cycle_);
@@ -211,12 +213,19 @@ int JackDevice::currentCycleFrames(int requestedFrames) const {
 }
 
 void JackDevice::onServerGone(jack_status_t, const char *, void *device) {
+  static_cast<JackDevice *>(device)->reportServerGone();
+}
+
+void JackDevice::onServerShutdown(void *device) {
+  static_cast<JackDevice *>(device)->reportServerGone();
+}
+
+void JackDevice::reportServerGone() {
   // On libjack's notification thread; close() happens on the caller's.
-  // Once only, should libjack report the death twice.
-  auto &self = *static_cast<JackDevice *>(device);
-  if (self.serverGone_.exchange(true)) return;
+  // Once only, as libjack may report the death through both callbacks.
+  if (serverGone_.exchange(true)) return;
   noteClientOfDeadServer();
-  self.events().deviceLost("server gone");
+  events().deviceLost("server gone");
 }
 
 int JackDevice::onBufferSize(jack_nframes_t frames, void *device) {

@@ -56,9 +56,11 @@ class JackDevice final : public Driver {
   };
 
   static void onServerGone(jack_status_t, const char *, void *device);
+  static void onServerShutdown(void *device);
   static int onBufferSize(jack_nframes_t frames, void *device);
   static int onXrun(void *device);
 
+  void reportServerGone();
   const std::vector<PhysicalPort> &physical(Direction direction) const;
   void readPhysicalPorts();
   int serverFrames() const;
