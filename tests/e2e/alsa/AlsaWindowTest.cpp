@@ -1,7 +1,8 @@
 // The whole program on an ALSA PCM: the window relays what a feeder plays
 // into the PCM's capture to its playback, which a recorder takes, sample
 // for sample; the latency labels show what the driver reports. Run with
-// QUORVEL_SCREENSHOT=<file.png> it saves the window while relaying.
+// QUORVEL_SCREENSHOT=<file.png> it saves the window while relaying. A
+// server killed mid-relay shows as a lost device.
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -132,7 +133,44 @@ class AlsaWindowTest : public QObject {
     }
   }
 
+  void serverKilledMidRelayShowsTheLostDeviceThenInitFails() {
+    startRelayOnFirstChannels();
+    // The test's own clients of the server go first, leaving Quorvel's
+    // alone as in real use.
+    recorder_.reset();
+    feeder_.reset();
+    rig_->dropLoop();
+    rig_->server().kill();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        logHas(*form_,
+               QStringLiteral(". ASIO device stopped : device stopped "
+                              "delivering"),
+               clRed),
+        5000);
+    QCOMPARE(gui_test::lampCode(*form_), QStringLiteral("llr"));
+    QTest::mouseClick(form_->btnStop, Qt::LeftButton);
+    QVERIFY(logHas(*form_, QStringLiteral(". BASS closed."), clLime));
+    QTest::mouseClick(form_->btnStart, Qt::LeftButton);
+    QVERIFY(logHas(*form_,
+                   QStringLiteral(". BASS ASIO Init Error : .") +
+                       QString::number(BASS_ASIO_ERROR_DRIVER),
+                   clRed));
+  }
+
  private:
+  // The relay PCM with its first input and output, as a user would start
+  // it.
+  void startRelayOnFirstChannels() {
+    const int row =
+        rowOf(form_->lstAsioDevices, QString::fromUtf8(kRelayDevice));
+    QVERIFY(row >= 0);
+    gui_test::clickItem(form_->lstAsioDevices, row);
+    form_->lstAsioInputs->selectIndex(0);
+    form_->lstAsioOutputs->selectIndex(0);
+    QTest::mouseClick(form_->btnStart, Qt::LeftButton);
+    QVERIFY(logHas(*form_, QStringLiteral(". BASS ASIO Started OK."), clLime));
+  }
+
   std::unique_ptr<AlsaRig> rig_;
   std::unique_ptr<SignalFeeder> feeder_;
   std::unique_ptr<Recorder> recorder_;
