@@ -3,8 +3,9 @@
 // and writes it back, with the same period and two periods per buffer.
 // Both run on the jack plug-in over a jackd of the benchmark's own (the
 // tests' rig), one after the other in the same run, and are timed by the
-// process's CPU clock over the same number of cycles: the plug-in's and the
-// loop client's threads in this process cost both alike.
+// process's CPU clock over the same number of cycles (the median of a few
+// rounds): the plug-in's and the loop client's threads in this process cost
+// both alike.
 #include <alsa/asoundlib.h>
 #include <benchmark/benchmark.h>
 
@@ -28,7 +29,14 @@ using quorvel::bench::runName;
 using quorvel::testing::AlsaRig;
 
 constexpr int kChannels = 2;
-constexpr long kCycles = 1500;
+constexpr long kCycles = 500;
+// The median of a few rounds: a loaded machine disturbs one now and then.
+constexpr int kRounds = 5;
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
 
 double processCpuSeconds() {
   timespec now{};
@@ -65,21 +73,26 @@ void driverCycle(benchmark::State &state, int frames) {
     return state.SkipWithError("the PCM did not open");
   asio::Driver &device = *devices[0];
   const bool on[kChannels] = {true, true};
+  double xruns = 0;
   for (auto _ : state) {
-    CopyHandler handler;
-    if (!device.start({frames, on, on}, handler))
-      return state.SkipWithError("no start");
-    const double before = processCpuSeconds();
-    while (handler.cycles.load() < kCycles)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const double cpu = processCpuSeconds() - before;
-    const long cycles = handler.cycles.load();
-    for (const asio::Setting &setting : device.settings())
-      if (setting.id == "xruns")
-        state.counters["xruns"] = std::stod(setting.value);
-    device.stop();
-    state.SetIterationTime(cpu / double(cycles));
+    std::vector<double> rounds;
+    for (int round = 0; round < kRounds; ++round) {
+      CopyHandler handler;
+      if (!device.start({frames, on, on}, handler))
+        return state.SkipWithError("no start");
+      const double before = processCpuSeconds();
+      while (handler.cycles.load() < kCycles)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      const double cpu = processCpuSeconds() - before;
+      const long cycles = handler.cycles.load();
+      for (const asio::Setting &setting : device.settings())
+        if (setting.id == "xruns") xruns += std::stod(setting.value);
+      device.stop();
+      rounds.push_back(cpu / double(cycles));
+    }
+    state.SetIterationTime(median(rounds));
   }
+  state.counters["xruns"] = xruns;
   device.close();
 }
 
@@ -110,32 +123,37 @@ void plainLoop(benchmark::State &state, int frames) {
   std::vector<float> silence(in.size());
   long xruns = 0;
   for (auto _ : state) {
-    snd_pcm_prepare(capture);
-    snd_pcm_prepare(playback);
-    snd_pcm_writei(playback, silence.data(), snd_pcm_uframes_t(frames));
-    snd_pcm_writei(playback, silence.data(), snd_pcm_uframes_t(frames));
-    snd_pcm_start(capture);
-    long cycles = 0;
-    const double before = processCpuSeconds();
-    while (cycles < kCycles) {
-      if (snd_pcm_readi(capture, in.data(), snd_pcm_uframes_t(frames)) < 0 ||
-          snd_pcm_writei(playback, in.data(), snd_pcm_uframes_t(frames)) < 0) {
-        // Recovered as the driver does: both restarted together.
-        snd_pcm_drop(capture);
-        snd_pcm_drop(playback);
-        snd_pcm_prepare(capture);
-        snd_pcm_prepare(playback);
-        snd_pcm_writei(playback, silence.data(), snd_pcm_uframes_t(frames));
-        snd_pcm_writei(playback, silence.data(), snd_pcm_uframes_t(frames));
-        snd_pcm_start(capture);
-        ++xruns;
-        continue;
+    std::vector<double> rounds;
+    for (int round = 0; round < kRounds; ++round) {
+      snd_pcm_prepare(capture);
+      snd_pcm_prepare(playback);
+      snd_pcm_writei(playback, silence.data(), snd_pcm_uframes_t(frames));
+      snd_pcm_writei(playback, silence.data(), snd_pcm_uframes_t(frames));
+      snd_pcm_start(capture);
+      long cycles = 0;
+      const double before = processCpuSeconds();
+      while (cycles < kCycles) {
+        if (snd_pcm_readi(capture, in.data(), snd_pcm_uframes_t(frames)) < 0 ||
+            snd_pcm_writei(playback, in.data(), snd_pcm_uframes_t(frames)) <
+                0) {
+          // Recovered as the driver does: both restarted together.
+          snd_pcm_drop(capture);
+          snd_pcm_drop(playback);
+          snd_pcm_prepare(capture);
+          snd_pcm_prepare(playback);
+          snd_pcm_writei(playback, silence.data(), snd_pcm_uframes_t(frames));
+          snd_pcm_writei(playback, silence.data(), snd_pcm_uframes_t(frames));
+          snd_pcm_start(capture);
+          ++xruns;
+          continue;
+        }
+        ++cycles;
       }
-      ++cycles;
+      rounds.push_back((processCpuSeconds() - before) / double(cycles));
+      snd_pcm_drop(capture);
+      snd_pcm_drop(playback);
     }
-    state.SetIterationTime((processCpuSeconds() - before) / double(cycles));
-    snd_pcm_drop(capture);
-    snd_pcm_drop(playback);
+    state.SetIterationTime(median(rounds));
   }
   state.counters["xruns"] = double(xruns);
   snd_pcm_close(capture);
