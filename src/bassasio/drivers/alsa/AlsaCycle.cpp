@@ -191,6 +191,9 @@ AlsaCycle::Outcome AlsaCycle::waitUntil(snd_pcm_t *pcm,
   while (running_.load(std::memory_order_acquire)) {
     const int ready = snd_pcm_wait(pcm, kWaitMilliseconds);
     if (ready < 0) return failure(ready);
+    const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm);
+    if (avail < 0) return failure(avail);
+    if (avail >= needed) return Outcome::ok;
     // A stream in XRUN may keep reporting ready with nothing to transfer.
     const snd_pcm_state_t state = snd_pcm_state(pcm);
     if (state == SND_PCM_STATE_XRUN || state == SND_PCM_STATE_SUSPENDED)
@@ -199,9 +202,6 @@ AlsaCycle::Outcome AlsaCycle::waitUntil(snd_pcm_t *pcm,
       reportLost("device unplugged");
       return Outcome::lost;
     }
-    const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm);
-    if (avail < 0) return failure(avail);
-    if (avail >= needed) return Outcome::ok;
     if (stalled()) {
       reportLost("device stopped delivering");
       return Outcome::lost;
