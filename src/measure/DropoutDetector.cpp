@@ -13,6 +13,21 @@ void mergeFirst(std::array<std::uint64_t, 12>& into,
     into[l] = std::min(into[l], later[l]);
 }
 
+// The departure level (of the tone's level / 2^(l+1)) just below the pop
+// level.
+constexpr int kPopDepartureLevel = 3;
+static_assert(1.0 / 16 <= DropoutDetector::kPopRatio &&
+              DropoutDetector::kPopRatio < 1.0 / 8);
+
+// A disturbance that leaves the phase where it was is a pop. It is where
+// the stream first departed from the tone by about the pop level, which may
+// be well before its highest spike (a lost buffer, then the silence it left
+// coming back round the loop: the silence can spike higher).
+std::uint64_t popFrame(std::uint64_t spikeFrame,
+                       const std::array<std::uint64_t, 12>& first) {
+  return std::min(spikeFrame, first[kPopDepartureLevel]);
+}
+
 }  // namespace
 
 bool DropoutDetector::prepare(std::uint32_t periodFrames,
@@ -141,8 +156,9 @@ void DropoutDetector::endWindow() QUORVEL_NONBLOCKING {
     if (std::fabs(departed) < kDepartFrames) {
       // The window before this one is clean of any jump: its spike is a pop.
       if (previousSpike_.height > kPopRatio * referenceLevel_)
-        events_.append(
-            {DropoutKind::pop, previousSpike_.frame, 0, previousSpike_.height});
+        events_.append({DropoutKind::pop,
+                        popFrame(previousSpike_.frame, previousFirst_), 0,
+                        previousSpike_.height});
       previousSpike_ = spike;
       previousFirst_ = first;
       previousStart_ = start;
@@ -193,8 +209,8 @@ void DropoutDetector::confirmJump(double shift) QUORVEL_NONBLOCKING {
   if (std::fabs(shift) < kJumpFrames) {
     // The phase came back: whatever moved it was a spike, not a span.
     if (spanSpike_.height > kPopRatio * referenceLevel_)
-      events_.append(
-          {DropoutKind::pop, spanSpike_.frame, 0, spanSpike_.height});
+      events_.append({DropoutKind::pop, popFrame(spanSpike_.frame, spanFirst_),
+                      0, spanSpike_.height});
     return;
   }
   // After a shift the stream departs from the old tone by up to

@@ -2,6 +2,7 @@
 // their frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -157,6 +158,54 @@ TEST(DropoutDetector, SilenceAfterTheToneIsSignalLost) {
   ASSERT_EQ(detector.events().size(), 1u);
   EXPECT_EQ(detector.events()[0].kind, DropoutKind::signalLost);
   EXPECT_EQ(detector.events()[0].frame, 6000u);
+}
+
+// A device that skips cycle k of a loopback: the input loses that cycle's
+// buffer, and the silence its lost output left comes back one round trip
+// (three buffers) later, after which the tone lags by the buffer the
+// generator never played. The phase ends where it was: one pop, placed
+// where the input lost the buffer, even where the silence spikes higher.
+std::vector<DropoutEvent> detectSkippedCycle(std::size_t block,
+                                             std::uint64_t skipped) {
+  const std::uint32_t period =
+      std::max<std::uint32_t>(600, std::uint32_t(3 * block));
+  const std::uint64_t lostAt = skipped * block;  // device and input frame
+  const std::uint64_t silentFrom = lostAt + 3 * block;
+  DropoutDetector detector;
+  EXPECT_TRUE(detector.prepare(period));
+  std::vector<float> in(block);
+  for (std::uint64_t frame = 0; frame < 40 * 48000;) {
+    for (std::size_t i = 0; i < block; ++i, ++frame) {
+      const std::uint64_t device = frame < lostAt ? frame : frame + block;
+      double played = double(device);
+      if (device >= silentFrom + block) played -= double(block);
+      const bool silent = device >= silentFrom && device < silentFrom + block;
+      in[i] =
+          silent
+              ? 0.0f
+              : float(0.5 * std::sin(2.0 * std::numbers::pi * played / period));
+    }
+    detector.analyse(in.data(), block);
+  }
+  return detector.events().events();
+}
+
+TEST(DropoutDetector, PlacesASkippedLoopbackCycleWhereTheInputLostIt) {
+  for (std::size_t block :
+       {std::size_t(32), std::size_t(64), kBlock, std::size_t(2048)})
+    for (std::uint64_t skipped : {20, 200, 333, 1000, 1999}) {
+      // After the detector has locked, and within the stream.
+      const std::size_t period = std::max<std::size_t>(600, 3 * block);
+      if (skipped * block < 4 * period || skipped * block > 30 * 48000)
+        continue;
+      SCOPED_TRACE(testing::Message()
+                   << "block " << block << ", cycle " << skipped);
+      const auto events = detectSkippedCycle(block, skipped);
+      ASSERT_EQ(events.size(), 1u);
+      EXPECT_EQ(events[0].kind, DropoutKind::pop);
+      EXPECT_NEAR(double(events[0].frame), double(skipped * block),
+                  double(block));
+    }
 }
 
 TEST(DropoutDetector, RejectsATooShortPeriodAndThenIgnoresInput) {

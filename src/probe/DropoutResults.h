@@ -1,0 +1,35 @@
+// What the dropouts command found: the driver's xruns, and each dropped or
+// added span and pop the tone's phase showed, with its position.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "DeviceCatalog.h"
+#include "DropoutEvent.h"
+#include "ExitStatus.h"
+
+namespace quorvel::probe {
+
+struct DropoutReport {
+  DeviceFacts device;
+  int output = 0;
+  int input = 0;
+  bool started = false;
+  int frames = 0;
+  double sampleRate = 0;
+  int reportedInput = 0;
+  int reportedOutput = 0;
+  std::uint32_t tonePeriodFrames = 0;
+  double secondsAsked = 0;
+  std::uint64_t framesAnalysed = 0;  // input frames, from the tone's start
+  bool locked = false;               // the tone came back and was followed
+  float peak = 0;                    // the input's peak, full scale 1
+  unsigned long xruns = 0;           // as the driver counted them
+  std::vector<measure::DropoutEvent> events;
+  std::uint64_t eventsNotKept = 0;  // beyond the log's room
+  std::uint64_t dropouts() const { return events.size() + eventsNotKept; }
+  Verdict verdict;
+};
+
+}  // namespace quorvel::probe

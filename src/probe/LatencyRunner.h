@@ -1,0 +1,44 @@
+// Measures the round trip at one buffer size, once per repeat: each run
+// starts the device afresh, plays the signal from its first cycle (or after
+// the warm-up) and takes the first steady figure, or the reason there is
+// none.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "DeviceSession.h"
+#include "LatencyResults.h"
+#include "RoundTripLoop.h"
+
+namespace quorvel::probe {
+
+struct RunTiming {
+  double warmupSeconds = 0;
+  double timeoutSeconds = 10;
+};
+
+class LatencyRunner {
+ public:
+  LatencyRunner(DeviceSession &session, int output, int input, RunTiming timing)
+      : session_(session), output_(output), input_(input), timing_(timing) {}
+
+  // Stops short when the device is lost or fails to start: deviceFailure()
+  // then says why, and no further measurement should be tried.
+  BufferMeasurement measure(int frames, int repeat);
+  const std::optional<QString> &deviceFailure() const { return failure_; }
+
+ private:
+  LatencyRun runOnce(int frames, BufferMeasurement &measurement);
+  // Follows the loop until its figure is final; the run's failure if not.
+  void follow(LatencyRun &run);
+
+  DeviceSession &session_;
+  const int output_;
+  const int input_;
+  const RunTiming timing_;
+  RoundTripLoop loop_;
+  std::optional<QString> failure_;
+};
+
+}  // namespace quorvel::probe

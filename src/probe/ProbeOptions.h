@@ -1,0 +1,50 @@
+// The command line: which command, on which device and channels, with which
+// limits and output. Parsing checks everything that needs no device.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace quorvel::probe {
+
+enum class Command { list, latency, dropouts };
+enum class OutputFormat { text, json, csv };
+
+// One --set ID=VALUE: a driver setting applied before the device starts.
+struct SettingAssignment {
+  QByteArray id;
+  QByteArray value;
+};
+
+struct ProbeOptions {
+  Command command = Command::list;
+  OutputFormat format = OutputFormat::text;
+  QString device;  // an index in `list`, or a device's name
+  int output = -1;
+  int input = -1;
+  int bufferFrames = 0;  // 0: the device's preferred size
+  bool sweep = false;
+  int repeat = 1;
+  double seconds = 0;
+  QString plotPath;
+  std::optional<double> maxExtraFrames;
+  std::optional<qint64> maxDropouts;
+  std::vector<SettingAssignment> settings;
+  double warmupSeconds = 0;
+  double timeoutSeconds = 10;
+  bool verbose = false;
+};
+
+struct ParsedCommandLine {
+  enum class Outcome { run, help, version, error };
+  Outcome outcome = Outcome::error;
+  ProbeOptions options;
+  QString text;  // the help text, or what is wrong
+};
+
+ParsedCommandLine parseCommandLine(const QStringList &arguments);
+
+}  // namespace quorvel::probe

@@ -1,0 +1,20 @@
+// A progress line for sweeps, on stderr only when it is a terminal, so that
+// scripts see nothing but the one-line reason there.
+#pragma once
+
+#include <QString>
+
+namespace quorvel::probe {
+
+class ProgressLine {
+ public:
+  ProgressLine();
+  ~ProgressLine();  // clears the line
+  void show(const QString &text);
+
+ private:
+  bool terminal_;
+  bool shown_ = false;
+};
+
+}  // namespace quorvel::probe

@@ -1,0 +1,47 @@
+#include "ProbeProcess.h"
+
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+
+namespace probe_test {
+
+QStringList ProbeOutcome::errLines() const {
+  return QString::fromUtf8(err).split('\n', Qt::SkipEmptyParts);
+}
+
+QProcessEnvironment withoutJack() {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("JACK_DEFAULT_SERVER",
+                     QString("quorvel-probe-test-none-%1").arg(getpid()));
+  environment.insert("JACK_NO_START_SERVER", "1");
+  return environment;
+}
+
+ProbeOutcome runProbe(const QStringList &arguments,
+                      const QProcessEnvironment &environment,
+                      const std::function<void()> &whileRunning,
+                      int timeoutMs) {
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  QElapsedTimer timer;
+  timer.start();
+  process.start(QUORVEL_PROBE_PATH, arguments);
+  ProbeOutcome outcome;
+  if (!process.waitForStarted()) return outcome;
+  if (whileRunning) whileRunning();
+  outcome.finished = process.waitForFinished(timeoutMs);
+  if (!outcome.finished) {
+    process.kill();
+    process.waitForFinished();
+  }
+  outcome.seconds = double(timer.nsecsElapsed()) / 1e9;
+  outcome.exitCode =
+      process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  outcome.out = process.readAllStandardOutput();
+  outcome.err = process.readAllStandardError();
+  return outcome;
+}
+
+}  // namespace probe_test

@@ -1,0 +1,34 @@
+// Runs the real quorvel-probe and collects what it says.
+#pragma once
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <functional>
+
+namespace probe_test {
+
+struct ProbeOutcome {
+  bool finished = false;
+  int exitCode = -1;
+  QByteArray out;
+  QByteArray err;
+  double seconds = 0;  // wall time, for the record only
+
+  QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
+  QStringList errLines() const;
+};
+
+// The environment the virtual device's tests run in: no JACK server that
+// could be found, so the device list is the same on any machine.
+QProcessEnvironment withoutJack();
+
+// `whileRunning` is called once the process has started, while it runs.
+ProbeOutcome runProbe(const QStringList &arguments,
+                      const QProcessEnvironment &environment = withoutJack(),
+                      const std::function<void()> &whileRunning = {},
+                      int timeoutMs = 120000);
+
+}  // namespace probe_test

@@ -1,0 +1,118 @@
+// quorvel-probe's audio path (virtual device cycle, host dispatch, the
+// probe's loop callback, the meters) makes no heap call, takes no lock and
+// calls the kernel never, while it measures the device's loopback: the
+// probe's own session and loops on the virtual device paced by hand.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <memory>
+
+#include "AudioThreadProbe.h"
+#include "DeviceSession.h"
+#include "DriverRegistry.h"
+#include "DropoutLoop.h"
+#include "DropoutRunner.h"
+#include "ForwardingDriver.h"
+#include "RoundTripLoop.h"
+#include "SyscallTrap.h"
+#include "VirtualDevice.h"
+
+namespace rt_test {
+namespace {
+
+using namespace quorvel::probe;
+
+// Hands the host a device the test keeps, to run its cycles by hand.
+class BorrowedDriver final : public asio::testing::ForwardingDriver {
+ public:
+  using ForwardingDriver::ForwardingDriver;
+  bool open() override {
+    attachInner();
+    return ForwardingDriver::open();
+  }
+};
+
+constexpr int kFrames = 64;
+// Three seconds at 48 kHz: the round trip has settled.
+constexpr int kCycles = 3 * 48000 / kFrames;
+
+class ProbeAudioPath : public testing::Test {
+ protected:
+  void SetUp() override {
+    asio::setDriverDiscovery([this] {
+      asio::DriverList devices;
+      devices.push_back(std::make_unique<BorrowedDriver>(device_));
+      return devices;
+    });
+  }
+  void TearDown() override {
+    session_.reset();
+    asio::setDriverDiscovery({});
+  }
+
+  bool open(std::vector<SettingAssignment> settings) {
+    QString error;
+    session_ = std::make_unique<DeviceSession>(false);
+    const bool opened =
+        session_->open({0, "virtual", "virtual"}, settings, &error);
+    EXPECT_TRUE(opened) << error.toStdString();
+    return opened;
+  }
+  bool start(ProbeLoop &loop) {
+    QString error;
+    const bool started =
+        session_->start(kFrames, 0, 4, loop, &error).has_value();
+    EXPECT_TRUE(started) << error.toStdString();
+    return started;
+  }
+
+  asio::VirtualDevice device_{asio::VirtualPacing::manual};
+  std::unique_ptr<DeviceSession> session_;
+};
+
+TEST_F(ProbeAudioPath, RoundTripCyclesNeitherAllocateNorLockAndMeasure) {
+  ASSERT_TRUE(open({{"loopback-delay", "12.37"}}));
+  RoundTripLoop loop;
+  ASSERT_TRUE(loop.prepare(48000));
+  loop.arm();
+  ASSERT_TRUE(start(loop));
+  int cycles = 0;
+  const rt_probe::Counts path =
+      rt_probe::countDuring([&] { cycles = device_.runCycles(kCycles); });
+  EXPECT_EQ(cycles, kCycles);
+  EXPECT_EQ(path.heapCalls, 0);
+  EXPECT_EQ(path.mutexLocks, 0);
+  const quorvel::measure::RoundTripResult result = loop.result();
+  ASSERT_TRUE(result.hasFigure) << toString(result.status);
+  EXPECT_NEAR(result.frames, 3 * kFrames + 12.37, 0.001);
+}
+
+TEST_F(ProbeAudioPath, DropoutCyclesNeitherAllocateNorLockAndFindTheSkip) {
+  ASSERT_TRUE(open({{"test-skip-cycle-every", "1000"}}));
+  DropoutLoop loop;
+  ASSERT_TRUE(loop.prepare(dropoutTonePeriod(kFrames), 64));
+  loop.arm();
+  ASSERT_TRUE(start(loop));
+  const rt_probe::Counts path =
+      rt_probe::countDuring([&] { device_.runCycles(kCycles); });
+  EXPECT_EQ(path.heapCalls, 0);
+  EXPECT_EQ(path.mutexLocks, 0);
+  const auto events = loop.detector().events().events();
+  ASSERT_EQ(events.size(), 2u);  // cycles 1000 and 2000
+  EXPECT_NEAR(double(events[0].frame), 1000.0 * kFrames, kFrames);
+  EXPECT_NEAR(double(events[1].frame), 1999.0 * kFrames, kFrames);
+}
+
+TEST_F(ProbeAudioPath, CyclesMakeNoSystemCall) {
+  ASSERT_TRUE(open({{"loopback-delay", "1000.5"}}));
+  RoundTripLoop loop;
+  ASSERT_TRUE(loop.prepare(48000));
+  loop.arm();
+  ASSERT_TRUE(start(loop));
+  const rt_probe::SyscallVerdict verdict = rt_probe::runWithoutSystemCalls(
+      [&] { return device_.runCycles(kCycles) == kCycles; });
+  EXPECT_TRUE(verdict.clean()) << verdict.detail;
+}
+
+}  // namespace
+}  // namespace rt_test

@@ -1,0 +1,174 @@
+// The probe's parts that need no device.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "DeviceCatalog.h"
+#include "ExitStatus.h"
+#include "LatencyResults.h"
+#include "NumberText.h"
+#include "ProbeOptions.h"
+
+namespace probe_test {
+namespace {
+
+using namespace quorvel::probe;
+
+TEST(BufferRange, PowersOfTwoAcceptsAndSweepsEachOne) {
+  const BufferRange range{32, 2048, 256, -1};
+  EXPECT_EQ(range.sweepSizes(),
+            (std::vector<int>{32, 64, 128, 256, 512, 1024, 2048}));
+  EXPECT_TRUE(range.accepts(32));
+  EXPECT_TRUE(range.accepts(2048));
+  EXPECT_FALSE(range.accepts(16));
+  EXPECT_FALSE(range.accepts(96));
+  EXPECT_FALSE(range.accepts(4096));
+}
+
+TEST(BufferRange, OneSizeOnlyIsTheWholeSweep) {
+  const BufferRange range{256, 256, 256, 0};
+  EXPECT_EQ(range.sweepSizes(), std::vector<int>{256});
+  EXPECT_TRUE(range.accepts(256));
+  EXPECT_FALSE(range.accepts(128));
+  EXPECT_EQ(range.describe(), "256 frames only");
+}
+
+TEST(BufferRange, AFewStepsAreSweptEach) {
+  const BufferRange range{64, 512, 128, 64};
+  EXPECT_EQ(range.sweepSizes(),
+            (std::vector<int>{64, 128, 192, 256, 320, 384, 448, 512}));
+  EXPECT_TRUE(range.accepts(192));
+  EXPECT_FALSE(range.accepts(200));
+}
+
+TEST(BufferRange, HundredsOfSizesSweepPowersOfTwoAndTheEnds) {
+  const BufferRange steps{48, 8000, 300, 1};
+  EXPECT_EQ(steps.sweepSizes(), (std::vector<int>{48, 64, 128, 256, 300, 512,
+                                                  1024, 2048, 4096, 8000}));
+  const BufferRange any{100, 1000, 300, 0};
+  EXPECT_EQ(any.sweepSizes(),
+            (std::vector<int>{100, 128, 256, 300, 512, 1000}));
+  EXPECT_TRUE(any.accepts(999));
+}
+
+TEST(BufferRange, NoSizesForAnEmptyRange) {
+  EXPECT_TRUE((BufferRange{0, 0, 0, 0}.sweepSizes().empty()));
+  EXPECT_TRUE((BufferRange{512, 256, 256, -1}.sweepSizes().empty()));
+}
+
+ParsedCommandLine parse(const QStringList &arguments) {
+  return parseCommandLine(QStringList{"quorvel-probe"} + arguments);
+}
+
+TEST(ProbeOptions, LatencyDefaultsAndEveryValue) {
+  const ParsedCommandLine plain =
+      parse({"latency", "--device", "Card", "--out", "1", "--in", "2"});
+  ASSERT_EQ(plain.outcome, ParsedCommandLine::Outcome::run)
+      << plain.text.toStdString();
+  EXPECT_EQ(plain.options.command, Command::latency);
+  EXPECT_EQ(plain.options.device, "Card");
+  EXPECT_EQ(plain.options.output, 1);
+  EXPECT_EQ(plain.options.input, 2);
+  EXPECT_EQ(plain.options.bufferFrames, 0);
+  EXPECT_EQ(plain.options.repeat, 1);
+  EXPECT_EQ(plain.options.format, OutputFormat::text);
+  EXPECT_FALSE(plain.options.maxExtraFrames.has_value());
+  EXPECT_EQ(plain.options.warmupSeconds, 0);
+  EXPECT_EQ(plain.options.timeoutSeconds, 10);
+
+  const ParsedCommandLine full = parse(
+      {"latency", "--device",    "0",        "--out",     "0",     "--in",
+       "4",       "--sweep",     "--repeat", "3",         "--csv", "--plot",
+       "p.png",   "--max-extra", "-2.5",     "--set",     "a=1",   "--set",
+       "b=x=y",   "--warmup",    "0.5",      "--timeout", "4"});
+  ASSERT_EQ(full.outcome, ParsedCommandLine::Outcome::run)
+      << full.text.toStdString();
+  EXPECT_TRUE(full.options.sweep);
+  EXPECT_EQ(full.options.repeat, 3);
+  EXPECT_EQ(full.options.format, OutputFormat::csv);
+  EXPECT_EQ(full.options.plotPath, "p.png");
+  ASSERT_TRUE(full.options.maxExtraFrames.has_value());
+  EXPECT_EQ(*full.options.maxExtraFrames, -2.5);
+  ASSERT_EQ(full.options.settings.size(), 2u);
+  EXPECT_EQ(full.options.settings[0].id, "a");
+  EXPECT_EQ(full.options.settings[0].value, "1");
+  // Only the first '=' separates: values may hold one.
+  EXPECT_EQ(full.options.settings[1].id, "b");
+  EXPECT_EQ(full.options.settings[1].value, "x=y");
+  EXPECT_EQ(full.options.warmupSeconds, 0.5);
+  EXPECT_EQ(full.options.timeoutSeconds, 4);
+}
+
+TEST(ProbeOptions, DropoutsTakeSecondsAndALimit) {
+  const ParsedCommandLine parsed = parse(
+      {"dropouts", "--device", "0", "--out", "0", "--in", "4", "--seconds",
+       "2.5", "--buffer", "64", "--max-dropouts", "0", "--json"});
+  ASSERT_EQ(parsed.outcome, ParsedCommandLine::Outcome::run)
+      << parsed.text.toStdString();
+  EXPECT_EQ(parsed.options.command, Command::dropouts);
+  EXPECT_EQ(parsed.options.seconds, 2.5);
+  EXPECT_EQ(parsed.options.bufferFrames, 64);
+  ASSERT_TRUE(parsed.options.maxDropouts.has_value());
+  EXPECT_EQ(*parsed.options.maxDropouts, 0);
+  EXPECT_EQ(parsed.options.format, OutputFormat::json);
+}
+
+TEST(ProbeOptions, NumbersAreReadInTheCLocaleAndWhole) {
+  const QStringList loop = {"--device", "0", "--out", "0", "--in", "4"};
+  for (const QStringList &bad :
+       {QStringList{"--buffer", "256.0"}, QStringList{"--buffer", "2,5"},
+        QStringList{"--repeat", "1e3"}, QStringList{"--timeout", "0"},
+        QStringList{"--warmup", "-1"}, QStringList{"--max-extra", "nan"},
+        QStringList{"--timeout", "inf"}}) {
+    const ParsedCommandLine parsed = parse(QStringList{"latency"} + loop + bad);
+    EXPECT_EQ(parsed.outcome, ParsedCommandLine::Outcome::error)
+        << bad.join(' ').toStdString();
+    EXPECT_TRUE(parsed.text.contains(bad[0])) << parsed.text.toStdString();
+  }
+}
+
+TEST(ProbeOptions, HelpSaysChannelsCountFromZero) {
+  const ParsedCommandLine help = parse({"--help"});
+  ASSERT_EQ(help.outcome, ParsedCommandLine::Outcome::help);
+  EXPECT_TRUE(help.text.contains("numbered from 0"));
+  EXPECT_TRUE(help.text.contains("--max-dropouts"));
+  EXPECT_EQ(parse({"--version"}).outcome, ParsedCommandLine::Outcome::version);
+}
+
+TEST(NumberText, CLocaleDecimalsWithoutANegativeZero) {
+  EXPECT_EQ(fixed(780.37, 3), "780.370");
+  EXPECT_EQ(fixed(-0.0004, 3), "0.000");
+  EXPECT_EQ(fixed(-0.0006, 3), "-0.001");
+  EXPECT_EQ(fixed(0.125, 2), "0.13");  // an exact tie, away from zero
+  EXPECT_EQ(signedFixed(12.37, 3), "+12.370");
+  EXPECT_EQ(signedFixed(-412, 3), "-412.000");
+  EXPECT_EQ(signedFixed(0.0001, 3), "0.000");
+  EXPECT_EQ(dbfs(0.5), "-6.0");
+  EXPECT_EQ(dbfs(1.0), "0.0");
+  EXPECT_EQ(dbfs(0.0), "-inf");
+}
+
+TEST(Statistics, MeanExtremesAndSampleDeviation) {
+  const Statistics s = statisticsOf({1, 2, 3, 4});
+  EXPECT_EQ(s.count, 4);
+  EXPECT_DOUBLE_EQ(s.mean, 2.5);
+  EXPECT_EQ(s.minimum, 1);
+  EXPECT_EQ(s.maximum, 4);
+  EXPECT_NEAR(s.deviation, std::sqrt(5.0 / 3.0), 1e-12);
+  EXPECT_EQ(statisticsOf({7}).deviation, 0);
+  EXPECT_EQ(statisticsOf({}).count, 0);
+}
+
+TEST(Verdict, CouldNotMeasureOutranksFailOutranksPass) {
+  const Verdict pass;
+  const Verdict fail = Verdict::failed("over");
+  const Verdict none = Verdict::couldNotMeasure("silent");
+  EXPECT_EQ(graver(pass, fail).reason, "over");
+  EXPECT_EQ(graver(fail, none).reason, "silent");
+  EXPECT_EQ(graver(none, fail).reason, "silent");
+  EXPECT_EQ(graver(fail, Verdict::failed("later")).reason, "over");
+  EXPECT_EQ(int(graver(pass, pass).status), 0);
+}
+
+}  // namespace
+}  // namespace probe_test
