@@ -67,7 +67,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
       if (const auto value = figure_(run))
-        figures_[run.benchmark_name()] = *value;
+        // The registered name, without the suffixes options add to it
+        // ("/iterations:1/manual_time").
+        figures_[run.run_name.function_name] = *value;
     }
   }
 

@@ -1,13 +1,30 @@
 #include "DriverRegistry.h"
 
 #include "Host.h"
-#include "JackDriver.h"
 #include "VirtualDevice.h"
+#if QUORVEL_WITH_JACK
+#include "JackDriver.h"
+#endif
+#if QUORVEL_WITH_ALSA
+#include "AlsaDriver.h"
+#endif
 
 namespace asio {
 
+namespace {
+void append(DriverList &to, DriverList more) {
+  for (auto &driver : more) to.push_back(std::move(driver));
+}
+}  // namespace
+
 DriverList discoverDrivers() {
-  DriverList drivers = discoverJackDevices();
+  DriverList drivers;
+#if QUORVEL_WITH_JACK
+  append(drivers, discoverJackDevices());
+#endif
+#if QUORVEL_WITH_ALSA
+  append(drivers, discoverAlsaDevices());
+#endif
   drivers.push_back(makeVirtualDevice());
   return drivers;
 }

@@ -113,7 +113,7 @@ bool JackServerProcess::start(Probe probe) {
 }
 
 bool JackServerProcess::launch() {
-  const std::vector<std::string> args = {
+  std::vector<std::string> args = {
       "jackd", "--no-realtime",
       "-n",    name_,
       "-d",    "dummy",
@@ -122,6 +122,7 @@ bool JackServerProcess::launch() {
       "-C",    std::to_string(options_.captures),
       "-P",    std::to_string(options_.playbacks),
   };
+  if (options_.synchronous) args.insert(args.begin() + 2, "-S");
   std::vector<char *> argv;
   for (const std::string &arg : args)
     argv.push_back(const_cast<char *>(arg.c_str()));

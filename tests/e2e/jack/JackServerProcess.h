@@ -16,6 +16,8 @@ struct JackServerOptions {
   int period = 256;
   int captures = 4;
   int playbacks = 4;
+  // jackd -S: clients run in the server's cycle, without its extra period.
+  bool synchronous = false;
 };
 
 class JackServerProcess {

@@ -1,0 +1,13 @@
+// Devices reached through alsa-lib: each sound card PCM device that plays
+// and records (or a card's one-direction devices), then the PCMs of the
+// user's ALSA configuration named in QUORVEL_ALSA_PCMS or the driver's
+// "pcms" setting. Listing opens no PCM and prints nothing.
+#pragma once
+
+#include "Driver.h"
+
+namespace asio {
+
+DriverList discoverAlsaDevices();
+
+}  // namespace asio

@@ -1,0 +1,35 @@
+// Strided conversion between the host's float samples and the sample
+// formats sound hardware takes. A driver picks its converter once, when it
+// opens the device, and calls it through a pointer for each cycle.
+#pragma once
+
+#include <cstddef>
+
+namespace asio {
+
+// Little-endian hardware sample formats.
+enum class HardwareFormat {
+  float32,    // FLOAT_LE
+  s32,        // S32_LE
+  s24in32,    // S24_LE: 24 bits in the low bytes of 32
+  s24packed,  // S24_3LE: 24 bits in 3 bytes
+  s16,        // S16_LE
+};
+
+const char *hardwareFormatName(HardwareFormat format) noexcept;
+
+struct SampleConverter {
+  std::size_t bytesPerSample;
+  // Writes `frames` samples of `source` to every `stride`-th sample slot of
+  // `destination`, so one channel goes into an interleaved buffer. Values
+  // beyond full scale clip; NaN becomes silence.
+  void (*fromFloat)(const float *source, void *destination, std::size_t stride,
+                    std::size_t frames) noexcept;
+  // The reverse: reads every `stride`-th sample slot into floats.
+  void (*toFloat)(const void *source, std::size_t stride, float *destination,
+                  std::size_t frames) noexcept;
+};
+
+SampleConverter converterFor(HardwareFormat format) noexcept;
+
+}  // namespace asio

@@ -1,0 +1,61 @@
+// Opens rig PCMs as the ALSA driver lists them: QUORVEL_ALSA_PCMS names
+// them, and discovery makes the devices.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AlsaDevice.h"
+#include "AlsaDriver.h"
+#include "AlsaRig.h"
+#include "LoopRecorder.h"
+
+namespace quorvel::testing {
+
+inline asio::DriverList listAlsa(const std::string &pcms) {
+  installRigConfiguration();
+  setenv("QUORVEL_ALSA_PCMS", pcms.c_str(), 1);
+  asio::DriverList devices = asio::discoverAlsaDevices();
+  unsetenv("QUORVEL_ALSA_PCMS");
+  return devices;
+}
+
+// The one device the rig's PCM `pcm` is listed as (the machine has no
+// sound card, so nothing else is listed).
+inline std::unique_ptr<asio::alsa::AlsaDevice> alsaDevice(
+    const std::string &pcm) {
+  asio::DriverList devices = listAlsa(pcm);
+  if (devices.size() != 1) return nullptr;
+  return std::unique_ptr<asio::alsa::AlsaDevice>(
+      static_cast<asio::alsa::AlsaDevice *>(devices[0].release()));
+}
+
+// Every channel of both directions.
+struct AllChannels {
+  explicit AllChannels(const asio::Driver &device)
+      : inputCount(std::size_t(device.channelCount(asio::Direction::input))),
+        outputCount(std::size_t(device.channelCount(asio::Direction::output))),
+        inputs(new bool[inputCount + 1]),
+        outputs(new bool[outputCount + 1]) {
+    std::fill_n(inputs.get(), inputCount, true);
+    std::fill_n(outputs.get(), outputCount, true);
+  }
+  asio::StreamRequest request(int frames) const {
+    return {frames, {inputs.get(), inputCount}, {outputs.get(), outputCount}};
+  }
+  std::size_t inputCount, outputCount;
+  std::unique_ptr<bool[]> inputs, outputs;
+};
+
+// The sum the driver reports for a start at `frames`.
+inline long reportedRoundTrip(const asio::Driver &device, int frames) {
+  return device.latency(asio::Direction::input, frames) +
+         device.latency(asio::Direction::output, frames);
+}
+
+}  // namespace quorvel::testing

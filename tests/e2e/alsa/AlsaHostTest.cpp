@@ -1,0 +1,140 @@
+// The ALSA driver as the program sees it: through the ASIO host's C API, on
+// the rig's PCMs, named through the stored driver setting.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "AlsaRig.h"
+#include "BassASIO.h"
+#include "DriverRegistry.h"
+#include "StderrCapture.h"
+
+namespace quorvel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Listed {
+  std::string name, driver;
+};
+
+Listed listed(DWORD device) {
+  BASS_ASIO_DEVICEINFO info{};
+  if (!BASS_ASIO_GetDeviceInfo(device, &info)) return {"<none>", ""};
+  return {info.name ? info.name : "", info.driver ? info.driver : ""};
+}
+
+std::string setting(const char *id) {
+  BASS_ASIO_SETTINGINFO info{};
+  for (DWORD i = 0; BASS_ASIO_SettingGetInfo(i, &info); ++i)
+    if (std::strcmp(info.id, id) == 0) return info.value;
+  return "<none>";
+}
+
+std::atomic<long> calls{0};
+std::atomic<int> stallMilliseconds{0};
+DWORD playSilence(BOOL, DWORD, void *buffer, DWORD length, void *) {
+  if (const int stall = stallMilliseconds.exchange(0); stall > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(stall));
+  std::memset(buffer, 0, length);
+  calls.fetch_add(1);
+  return length;
+}
+
+std::atomic<int> lostNotes{0}, xrunNotes{0};
+void countNotes(DWORD notify, void *) {
+  if (notify == BASS_ASIO_NOTIFY_LOST) lostNotes.fetch_add(1);
+  if (notify == BASS_ASIO_NOTIFY_XRUN) xrunNotes.fetch_add(1);
+}
+
+class AlsaHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(rig_.ready());
+    BASS_ASIO_SetDriverDefault("alsa", "pcms", "rig_hw,rig_hw_plug");
+    asio::setDriverDiscovery({});
+    BASS_ASIO_SetNotify(countNotes, nullptr);
+    lostNotes = xrunNotes = 0;
+    calls = 0;
+  }
+  void TearDown() override {
+    BASS_ASIO_Free();
+    BASS_ASIO_SetNotify(nullptr, nullptr);
+    BASS_ASIO_SetDriverDefault("alsa", "pcms", "");
+    asio::setDriverDiscovery({});
+  }
+  bool startFirstOutput() {
+    return BASS_ASIO_Init(1, BASS_ASIO_THREAD) &&
+           BASS_ASIO_ChannelEnable(false, 0, playSilence, nullptr) &&
+           BASS_ASIO_Start(0, 0) && eventually([] { return calls > 10; });
+  }
+
+  AlsaRig rig_;
+};
+
+TEST_F(AlsaHostTest, ListedAfterJackAndBeforeTheVirtualDevice) {
+  EXPECT_EQ(listed(0).driver, "jack");
+  EXPECT_EQ(listed(1).name, "ALSA: Quorvel rig: loop pair 1-2");
+  EXPECT_EQ(listed(1).driver, "alsa");
+  EXPECT_EQ(listed(2).name, "ALSA: Quorvel rig: loop via plug");
+  EXPECT_EQ(listed(3).driver, "virtual");
+  EXPECT_EQ(listed(4).name, "<none>");
+}
+
+TEST_F(AlsaHostTest, FiguresAndSettingsThroughTheHost) {
+  ASSERT_TRUE(BASS_ASIO_Init(2, BASS_ASIO_THREAD));
+  BASS_ASIO_INFO info{};
+  ASSERT_TRUE(BASS_ASIO_GetInfo(&info));
+  EXPECT_EQ(info.inputs, 2u);
+  EXPECT_EQ(info.outputs, 2u);
+  EXPECT_EQ(info.bufmin, 256u);
+  EXPECT_EQ(info.bufpref, 256u);
+  EXPECT_EQ(info.bufgran, 256);
+  EXPECT_EQ(BASS_ASIO_GetRate(), 48000.0);
+  EXPECT_EQ(setting("hardware"), "rig_hw_plug");
+  EXPECT_EQ(BASS_ASIO_SettingSet("format", "S24_3LE"),
+            DWORD(BASS_ASIO_APPLIED_NOW));
+  EXPECT_EQ(BASS_ASIO_SettingSet("format", "U8"), 0u);
+  ASSERT_TRUE(BASS_ASIO_ChannelEnable(false, 0, playSilence, nullptr));
+  ASSERT_TRUE(BASS_ASIO_Start(512, 0));
+  EXPECT_EQ(setting("format-in-use"), "S24_3LE");
+  EXPECT_EQ(BASS_ASIO_GetLatency(true), 512u);
+  EXPECT_EQ(BASS_ASIO_GetLatency(false), 512u);
+}
+
+TEST_F(AlsaHostTest, AStalledCallbackIsCountedAsAnXrun) {
+  ASSERT_TRUE(startFirstOutput());
+  stallMilliseconds = 200;
+  ASSERT_TRUE(eventually([] { return xrunNotes.load() > 0; }));
+  BASS_ASIO_STATUS status{};
+  ASSERT_TRUE(BASS_ASIO_GetStatus(&status));
+  EXPECT_GE(status.xruns, 1u);
+  EXPECT_FALSE(status.lost);
+  const long before = calls;
+  EXPECT_TRUE(eventually([&] { return calls > before + 10; }));
+}
+
+TEST_F(AlsaHostTest, AKilledServerIsALostDeviceAndPrintsNothing) {
+  ASSERT_TRUE(startFirstOutput());
+  rig_.dropLoop();
+  StderrCapture stderrCapture;
+  rig_.server().kill();
+  ASSERT_TRUE(eventually([] { return lostNotes.load() > 0; }, 5s));
+  BASS_ASIO_STATUS status{};
+  ASSERT_TRUE(BASS_ASIO_GetStatus(&status));
+  EXPECT_TRUE(status.lost);
+  EXPECT_STREQ(status.reason, "device stopped delivering");
+  EXPECT_TRUE(BASS_ASIO_Stop());
+  EXPECT_TRUE(BASS_ASIO_Free());
+  // With the server gone the PCM cannot open: Init says why, and quietly.
+  EXPECT_FALSE(BASS_ASIO_Init(1, BASS_ASIO_THREAD));
+  EXPECT_EQ(BASS_ASIO_ErrorGetCode(), DWORD(BASS_ASIO_ERROR_DRIVER));
+  EXPECT_EQ(stderrCapture.text(), "");
+}
+
+}  // namespace
+}  // namespace quorvel::testing
