@@ -151,7 +151,7 @@ TEST_P(AlsaLoopTest, EveryFrameReturnsAfterTheReportedLatencyPlusTheLoop) {
   EXPECT_EQ(device->applySetting("access", c.access),
             asio::SettingApplied::now);
   ASSERT_TRUE(device->open());
-  CountingEvents events;
+  asio::testing::RecordedEvents events;
   device->attach(events);
   LoopRecorder recorder(2, kCapacity);
   AllChannels channels(*device);
@@ -163,10 +163,10 @@ TEST_P(AlsaLoopTest, EveryFrameReturnsAfterTheReportedLatencyPlusTheLoop) {
   device->stop();
   EXPECT_EQ(recorder.lastCycleFrames(), c.frames);
   // A loaded machine may miss a server cycle; only a clean run must match.
-  if (events.xruns() == 0 && !events.lost()) {
+  if (events.xrunCount.load() == 0 && !events.lost()) {
     EXPECT_EQ(recorder.roundTrip(), reported + kLoopDelay);
   } else {
-    GTEST_SKIP() << "the server missed a cycle: " << events.xruns()
+    GTEST_SKIP() << "the server missed a cycle: " << events.xrunCount.load()
                  << " xruns, lost " << events.lost();
   }
 }
@@ -198,23 +198,23 @@ TEST_F(AlsaRigTest, AStalledCycleIsAnXrunRecoveredWithBothStreamsAligned) {
   auto device = alsaDevice("rig_hw");
   ASSERT_NE(device, nullptr);
   ASSERT_TRUE(device->open());
-  CountingEvents events;
+  asio::testing::RecordedEvents events;
   device->attach(events);
   LoopRecorder recorder(2, kCapacity);
   AllChannels channels(*device);
   ASSERT_TRUE(device->start(channels.request(kRigPeriod), recorder));
   ASSERT_TRUE(waitFor([&] { return recorder.cycles() >= 20; }));
   recorder.stallNextCycle(200ms);
-  ASSERT_TRUE(waitFor([&] { return events.xruns() >= 1; }));
+  ASSERT_TRUE(waitFor([&] { return events.xrunCount.load() >= 1; }));
   const std::size_t afterXrun = recorder.recorded();
   ASSERT_TRUE(waitFor([&] { return recorder.recorded() >= kCapacity; }));
   EXPECT_FALSE(events.lost());
-  EXPECT_EQ(figure(*device, "xruns"), std::to_string(events.xruns()));
+  EXPECT_EQ(figure(*device, "xruns"), std::to_string(events.xrunCount.load()));
   const long reported = reportedRoundTrip(*device, kRigPeriod);
   device->stop();
   // After the restart the first sound back is the signal played after it,
   // one loop-and-latency later: aligned as at the first start.
-  const unsigned xrunsSeen = events.xruns();
+  const unsigned xrunsSeen = events.xrunCount.load();
   // The loaded machine may add xruns of its own, each a restart.
   if (xrunsSeen != 1) GTEST_SKIP() << xrunsSeen << " xruns";
   EXPECT_EQ(recorder.roundTrip(afterXrun + 2 * kRigPeriod),
@@ -225,7 +225,7 @@ TEST_F(AlsaRigTest, AServerKilledMidRelayIsALostDeviceWithinASecond) {
   auto device = alsaDevice("rig_hw");
   ASSERT_NE(device, nullptr);
   ASSERT_TRUE(device->open());
-  CountingEvents events;
+  asio::testing::RecordedEvents events;
   device->attach(events);
   LoopRecorder recorder(2, kCapacity);
   AllChannels channels(*device);

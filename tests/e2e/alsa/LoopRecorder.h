@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Driver.h"
+#include "RecordedEvents.h"
 
 namespace quorvel::testing {
 
@@ -45,28 +46,6 @@ class LoopRecorder final : public asio::CycleHandler {
   std::atomic<long> cycles_{0};
   std::atomic<int> lastFrames_{0};
   std::atomic<std::chrono::milliseconds> stall_{std::chrono::milliseconds(0)};
-};
-
-class CountingEvents final : public asio::DriverEvents {
- public:
-  void deviceLost(const char *) noexcept override {
-    lostAt_.store(std::chrono::steady_clock::now().time_since_epoch().count());
-    lost_.store(true);
-  }
-  void resetNeeded(const char *) noexcept override {}
-  void xruns(unsigned count) noexcept override { xruns_.fetch_add(count); }
-
-  bool lost() const { return lost_.load(); }
-  std::chrono::steady_clock::time_point lostAt() const {
-    return std::chrono::steady_clock::time_point(
-        std::chrono::steady_clock::duration(lostAt_.load()));
-  }
-  unsigned xruns() const { return xruns_.load(); }
-
- private:
-  std::atomic<bool> lost_{false};
-  std::atomic<long long> lostAt_{0};
-  std::atomic<unsigned> xruns_{0};
 };
 
 }  // namespace quorvel::testing

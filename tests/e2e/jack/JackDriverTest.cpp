@@ -11,6 +11,7 @@
 #include "JackDriver.h"
 #include "JackServerProcess.h"
 #include "JackTestClients.h"
+#include "RecordedEvents.h"
 
 namespace {
 
@@ -149,25 +150,11 @@ TEST_F(JackDriverTest, NoCycleReachesTheHandlerAfterStopAndItStartsAgain) {
   EXPECT_EQ(first.faults() + second.faults(), 0);
 }
 
-// Records what the driver reports, as the host would.
-class RecordedEvents final : public asio::DriverEvents {
- public:
-  void deviceLost(const char *reason) noexcept override { lost.store(reason); }
-  void resetNeeded(const char *reason) noexcept override {
-    resets.fetch_add(1);
-    lastReset.store(reason);
-  }
-  void xruns(unsigned count) noexcept override { xrunCount.fetch_add(count); }
-  std::atomic<const char *> lost{nullptr}, lastReset{nullptr};
-  std::atomic<int> resets{0};
-  std::atomic<unsigned> xrunCount{0};
-};
-
 // The server changes its size while the relay runs: every cycle is relayed
 // at the size it comes in, the figures follow, and the change is reported
 // as a reset (the device still runs).
 TEST_F(JackDriverTest, ServerBufferSizeChangeKeepsTheRelayGoing) {
-  RecordedEvents events;
+  asio::testing::RecordedEvents events;
   device_->attach(events);
   CopyHandler &handler = makeHandler({{0, 0}});
   SignalFeeder feeder(1, countingSignal);
@@ -206,8 +193,8 @@ TEST_F(JackDriverTest, ServerBufferSizeChangeKeepsTheRelayGoing) {
   }
   EXPECT_EQ(handler.faults(), 0);
   EXPECT_TRUE(eventually([&] { return events.resets >= 2; }));
-  EXPECT_STREQ(events.lastReset.load(), "buffer size changed");
-  EXPECT_EQ(events.lost.load(), nullptr);
+  EXPECT_STREQ(events.resetReason.load(), "buffer size changed");
+  EXPECT_EQ(events.lostReason.load(), nullptr);
   device_->stop();
 }
 

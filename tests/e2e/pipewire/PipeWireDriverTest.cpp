@@ -9,6 +9,7 @@
 #include "JackDriver.h"
 #include "JackTestClients.h"
 #include "PipeWireDaemon.h"
+#include "RecordedEvents.h"
 #include "RelayTrace.h"
 
 namespace {
@@ -24,20 +25,6 @@ using quorvel::testing::traceRelay;
 
 constexpr int kQuantum = 256;  // the daemon's own
 
-// Records what the driver reports, as the host would.
-class RecordedEvents final : public asio::DriverEvents {
- public:
-  void deviceLost(const char *reason) noexcept override { lost.store(reason); }
-  void resetNeeded(const char *reason) noexcept override {
-    resets.fetch_add(1);
-    lastReset.store(reason);
-  }
-  void xruns(unsigned count) noexcept override { xrunCount.fetch_add(count); }
-  std::atomic<const char *> lost{nullptr}, lastReset{nullptr};
-  std::atomic<int> resets{0};
-  std::atomic<unsigned> xrunCount{0};
-};
-
 class PipeWireDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -51,7 +38,7 @@ class PipeWireDriverTest : public ::testing::Test {
   }
 
   PipeWireDaemon daemon_;
-  RecordedEvents events_;
+  asio::testing::RecordedEvents events_;
   CopyHandler handler_{2, 2, {{0, 0}, {1, 1}}, kQuantum};
   std::unique_ptr<asio::Driver> device_;  // stops and closes first
 };
@@ -62,9 +49,9 @@ TEST_F(PipeWireDriverTest, DaemonKilledWhileRelayingIsReportedLost) {
   ASSERT_TRUE(device_->start(handler_.request(), handler_));
   ASSERT_TRUE(eventually([&] { return handler_.cycles() > 3; }));
   daemon_.kill();
-  EXPECT_TRUE(eventually([&] { return events_.lost.load() != nullptr; },
+  EXPECT_TRUE(eventually([&] { return events_.lostReason.load() != nullptr; },
                          std::chrono::seconds(1)));
-  EXPECT_STREQ(events_.lost.load(), "server gone");
+  EXPECT_STREQ(events_.lostReason.load(), "server gone");
   device_->stop();
   EXPECT_FALSE(device_->start(handler_.request(), handler_));
   device_->close();
@@ -108,7 +95,7 @@ TEST_F(PipeWireDriverTest, RelaysAtAQuantumForcedBeforeStart) {
     EXPECT_LE(trace.longestDisturbance, 2 * kForced);
   }
   EXPECT_EQ(handler_.faults(), 0);
-  EXPECT_EQ(events_.lost.load(), nullptr);
+  EXPECT_EQ(events_.lostReason.load(), nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordedEvents.h"
 #include "VirtualDevice.h"
 
 #if defined(__has_feature)
@@ -61,17 +62,6 @@ class RecordingHandler final : public CycleHandler {
 };
 
 // What the device reports through its events, counted.
-class CountingEvents final : public DriverEvents {
- public:
-  void deviceLost(const char *) noexcept override { ++lost; }
-  void resetNeeded(const char *) noexcept override { ++resets; }
-  void xruns(unsigned count) noexcept override { xrunCount += count; }
-
-  std::atomic<int> lost{0};
-  std::atomic<int> resets{0};
-  std::atomic<unsigned> xrunCount{0};
-};
-
 using InputFlags = std::array<bool, vd::kInputCount>;
 using OutputFlags = std::array<bool, vd::kOutputCount>;
 
@@ -103,7 +93,7 @@ struct ManualDevice {
     return device.start({frames, activeInputs, activeOutputs}, handler);
   }
 
-  CountingEvents events;
+  testing::RecordedEvents events;
   VirtualDevice device{VirtualPacing::manual};
   RecordingHandler handler;
   OutputSignal play;

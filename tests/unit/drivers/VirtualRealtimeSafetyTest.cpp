@@ -62,7 +62,7 @@ class VirtualCycleSafety : public ::testing::TestWithParam<SettingsCase> {
   const InputFlags inputs = allOn<vd::kInputCount>();
   const OutputFlags outputs = allOn<vd::kOutputCount>();
   PassThrough handler;
-  CountingEvents events;
+  testing::RecordedEvents events;
   VirtualDevice device{VirtualPacing::manual};
 };
 

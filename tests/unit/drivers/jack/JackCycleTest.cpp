@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "JackCycle.h"
+#include "RecordedEvents.h"
 
 namespace {
 
@@ -27,18 +28,6 @@ class CountingHandler final : public asio::CycleHandler {
   long calls = 0;
   long tooLong = 0;
   std::atomic<int> lastFrames{0};
-};
-
-class LossRecorder final : public asio::DriverEvents {
- public:
-  void deviceLost(const char *why) noexcept override {
-    ++losses;
-    reason.store(why);
-  }
-  void resetNeeded(const char *) noexcept override {}
-  void xruns(unsigned) noexcept override {}
-  std::atomic<int> losses{0};
-  std::atomic<const char *> reason{nullptr};
 };
 
 // Plays JACK's process thread: cycles back to back at a given size.
@@ -79,7 +68,7 @@ class FakeProcessThread {
 TEST(JackCycle, NoCycleIsInsideTheHandlerOnceStopHandlerReturns) {
   asio::jack::JackCycle cycle;
   CountingHandler handler;
-  LossRecorder events;
+  asio::testing::RecordedEvents events;
   cycle.prepare(kLongestCycle, {}, {}, handler, events);
   FakeProcessThread process(cycle);
   process.run(kFrames);
@@ -102,7 +91,7 @@ TEST(JackCycle, NoCycleIsInsideTheHandlerOnceStopHandlerReturns) {
 TEST(JackCycle, EverySizeUpToTheLongestReachesTheHandler) {
   asio::jack::JackCycle cycle;
   CountingHandler handler;
-  LossRecorder events;
+  asio::testing::RecordedEvents events;
   cycle.prepare(kLongestCycle, {}, {}, handler, events);
   FakeProcessThread process(cycle);
   process.run(kFrames);
@@ -125,7 +114,7 @@ TEST(JackCycle, EverySizeUpToTheLongestReachesTheHandler) {
 TEST(JackCycle, ALongerCycleIsReportedOnceAndNeverReachesTheHandler) {
   asio::jack::JackCycle cycle;
   CountingHandler handler;
-  LossRecorder events;
+  asio::testing::RecordedEvents events;
   cycle.prepare(kLongestCycle, {}, {}, handler, events);
   FakeProcessThread process(cycle);
   process.run(jack_nframes_t(kLongestCycle + 1));
@@ -136,7 +125,7 @@ TEST(JackCycle, ALongerCycleIsReportedOnceAndNeverReachesTheHandler) {
   cycle.finish();
   EXPECT_EQ(handler.calls, 0);
   EXPECT_EQ(events.losses, 1);
-  EXPECT_STREQ(events.reason.load(), "buffer size too large");
+  EXPECT_STREQ(events.lostReason.load(), "buffer size too large");
 }
 
 }  // namespace
