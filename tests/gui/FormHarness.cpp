@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <algorithm>
 
 #include "AsioRelay.h"
 #include "BASS.h"
@@ -113,6 +114,13 @@ void FormUnderTest::destroy() {
 void clickItem(ListBox *list, int row) {
   const QRect rect = list->visualItemRect(list->item(row));
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+bool logHas(const TForm1 &form, const QString &text, const QColor &colour) {
+  const auto lines = shownLines(*form.reLog);
+  return std::any_of(lines.begin(), lines.end(), [&](const auto &line) {
+    return line.text == text && line.colour == colour;
+  });
 }
 
 }  // namespace gui_test

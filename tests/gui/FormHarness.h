@@ -34,6 +34,8 @@ QList<LogLine> shownLines(const EventLog &log);
 
 // Lamp colours as letters, shBass first: s(ilver), l(ime), r(ed), ? other.
 QString lampCode(const TForm1 &form);
+// Whether the log shows `text` in `colour` on a line of its own.
+bool logHas(const TForm1 &form, const QString &text, const QColor &colour);
 // The four latency value labels, input first.
 QStringList latencyCaptions(const TForm1 &form);
 

@@ -27,13 +27,6 @@ namespace {
 
 constexpr const char *kRelayDevice = "ALSA: Quorvel rig: relay";
 
-bool logHas(const TForm1 &form, const QString &text, const QColor &colour) {
-  const auto lines = gui_test::shownLines(*form.reLog);
-  return std::any_of(lines.begin(), lines.end(), [&](const auto &line) {
-    return line.text == text && line.colour == colour;
-  });
-}
-
 int rowOf(ListBox *list, const QString &text) {
   for (int row = 0; row < list->count(); ++row)
     if (list->item(row)->text() == text) return row;
@@ -110,7 +103,8 @@ class AlsaWindowTest : public QObject {
     form_->lstAsioInputs->selectIndex(0);
     form_->lstAsioOutputs->selectIndex(0);
     QTest::mouseClick(form_->btnStart, Qt::LeftButton);
-    QVERIFY(logHas(*form_, QStringLiteral(". BASS ASIO Started OK."), clLime));
+    QVERIFY(gui_test::logHas(*form_, QStringLiteral(". BASS ASIO Started OK."),
+                             clLime));
     QCOMPARE(form_->lblBufSize->text(), QStringLiteral("256"));
     recorder_->record();
     QVERIFY(recorder_->waitUntilFull());
@@ -142,19 +136,20 @@ class AlsaWindowTest : public QObject {
     rig_->dropLoop();
     rig_->server().kill();
     QTRY_VERIFY_WITH_TIMEOUT(
-        logHas(*form_,
-               QStringLiteral(". ASIO device stopped : device stopped "
-                              "delivering"),
-               clRed),
+        gui_test::logHas(
+            *form_,
+            QStringLiteral(". ASIO device stopped : device stopped "
+                           "delivering"),
+            clRed),
         5000);
     QCOMPARE(gui_test::lampCode(*form_), QStringLiteral("llr"));
     QTest::mouseClick(form_->btnStop, Qt::LeftButton);
-    QVERIFY(logHas(*form_, QStringLiteral(". BASS closed."), clLime));
+    QVERIFY(gui_test::logHas(*form_, QStringLiteral(". BASS closed."), clLime));
     QTest::mouseClick(form_->btnStart, Qt::LeftButton);
-    QVERIFY(logHas(*form_,
-                   QStringLiteral(". BASS ASIO Init Error : .") +
-                       QString::number(BASS_ASIO_ERROR_DRIVER),
-                   clRed));
+    QVERIFY(gui_test::logHas(*form_,
+                             QStringLiteral(". BASS ASIO Init Error : .") +
+                                 QString::number(BASS_ASIO_ERROR_DRIVER),
+                             clRed));
   }
 
  private:
@@ -168,7 +163,8 @@ class AlsaWindowTest : public QObject {
     form_->lstAsioInputs->selectIndex(0);
     form_->lstAsioOutputs->selectIndex(0);
     QTest::mouseClick(form_->btnStart, Qt::LeftButton);
-    QVERIFY(logHas(*form_, QStringLiteral(". BASS ASIO Started OK."), clLime));
+    QVERIFY(gui_test::logHas(*form_, QStringLiteral(". BASS ASIO Started OK."),
+                             clLime));
   }
 
   std::unique_ptr<AlsaRig> rig_;

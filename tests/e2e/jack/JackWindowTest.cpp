@@ -42,13 +42,6 @@ float signedLevel(int channel, long frame) {
   return (x & 1) ? level : -level;
 }
 
-bool logHas(const TForm1 &form, const QString &text, const QColor &colour) {
-  const auto lines = gui_test::shownLines(*form.reLog);
-  return std::any_of(lines.begin(), lines.end(), [&](const auto &line) {
-    return line.text == text && line.colour == colour;
-  });
-}
-
 // Frames of `relayed` that differ from `reference` from its first sound on;
 // -1 if it never sounded in the first half.
 long mismatchesFromFirstSound(const std::vector<float> &relayed,
@@ -142,7 +135,7 @@ class JackWindowTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(gui_test::lampCode(*form_), QStringLiteral("llr"),
                               1000);
     QVERIFY(sinceKill.elapsed() < 1000);
-    QVERIFY(logHas(*form_, stopped, clRed));
+    QVERIFY(gui_test::logHas(*form_, stopped, clRed));
     QTest::qWait(300);
     const auto lines = gui_test::shownLines(*form_->reLog);
     QCOMPARE(
@@ -155,12 +148,12 @@ class JackWindowTest : public QObject {
     recorder_.reset();
     feeder_.reset();
     QTest::mouseClick(form_->btnStop, Qt::LeftButton);
-    QVERIFY(logHas(*form_, QStringLiteral(". BASS closed."), clLime));
+    QVERIFY(gui_test::logHas(*form_, QStringLiteral(". BASS closed."), clLime));
     QTest::mouseClick(form_->btnStart, Qt::LeftButton);
-    QVERIFY(logHas(*form_,
-                   QStringLiteral(". BASS ASIO Init Error : .") +
-                       QString::number(BASS_ASIO_ERROR_DRIVER),
-                   clRed));
+    QVERIFY(gui_test::logHas(*form_,
+                             QStringLiteral(". BASS ASIO Init Error : .") +
+                                 QString::number(BASS_ASIO_ERROR_DRIVER),
+                             clRed));
     QCOMPARE(gui_test::lampCode(*form_), QStringLiteral("lrs"));
 
     // Still answering the user: Stop runs its sequence again.
@@ -182,7 +175,8 @@ class JackWindowTest : public QObject {
     form_->lstAsioInputs->selectIndex(0);
     form_->lstAsioOutputs->selectIndex(0);
     QTest::mouseClick(form_->btnStart, Qt::LeftButton);
-    QVERIFY(logHas(*form_, QStringLiteral(". BASS ASIO Started OK."), clLime));
+    QVERIFY(gui_test::logHas(*form_, QStringLiteral(". BASS ASIO Started OK."),
+                             clLime));
 
     feeder_ = std::make_unique<SignalFeeder>(2, signedLevel);
     recorder_ = std::make_unique<Recorder>(4, 48000);  // relayed, reference

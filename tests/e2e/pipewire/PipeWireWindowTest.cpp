@@ -46,13 +46,6 @@ constexpr long kSearchFrames = 4096;
 constexpr long kGlitchesPerSecond = 1;
 constexpr long kGlitchCycles = 4;
 
-bool logHas(const TForm1 &form, const QString &text, const QColor &colour) {
-  const auto lines = gui_test::shownLines(*form.reLog);
-  return std::any_of(lines.begin(), lines.end(), [&](const auto &line) {
-    return line.text == text && line.colour == colour;
-  });
-}
-
 long redLines(const TForm1 &form) {
   const auto lines = gui_test::shownLines(*form.reLog);
   return long(std::count_if(lines.begin(), lines.end(), [](const auto &line) {
@@ -216,20 +209,20 @@ class PipeWireWindowTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(gui_test::lampCode(*form_), QStringLiteral("llr"),
                               1000);
     QVERIFY(sinceKill.elapsed() < 1000);
-    QVERIFY(logHas(*form_, stopped, clRed));
+    QVERIFY(gui_test::logHas(*form_, stopped, clRed));
     QTest::qWait(300);
     QCOMPARE(redLines(*form_), 1);
 
     // The test's own clients of the dead daemon stay open, as other
     // programs' would.
     QTest::mouseClick(form_->btnStop, Qt::LeftButton);
-    QVERIFY(logHas(*form_, QStringLiteral(". BASS closed."), clLime));
+    QVERIFY(gui_test::logHas(*form_, QStringLiteral(". BASS closed."), clLime));
     QCOMPARE(gui_test::lampCode(*form_), QStringLiteral("sss"));
     QTest::mouseClick(form_->btnStart, Qt::LeftButton);
-    QVERIFY(logHas(*form_,
-                   QStringLiteral(". BASS ASIO Init Error : .") +
-                       QString::number(BASS_ASIO_ERROR_DRIVER),
-                   clRed));
+    QVERIFY(gui_test::logHas(*form_,
+                             QStringLiteral(". BASS ASIO Init Error : .") +
+                                 QString::number(BASS_ASIO_ERROR_DRIVER),
+                             clRed));
     QCOMPARE(gui_test::lampCode(*form_), QStringLiteral("lrs"));
   }
 
@@ -244,7 +237,8 @@ class PipeWireWindowTest : public QObject {
     form_->lstAsioInputs->selectIndex(0);
     form_->lstAsioOutputs->selectIndex(0);
     QTest::mouseClick(form_->btnStart, Qt::LeftButton);
-    QVERIFY(logHas(*form_, QStringLiteral(". BASS ASIO Started OK."), clLime));
+    QVERIFY(gui_test::logHas(*form_, QStringLiteral(". BASS ASIO Started OK."),
+                             clLime));
   }
 
   // The feeder plays into Quorvel's inputs; the recorder takes Quorvel's
