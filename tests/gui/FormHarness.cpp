@@ -1,6 +1,7 @@
 #include "FormHarness.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextBlock>
@@ -10,6 +11,7 @@
 #include "AsioRelay.h"
 #include "BASS.h"
 #include "BassASIO.h"
+#include "Colours.h"
 #include "EventLog.h"
 #include "Lamp.h"
 #include "ListBox.h"
@@ -121,6 +123,13 @@ bool logHas(const TForm1 &form, const QString &text, const QColor &colour) {
   return std::any_of(lines.begin(), lines.end(), [&](const auto &line) {
     return line.text == text && line.colour == colour;
   });
+}
+
+bool startOnFirstChannels(TForm1 &form) {
+  form.lstAsioInputs->selectIndex(0);
+  form.lstAsioOutputs->selectIndex(0);
+  QTest::mouseClick(form.btnStart, Qt::LeftButton);
+  return logHas(form, QStringLiteral(". BASS ASIO Started OK."), clLime);
 }
 
 }  // namespace gui_test

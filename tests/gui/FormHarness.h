@@ -36,6 +36,9 @@ QList<LogLine> shownLines(const EventLog &log);
 QString lampCode(const TForm1 &form);
 // Whether the log shows `text` in `colour` on a line of its own.
 bool logHas(const TForm1 &form, const QString &text, const QColor &colour);
+// Selects the first input and output of the selected device and presses
+// Start, as a user would; true once the log says it started.
+bool startOnFirstChannels(TForm1 &form);
 // The four latency value labels, input first.
 QStringList latencyCaptions(const TForm1 &form);
 

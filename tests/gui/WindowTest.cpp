@@ -138,7 +138,7 @@ class WindowTest : public QObject {
     QFETCH(bool, deviceInitialised);
     auto script = device();
     script->settings = {
-        {"rate", "Sample rate", asio::Setting::Kind::figure, "48000"}};
+        {"rate", "Sample rate", asio::Setting::Kind::figure, "48000", {}}};
     FormUnderTest ui({script});
     // Stands in for the window's own modal panel.
     static int panelsShown;

@@ -100,11 +100,7 @@ class AlsaWindowTest : public QObject {
         rowOf(form_->lstAsioDevices, QString::fromUtf8(kRelayDevice));
     QVERIFY(row >= 0);
     gui_test::clickItem(form_->lstAsioDevices, row);
-    form_->lstAsioInputs->selectIndex(0);
-    form_->lstAsioOutputs->selectIndex(0);
-    QTest::mouseClick(form_->btnStart, Qt::LeftButton);
-    QVERIFY(gui_test::logHas(*form_, QStringLiteral(". BASS ASIO Started OK."),
-                             clLime));
+    QVERIFY(gui_test::startOnFirstChannels(*form_));
     QCOMPARE(form_->lblBufSize->text(), QStringLiteral("256"));
     recorder_->record();
     QVERIFY(recorder_->waitUntilFull());
@@ -160,11 +156,7 @@ class AlsaWindowTest : public QObject {
         rowOf(form_->lstAsioDevices, QString::fromUtf8(kRelayDevice));
     QVERIFY(row >= 0);
     gui_test::clickItem(form_->lstAsioDevices, row);
-    form_->lstAsioInputs->selectIndex(0);
-    form_->lstAsioOutputs->selectIndex(0);
-    QTest::mouseClick(form_->btnStart, Qt::LeftButton);
-    QVERIFY(gui_test::logHas(*form_, QStringLiteral(". BASS ASIO Started OK."),
-                             clLime));
+    QVERIFY(gui_test::startOnFirstChannels(*form_));
   }
 
   std::unique_ptr<AlsaRig> rig_;

@@ -172,11 +172,7 @@ class JackWindowTest : public QObject {
              QStringLiteral("JACK (") +
                  QString::fromStdString(server_->name()) + QStringLiteral(")"));
     QCOMPARE(form_->lstAsioDevices->selectedIndex(), 0);
-    form_->lstAsioInputs->selectIndex(0);
-    form_->lstAsioOutputs->selectIndex(0);
-    QTest::mouseClick(form_->btnStart, Qt::LeftButton);
-    QVERIFY(gui_test::logHas(*form_, QStringLiteral(". BASS ASIO Started OK."),
-                             clLime));
+    QVERIFY(gui_test::startOnFirstChannels(*form_));
 
     feeder_ = std::make_unique<SignalFeeder>(2, signedLevel);
     recorder_ = std::make_unique<Recorder>(4, 48000);  // relayed, reference

@@ -234,11 +234,7 @@ class PipeWireWindowTest : public QObject {
              QStringLiteral("PipeWire JACK (") +
                  QString::fromStdString(daemon_->name()) + QStringLiteral(")"));
     QCOMPARE(form_->lstAsioDevices->selectedIndex(), 0);
-    form_->lstAsioInputs->selectIndex(0);
-    form_->lstAsioOutputs->selectIndex(0);
-    QTest::mouseClick(form_->btnStart, Qt::LeftButton);
-    QVERIFY(gui_test::logHas(*form_, QStringLiteral(". BASS ASIO Started OK."),
-                             clLime));
+    QVERIFY(gui_test::startOnFirstChannels(*form_));
   }
 
   // The feeder plays into Quorvel's inputs; the recorder takes Quorvel's
