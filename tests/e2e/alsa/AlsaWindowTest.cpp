@@ -100,7 +100,11 @@ class AlsaWindowTest : public QObject {
         rowOf(form_->lstAsioDevices, QString::fromUtf8(kRelayDevice));
     QVERIFY(row >= 0);
     gui_test::clickItem(form_->lstAsioDevices, row);
-    QVERIFY(gui_test::startOnFirstChannels(*form_));
+    form_->lstAsioInputs->selectIndex(0);
+    form_->lstAsioOutputs->selectIndex(0);
+    QTest::mouseClick(form_->btnStart, Qt::LeftButton);
+    QVERIFY(gui_test::logHas(*form_, QStringLiteral(". BASS ASIO Started OK."),
+                             clLime));
     QCOMPARE(form_->lblBufSize->text(), QStringLiteral("256"));
     recorder_->record();
     QVERIFY(recorder_->waitUntilFull());
@@ -156,7 +160,11 @@ class AlsaWindowTest : public QObject {
         rowOf(form_->lstAsioDevices, QString::fromUtf8(kRelayDevice));
     QVERIFY(row >= 0);
     gui_test::clickItem(form_->lstAsioDevices, row);
-    QVERIFY(gui_test::startOnFirstChannels(*form_));
+    form_->lstAsioInputs->selectIndex(0);
+    form_->lstAsioOutputs->selectIndex(0);
+    QTest::mouseClick(form_->btnStart, Qt::LeftButton);
+    QVERIFY(gui_test::logHas(*form_, QStringLiteral(". BASS ASIO Started OK."),
+                             clLime));
   }
 
   std::unique_ptr<AlsaRig> rig_;
