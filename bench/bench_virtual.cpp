@@ -17,10 +17,10 @@
 
 namespace {
 
-namespace vd = asio::virtual_device;
+namespace vd = quorvel::bassasio::virtual_device;
 using quorvel::bench::runName;
 
-class SilentHandler final : public asio::CycleHandler {
+class SilentHandler final : public quorvel::bassasio::CycleHandler {
  public:
   void processCycle(int frames, const float *const *,
                     float *const *outputs) noexcept override {
@@ -32,7 +32,8 @@ class SilentHandler final : public asio::CycleHandler {
 using Settings = std::vector<std::pair<std::string, std::string>>;
 
 void cycle(benchmark::State &state, int frames, const Settings &settings) {
-  asio::VirtualDevice device(asio::VirtualPacing::manual);
+  quorvel::bassasio::VirtualDevice device(
+      quorvel::bassasio::VirtualPacing::manual);
   device.open();
   for (const auto &[id, value] : settings) device.applySetting(id, value);
   std::array<bool, vd::kInputCount> inputs;

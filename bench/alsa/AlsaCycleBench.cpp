@@ -52,7 +52,7 @@ const char *pcmFor(int frames) {
 int serverPeriodFor(int frames) { return std::min(frames, 256); }
 
 // Copies inputs to outputs, as a relay does at the least.
-class CopyHandler final : public asio::CycleHandler {
+class CopyHandler final : public quorvel::bassasio::CycleHandler {
  public:
   void processCycle(int frames, const float *const *inputs,
                     float *const *outputs) noexcept override {
@@ -67,11 +67,12 @@ void driverCycle(benchmark::State &state, int frames) {
   AlsaRig rig(serverPeriodFor(frames));
   if (!rig.ready()) return state.SkipWithError("no rig server");
   setenv("QUORVEL_ALSA_PCMS", pcmFor(frames), 1);
-  asio::DriverList devices = asio::discoverAlsaDevices();
+  quorvel::bassasio::DriverList devices =
+      quorvel::bassasio::discoverAlsaDevices();
   unsetenv("QUORVEL_ALSA_PCMS");
   if (devices.size() != 1 || !devices[0]->open())
     return state.SkipWithError("the PCM did not open");
-  asio::Driver &device = *devices[0];
+  quorvel::bassasio::Driver &device = *devices[0];
   const bool on[kChannels] = {true, true};
   double xruns = 0;
   for (auto _ : state) {
@@ -85,7 +86,7 @@ void driverCycle(benchmark::State &state, int frames) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       const double cpu = processCpuSeconds() - before;
       const long cycles = handler.cycles.load();
-      for (const asio::Setting &setting : device.settings())
+      for (const quorvel::bassasio::Setting &setting : device.settings())
         if (setting.id == "xruns") xruns += std::stod(setting.value);
       device.stop();
       rounds.push_back(cpu / double(cycles));

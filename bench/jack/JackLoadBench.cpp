@@ -129,7 +129,8 @@ double millisecondsPerCall(Action action) {
 }
 
 int listDevicesAsTheProgramDoes() {
-  asio::setDriverDiscovery({});  // the host lists once; make it list again
+  quorvel::bassasio::setDriverDiscovery(
+      {});  // the host lists once; make it list again
   BASS_ASIO_DEVICEINFO info;
   int count = 0;
   while (BASS_ASIO_GetDeviceInfo(DWORD(count), &info)) ++count;
@@ -148,8 +149,8 @@ void benchListingWithoutServer() {
             &status, none.c_str()))
       jack_client_close(c);
   });
-  const double discovery =
-      millisecondsPerCall([] { (void)asio::discoverJackDevices(); });
+  const double discovery = millisecondsPerCall(
+      [] { (void)quorvel::bassasio::discoverJackDevices(); });
   const double programListing =
       millisecondsPerCall([] { (void)listDevicesAsTheProgramDoes(); });
   unsetenv("JACK_DEFAULT_SERVER");
@@ -173,8 +174,8 @@ bool benchServerLoad() {
   const double bareOpen = millisecondsPerCall([&] {
     TestClient bare("bench");  // opens and closes a client
   });
-  const double discovery =
-      millisecondsPerCall([] { (void)asio::discoverJackDevices(); });
+  const double discovery = millisecondsPerCall(
+      [] { (void)quorvel::bassasio::discoverJackDevices(); });
   std::printf("Listing devices with a JACK server (median of %d):\n",
               kListings);
   std::printf("  bare jack_client_open and close  %7.3f ms  (baseline)\n",
@@ -193,7 +194,7 @@ bool benchServerLoad() {
       passThrough += sampleLoad(observer.handle());
     }
     {
-      asio::setDriverDiscovery({});
+      quorvel::bassasio::setDriverDiscovery({});
       Relay quorvel;
       if (!quorvel.start()) {
         std::fprintf(stderr, "the relay did not start (error %u)\n",
@@ -222,7 +223,7 @@ bool benchServerLoad() {
 
 int main() {
   // As the driver does; the bare baseline must not pay for printing either.
-  asio::jack::silenceJackMessages();
+  quorvel::bassasio::jack::silenceJackMessages();
   benchListingWithoutServer();
   return benchServerLoad() ? 0 : 1;
 }

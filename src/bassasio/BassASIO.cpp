@@ -9,7 +9,7 @@
 #include "Host.h"
 #include "HostNotifier.h"
 
-using asio::Host;
+using quorvel::bassasio::Host;
 
 namespace {
 
@@ -20,14 +20,15 @@ template <typename Result, typename Operation>
 Result guarded(Result failure, Operation operation) noexcept {
   // Stop would wait for the very cycle that calls it, and every operation
   // takes the host's lock, which an audio thread must never wait for.
-  if (asio::insideCycle() || asio::insideNotification())
-    return asio::fail(BASS_ASIO_ERROR_START, failure);
+  if (quorvel::bassasio::insideCycle() ||
+      quorvel::bassasio::insideNotification())
+    return quorvel::bassasio::fail(BASS_ASIO_ERROR_START, failure);
   try {
     return operation(Host::instance());
   } catch (const std::bad_alloc &) {
-    return asio::fail(BASS_ASIO_ERROR_MEM, failure);
+    return quorvel::bassasio::fail(BASS_ASIO_ERROR_MEM, failure);
   } catch (...) {
-    return asio::fail(BASS_ASIO_ERROR_UNKNOWN, failure);
+    return quorvel::bassasio::fail(BASS_ASIO_ERROR_UNKNOWN, failure);
   }
 }
 
@@ -87,7 +88,7 @@ BOOL BASS_ASIO_GetInfo(BASS_ASIO_INFO *info) {
 BOOL BASS_ASIO_ControlPanel(void) {
   return guarded(BOOL{0}, [](Host &host) { return host.controlPanel(); });
 }
-DWORD BASS_ASIO_ErrorGetCode(void) { return asio::lastError(); }
+DWORD BASS_ASIO_ErrorGetCode(void) { return quorvel::bassasio::lastError(); }
 BOOL BASS_ASIO_SetNotify(ASIONOTIFYPROC *proc, void *user) {
   return guarded(BOOL{0},
                  [&](Host &host) { return host.setNotify(proc, user); });

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace asio {
+namespace quorvel::bassasio {
 
 ChannelSetup::ChannelSetup(int channelCount)
     : channels_(size_t(std::max(channelCount, 0))) {}
@@ -64,4 +64,4 @@ std::vector<ChannelGroup> ChannelSetup::groups() const {
   return result;
 }
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

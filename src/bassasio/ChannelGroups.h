@@ -9,7 +9,7 @@
 #include "BassASIO.h"
 #include "SampleFormat.h"
 
-namespace asio {
+namespace quorvel::bassasio {
 
 struct ChannelGroup {
   DWORD firstChannel = 0;     // the enabled channel the others are joined to
@@ -51,4 +51,4 @@ class ChannelSetup {
   long nextJoinSequence_ = 1;
 };
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

@@ -5,7 +5,7 @@
 
 #include "Realtime.h"
 
-namespace asio {
+namespace quorvel::bassasio {
 namespace {
 
 [[gnu::tls_model("initial-exec")]] thread_local bool servingCycle = false;
@@ -99,4 +99,4 @@ void Dispatcher::silence(size_t frames,
         std::memset(target, 0, frames * sizeof(float));
 }
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

@@ -9,7 +9,7 @@
 #include "ChannelGroups.h"
 #include "Driver.h"
 
-namespace asio {
+namespace quorvel::bassasio {
 
 // True on a thread while it is inside a cycle, where the host's operations
 // must not run (Stop would wait for the cycle that calls it).
@@ -40,4 +40,4 @@ class Dispatcher final : public CycleHandler {
   std::vector<unsigned char> scratch_;
 };
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

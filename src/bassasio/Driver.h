@@ -52,7 +52,7 @@
 #include <string>
 #include <vector>
 
-namespace asio {
+namespace quorvel::bassasio {
 
 enum class Direction { input, output };
 
@@ -199,4 +199,4 @@ class Driver {
 
 using DriverList = std::vector<std::unique_ptr<Driver>>;
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

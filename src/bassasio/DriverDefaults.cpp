@@ -1,6 +1,6 @@
 #include "DriverDefaults.h"
 
-namespace asio {
+namespace quorvel::bassasio {
 
 void DriverDefaults::set(const std::string &type, const std::string &id,
                          const std::string &value) {
@@ -36,4 +36,4 @@ DriverDefaults &driverDefaults() {
   return defaults;
 }
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

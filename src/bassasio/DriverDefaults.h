@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace asio {
+namespace quorvel::bassasio {
 
 class DriverDefaults {
  public:
@@ -31,4 +31,4 @@ class DriverDefaults {
 
 DriverDefaults &driverDefaults();
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

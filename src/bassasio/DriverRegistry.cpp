@@ -9,7 +9,7 @@
 #include "AlsaDriver.h"
 #endif
 
-namespace asio {
+namespace quorvel::bassasio {
 
 namespace {
 void append(DriverList &to, DriverList more) {
@@ -33,4 +33,4 @@ void setDriverDiscovery(DriverDiscovery discovery) {
   Host::instance().setDiscovery(std::move(discovery));
 }
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

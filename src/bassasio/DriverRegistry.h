@@ -6,7 +6,7 @@
 
 #include "Driver.h"
 
-namespace asio {
+namespace quorvel::bassasio {
 
 using DriverDiscovery = std::function<DriverList()>;
 
@@ -18,4 +18,4 @@ DriverList discoverDrivers();
 // makes the host list devices again on its next call.
 void setDriverDiscovery(DriverDiscovery discovery);
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

@@ -1,6 +1,6 @@
 #include "ErrorState.h"
 
-namespace asio {
+namespace quorvel::bassasio {
 namespace {
 // Initial-exec: an audio thread's first touch must not allocate.
 [[gnu::tls_model("initial-exec")]] constinit thread_local DWORD lastErrorCode =
@@ -10,4 +10,4 @@ namespace {
 void setLastError(DWORD code) noexcept { lastErrorCode = code; }
 DWORD lastError() noexcept { return lastErrorCode; }
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

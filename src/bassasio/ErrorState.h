@@ -4,7 +4,7 @@
 
 #include "BassASIO.h"
 
-namespace asio {
+namespace quorvel::bassasio {
 
 void setLastError(DWORD code) noexcept;
 DWORD lastError() noexcept;
@@ -23,4 +23,4 @@ Result fail(DWORD code, Result failure = Result{}) noexcept {
   return failure;
 }
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

@@ -8,7 +8,7 @@
 #include "DriverDefaults.h"
 #include "ErrorState.h"
 
-namespace asio {
+namespace quorvel::bassasio {
 namespace {
 
 constexpr DWORD kKnownInitFlags = BASS_ASIO_THREAD;
@@ -376,4 +376,4 @@ BOOL Host::setPanelPresenter(ASIOPANELPROC *proc, void *user) {
   return succeed(BASS_ASIO_TRUE);
 }
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

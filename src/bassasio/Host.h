@@ -15,7 +15,7 @@
 #include "HostEvents.h"
 #include "HostNotifier.h"
 
-namespace asio {
+namespace quorvel::bassasio {
 
 class Host {
  public:
@@ -85,4 +85,4 @@ class Host {
   HostNotifier notifier_{events_};
 };
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

@@ -2,7 +2,7 @@
 
 #include "Realtime.h"
 
-namespace asio {
+namespace quorvel::bassasio {
 
 void HostEvents::deviceLost(const char *reason) noexcept QUORVEL_NONBLOCKING {
   // The first loss decides the reason; a driver may notice it twice.
@@ -39,4 +39,4 @@ const char *HostEvents::reason() const noexcept {
   return text ? text : "";
 }
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

@@ -9,7 +9,7 @@
 #include "BassASIO.h"
 #include "Driver.h"
 
-namespace asio {
+namespace quorvel::bassasio {
 
 class HostEvents final : public DriverEvents {
  public:
@@ -38,4 +38,4 @@ class HostEvents final : public DriverEvents {
   std::atomic<DWORD> xruns_{0};
 };
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-namespace asio {
+namespace quorvel::bassasio {
 namespace {
 
 // Well inside the second a user may wait to see a device stop.
@@ -69,4 +69,4 @@ void HostNotifier::loop() {
   }
 }
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

@@ -14,7 +14,7 @@
 #include "BassASIO.h"
 #include "HostEvents.h"
 
-namespace asio {
+namespace quorvel::bassasio {
 
 // True on the notifier thread while it runs the user's proc.
 bool insideNotification() noexcept;
@@ -45,4 +45,4 @@ class HostNotifier {
   pid_t threadOwner_ = 0;  // the process that started thread_
 };
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

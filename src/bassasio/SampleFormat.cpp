@@ -2,7 +2,7 @@
 
 #include "SampleConverters.h"
 
-namespace asio {
+namespace quorvel::bassasio {
 namespace {
 
 // The host's codecs are the drivers' converters at the same widths.
@@ -26,4 +26,4 @@ std::optional<SampleCodec> codecFor(DWORD format) noexcept {
   }
 }
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

@@ -8,7 +8,7 @@
 
 #include "BassASIO.h"
 
-namespace asio {
+namespace quorvel::bassasio {
 
 struct SampleCodec {
   size_t bytesPerSample;
@@ -24,4 +24,4 @@ struct SampleCodec {
 // The codec of a format, or none if the host does not take that format.
 std::optional<SampleCodec> codecFor(DWORD format) noexcept;
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

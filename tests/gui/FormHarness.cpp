@@ -25,7 +25,7 @@ std::shared_ptr<DriverScript> device(const std::string &name) {
 }
 
 void useDevices(const Scripts &scripts) {
-  asio::testing::installScriptedDevices(scripts);
+  quorvel::bassasio::testing::installScriptedDevices(scripts);
 }
 
 QList<LogLine> shownLines(const EventLog &log) {
@@ -84,7 +84,7 @@ FormUnderTest::FormUnderTest(const Scripts &scripts) {
 }
 
 FormUnderTest::FormUnderTest(DevicesFrom devices) {
-  asio::setDriverDiscovery(std::move(devices.discovery));
+  quorvel::bassasio::setDriverDiscovery(std::move(devices.discovery));
   create();
 }
 
@@ -101,7 +101,8 @@ FormUnderTest::~FormUnderTest() {
   destroy();
   // What a test may have left initialised besides the window's own.
   BASS_Free();
-  asio::setDriverDiscovery([] { return asio::DriverList{}; });
+  quorvel::bassasio::setDriverDiscovery(
+      [] { return quorvel::bassasio::DriverList{}; });
   RmsLeft.store(0);
   RmsRight.store(0);
   MonoInput.store(false);

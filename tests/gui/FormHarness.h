@@ -17,8 +17,8 @@ class ListBox;
 
 namespace gui_test {
 
-using asio::testing::DriverScript;
-using asio::testing::Scripts;
+using quorvel::bassasio::testing::DriverScript;
+using quorvel::bassasio::testing::Scripts;
 
 std::shared_ptr<DriverScript> device(const std::string &name = "Scripted");
 
@@ -63,9 +63,9 @@ class FormUnderTest {
   explicit FormUnderTest(const Scripts &scripts);
   // Over whatever devices a discovery of the test's own makes.
   struct DevicesFrom {
-    explicit DevicesFrom(asio::DriverDiscovery discovery)
+    explicit DevicesFrom(quorvel::bassasio::DriverDiscovery discovery)
         : discovery(std::move(discovery)) {}
-    asio::DriverDiscovery discovery;
+    quorvel::bassasio::DriverDiscovery discovery;
   };
   explicit FormUnderTest(DevicesFrom devices);
   ~FormUnderTest();

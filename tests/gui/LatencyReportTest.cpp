@@ -10,7 +10,7 @@
 
 using namespace gui_test;
 
-Q_DECLARE_METATYPE(asio::BufferSizes)
+Q_DECLARE_METATYPE(quorvel::bassasio::BufferSizes)
 
 class LatencyReportTest : public QObject {
   Q_OBJECT
@@ -22,14 +22,14 @@ class LatencyReportTest : public QObject {
     QTest::addColumn<double>("rate");
     QTest::addColumn<int>("inputFrames");
     QTest::addColumn<int>("outputFrames");
-    QTest::addColumn<asio::BufferSizes>("sizes");
+    QTest::addColumn<quorvel::bassasio::BufferSizes>("sizes");
     QTest::addColumn<bool>("result");
     QTest::addColumn<QStringList>("lines");  // silver, then yellow, yellow
     // -1 where the figure must stay unwritten.
     QTest::addColumn<QList<double>>("figures");
     QTest::addColumn<int>("bufferPref");
 
-    const asio::BufferSizes sizes{64, 2048, 256, -1};
+    const quorvel::bassasio::BufferSizes sizes{64, 2048, 256, -1};
     QTest::newRow("48 kHz, 256 and 512 frames")
         << 48000.0 << 256 << 512 << sizes << true
         << QStringList{QStringLiteral("Get ASIO Infos..."),
@@ -40,7 +40,8 @@ class LatencyReportTest : public QObject {
                                       "256 | Gran: -1")}
         << QList<double>{256.0 / 48.0, 512.0 / 48.0, 16.0} << 256;
     QTest::newRow("ties round away from zero")
-        << 16000.0 << 1 << 3 << asio::BufferSizes{128, 128, 128, 0} << true
+        << 16000.0 << 1 << 3 << quorvel::bassasio::BufferSizes{128, 128, 128, 0}
+        << true
         << QStringList{QStringLiteral("Get ASIO Infos..."),
                        QStringLiteral(". Input latency: 0.063 ms | Output "
                                       "latency: 0.188 ms | Total latency: "
@@ -68,7 +69,7 @@ class LatencyReportTest : public QObject {
     QFETCH(double, rate);
     QFETCH(int, inputFrames);
     QFETCH(int, outputFrames);
-    QFETCH(asio::BufferSizes, sizes);
+    QFETCH(quorvel::bassasio::BufferSizes, sizes);
     QFETCH(bool, result);
     QFETCH(QStringList, lines);
     QFETCH(QList<double>, figures);

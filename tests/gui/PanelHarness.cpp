@@ -31,8 +31,8 @@ void IsolatedSettings::store(const QString &key, const QString &value) {
   QSettings().setValue(key, value);
 }
 
-std::vector<asio::Setting> oneSettingOfEachKind() {
-  using Kind = asio::Setting::Kind;
+std::vector<quorvel::bassasio::Setting> oneSettingOfEachKind() {
+  using Kind = quorvel::bassasio::Setting::Kind;
   return {
       {"clock",
        "Clock <b>source</b>",

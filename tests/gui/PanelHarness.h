@@ -31,7 +31,7 @@ class IsolatedSettings {
 
 // clock (choice), gain (number), client-name (text), xruns (figure), in
 // that order.
-std::vector<asio::Setting> oneSettingOfEachKind();
+std::vector<quorvel::bassasio::Setting> oneSettingOfEachKind();
 
 // Runs `trigger`, and if it opens a modal dialog, hands that dialog to
 // `inspect` from inside its event loop and then closes it. Returns whether

@@ -16,7 +16,7 @@
 #include "SettingsDialog.h"
 
 using namespace gui_test;
-using asio::SettingApplied;
+using quorvel::bassasio::SettingApplied;
 
 namespace {
 

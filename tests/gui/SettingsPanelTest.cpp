@@ -17,13 +17,14 @@
 #include "SettingsDialog.h"
 
 using namespace gui_test;
-using asio::SettingApplied;
+using quorvel::bassasio::SettingApplied;
 
 namespace {
 
 // A scripted device that writes down, in order, every call the host makes
 // that matters here: values applied, the name read while listing, open.
-class CallRecordingDriver final : public asio::testing::ForwardingDriver {
+class CallRecordingDriver final
+    : public quorvel::bassasio::testing::ForwardingDriver {
  public:
   CallRecordingDriver(std::shared_ptr<DriverScript> script,
                       std::shared_ptr<QStringList> calls)
@@ -40,21 +41,21 @@ class CallRecordingDriver final : public asio::testing::ForwardingDriver {
     attachInner();
     return ForwardingDriver::open();
   }
-  asio::SettingApplied applySetting(const std::string &id,
-                                    const std::string &value) override {
+  quorvel::bassasio::SettingApplied applySetting(
+      const std::string &id, const std::string &value) override {
     calls_->append(QString::fromStdString(id + "=" + value));
     return ForwardingDriver::applySetting(id, value);
   }
 
  private:
-  asio::testing::ScriptedDriver scripted_;
+  quorvel::bassasio::testing::ScriptedDriver scripted_;
   std::shared_ptr<QStringList> calls_;
 };
 
-asio::DriverDiscovery recordingDiscovery(std::shared_ptr<DriverScript> script,
-                                         std::shared_ptr<QStringList> calls) {
+quorvel::bassasio::DriverDiscovery recordingDiscovery(
+    std::shared_ptr<DriverScript> script, std::shared_ptr<QStringList> calls) {
   return [script, calls] {
-    asio::DriverList drivers;
+    quorvel::bassasio::DriverList drivers;
     drivers.push_back(std::make_unique<CallRecordingDriver>(script, calls));
     return drivers;
   };
@@ -88,8 +89,8 @@ class SettingsPanelTest : public QObject {
  private slots:
   void initTestCase() { registerDesignFonts(); }
   // Each test is a fresh process as far as the host's stored values go.
-  void init() { asio::driverDefaults().clear(); }
-  void cleanup() { asio::driverDefaults().clear(); }
+  void init() { quorvel::bassasio::driverDefaults().clear(); }
+  void cleanup() { quorvel::bassasio::driverDefaults().clear(); }
 
   void buttonOpensTheDevicesSettings() {
     const IsolatedSettings config;
@@ -164,7 +165,7 @@ class SettingsPanelTest : public QObject {
                           QStringLiteral("gain=2.5"), QStringLiteral("name")}));
     QVERIFY(!calls->contains(QStringLiteral("client-name=rig")));
     // A driver type with no device listed keeps its values for later.
-    QCOMPARE(asio::driverDefaults().get("jack", "client-name"),
+    QCOMPARE(quorvel::bassasio::driverDefaults().get("jack", "client-name"),
              std::optional<std::string>("rig"));
   }
 
@@ -188,7 +189,7 @@ class SettingsPanelTest : public QObject {
       QCOMPARE(script->applied.size(), size_t(2));
     }
     // The next run: a new process, a new driver for the same device.
-    asio::driverDefaults().clear();
+    quorvel::bassasio::driverDefaults().clear();
     auto script = device();
     script->settings = oneSettingOfEachKind();
     auto calls = std::make_shared<QStringList>();

@@ -137,8 +137,11 @@ class WindowTest : public QObject {
   void panelButtonLogsNothing() {
     QFETCH(bool, deviceInitialised);
     auto script = device();
-    script->settings = {
-        {"rate", "Sample rate", asio::Setting::Kind::figure, "48000", {}}};
+    script->settings = {{"rate",
+                         "Sample rate",
+                         quorvel::bassasio::Setting::Kind::figure,
+                         "48000",
+                         {}}};
     FormUnderTest ui({script});
     // Stands in for the window's own modal panel.
     static int panelsShown;

@@ -23,7 +23,8 @@ namespace {
 using namespace quorvel::probe;
 
 // Hands the host a device the test keeps, to run its cycles by hand.
-class BorrowedDriver final : public asio::testing::ForwardingDriver {
+class BorrowedDriver final
+    : public quorvel::bassasio::testing::ForwardingDriver {
  public:
   using ForwardingDriver::ForwardingDriver;
   bool open() override {
@@ -39,15 +40,15 @@ constexpr int kCycles = 3 * 48000 / kFrames;
 class ProbeAudioPath : public testing::Test {
  protected:
   void SetUp() override {
-    asio::setDriverDiscovery([this] {
-      asio::DriverList devices;
+    quorvel::bassasio::setDriverDiscovery([this] {
+      quorvel::bassasio::DriverList devices;
       devices.push_back(std::make_unique<BorrowedDriver>(device_));
       return devices;
     });
   }
   void TearDown() override {
     session_.reset();
-    asio::setDriverDiscovery({});
+    quorvel::bassasio::setDriverDiscovery({});
   }
 
   bool open(std::vector<SettingAssignment> settings) {
@@ -66,7 +67,8 @@ class ProbeAudioPath : public testing::Test {
     return started;
   }
 
-  asio::VirtualDevice device_{asio::VirtualPacing::manual};
+  quorvel::bassasio::VirtualDevice device_{
+      quorvel::bassasio::VirtualPacing::manual};
   std::unique_ptr<DeviceSession> session_;
 };
 

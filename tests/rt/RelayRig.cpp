@@ -14,7 +14,8 @@ namespace {
 // Hands the host a device the rig keeps, so the rig can pace its cycles
 // whatever the host does with the driver it was given. The device's events
 // (xruns) reach the host this wrapper is attached to.
-class BorrowedDriver final : public asio::testing::ForwardingDriver {
+class BorrowedDriver final
+    : public quorvel::bassasio::testing::ForwardingDriver {
  public:
   using ForwardingDriver::ForwardingDriver;
   bool open() override {
@@ -33,8 +34,8 @@ constexpr DWORD kRelayStreamFlags = BASS_SAMPLE_FLOAT | BASS_STREAM_DECODE;
 }  // namespace
 
 RelayRig::RelayRig(RelayLayout layout) {
-  asio::setDriverDiscovery([this] {
-    asio::DriverList devices;
+  quorvel::bassasio::setDriverDiscovery([this] {
+    quorvel::bassasio::DriverList devices;
     devices.push_back(std::make_unique<BorrowedDriver>(device_));
     return devices;
   });
@@ -90,7 +91,7 @@ RelayRig::~RelayRig() {
   InputChannels = 2;
   OutputChannels = 2;
   BASS_Free();
-  asio::setDriverDiscovery({});
+  quorvel::bassasio::setDriverDiscovery({});
 }
 
 bool RelayRig::setDeviceSetting(const char *id, const char *value) {

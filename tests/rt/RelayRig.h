@@ -34,7 +34,8 @@ class RelayRig {
  private:
   bool start(RelayLayout layout);
 
-  asio::VirtualDevice device_{asio::VirtualPacing::manual};
+  quorvel::bassasio::VirtualDevice device_{
+      quorvel::bassasio::VirtualPacing::manual};
   bool started_ = false;
 };
 

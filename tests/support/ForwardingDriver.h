@@ -4,7 +4,7 @@
 
 #include "Driver.h"
 
-namespace asio::testing {
+namespace quorvel::bassasio::testing {
 
 class ForwardingDriver : public Driver {
  public:
@@ -50,4 +50,4 @@ class ForwardingDriver : public Driver {
   Driver &inner_;
 };
 
-}  // namespace asio::testing
+}  // namespace quorvel::bassasio::testing

@@ -7,7 +7,7 @@
 
 #include "Driver.h"
 
-namespace asio::testing {
+namespace quorvel::bassasio::testing {
 
 class RecordedEvents final : public DriverEvents {
  public:
@@ -38,4 +38,4 @@ class RecordedEvents final : public DriverEvents {
   std::atomic<std::chrono::steady_clock::rep> lostAtTicks{0};
 };
 
-}  // namespace asio::testing
+}  // namespace quorvel::bassasio::testing

@@ -9,7 +9,7 @@
 #include "DriverRegistry.h"
 #include "ScriptedDriver.h"
 
-namespace asio::testing {
+namespace quorvel::bassasio::testing {
 
 using Scripts = std::vector<std::shared_ptr<DriverScript>>;
 
@@ -29,4 +29,4 @@ inline void installScriptedDevices(
       });
 }
 
-}  // namespace asio::testing
+}  // namespace quorvel::bassasio::testing

@@ -11,7 +11,7 @@
 
 #include "Driver.h"
 
-namespace asio::testing {
+namespace quorvel::bassasio::testing {
 
 // What a scripted driver answers; shared so a test can read what the host
 // asked for after the driver has been handed over.
@@ -155,4 +155,4 @@ class ScriptedDriver final : public Driver {
   std::thread worker_;
 };
 
-}  // namespace asio::testing
+}  // namespace quorvel::bassasio::testing

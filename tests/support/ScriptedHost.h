@@ -10,7 +10,7 @@
 #include "BassASIO.h"
 #include "ScriptedDevices.h"
 
-namespace asio::testing {
+namespace quorvel::bassasio::testing {
 
 class ScriptedHost : public ::testing::Test {
  protected:
@@ -35,4 +35,4 @@ class ScriptedHost : public ::testing::Test {
   std::vector<ScriptedDriver *> drivers_;
 };
 
-}  // namespace asio::testing
+}  // namespace quorvel::bassasio::testing

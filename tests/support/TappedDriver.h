@@ -10,7 +10,7 @@
 
 #include "ForwardingDriver.h"
 
-namespace asio::testing {
+namespace quorvel::bassasio::testing {
 
 class TappedDriver final : public ForwardingDriver, private CycleHandler {
  public:
@@ -79,4 +79,4 @@ class TappedDriver final : public ForwardingDriver, private CycleHandler {
   std::atomic<size_t> kept_{0};
 };
 
-}  // namespace asio::testing
+}  // namespace quorvel::bassasio::testing

@@ -17,35 +17,38 @@
 
 namespace quorvel::testing {
 
-inline asio::DriverList listAlsa(const std::string &pcms) {
+inline quorvel::bassasio::DriverList listAlsa(const std::string &pcms) {
   installRigConfiguration();
   setenv("QUORVEL_ALSA_PCMS", pcms.c_str(), 1);
-  asio::DriverList devices = asio::discoverAlsaDevices();
+  quorvel::bassasio::DriverList devices =
+      quorvel::bassasio::discoverAlsaDevices();
   unsetenv("QUORVEL_ALSA_PCMS");
   return devices;
 }
 
 // The one device the rig's PCM `pcm` is listed as (the machine has no
 // sound card, so nothing else is listed).
-inline std::unique_ptr<asio::alsa::AlsaDevice> alsaDevice(
+inline std::unique_ptr<quorvel::bassasio::alsa::AlsaDevice> alsaDevice(
     const std::string &pcm) {
-  asio::DriverList devices = listAlsa(pcm);
+  quorvel::bassasio::DriverList devices = listAlsa(pcm);
   if (devices.size() != 1) return nullptr;
-  return std::unique_ptr<asio::alsa::AlsaDevice>(
-      static_cast<asio::alsa::AlsaDevice *>(devices[0].release()));
+  return std::unique_ptr<quorvel::bassasio::alsa::AlsaDevice>(
+      static_cast<quorvel::bassasio::alsa::AlsaDevice *>(devices[0].release()));
 }
 
 // Every channel of both directions.
 struct AllChannels {
-  explicit AllChannels(const asio::Driver &device)
-      : inputCount(std::size_t(device.channelCount(asio::Direction::input))),
-        outputCount(std::size_t(device.channelCount(asio::Direction::output))),
+  explicit AllChannels(const quorvel::bassasio::Driver &device)
+      : inputCount(std::size_t(
+            device.channelCount(quorvel::bassasio::Direction::input))),
+        outputCount(std::size_t(
+            device.channelCount(quorvel::bassasio::Direction::output))),
         inputs(new bool[inputCount + 1]),
         outputs(new bool[outputCount + 1]) {
     std::fill_n(inputs.get(), inputCount, true);
     std::fill_n(outputs.get(), outputCount, true);
   }
-  asio::StreamRequest request(int frames) const {
+  quorvel::bassasio::StreamRequest request(int frames) const {
     return {frames, {inputs.get(), inputCount}, {outputs.get(), outputCount}};
   }
   std::size_t inputCount, outputCount;
@@ -53,9 +56,10 @@ struct AllChannels {
 };
 
 // The sum the driver reports for a start at `frames`.
-inline long reportedRoundTrip(const asio::Driver &device, int frames) {
-  return device.latency(asio::Direction::input, frames) +
-         device.latency(asio::Direction::output, frames);
+inline long reportedRoundTrip(const quorvel::bassasio::Driver &device,
+                              int frames) {
+  return device.latency(quorvel::bassasio::Direction::input, frames) +
+         device.latency(quorvel::bassasio::Direction::output, frames);
 }
 
 }  // namespace quorvel::testing

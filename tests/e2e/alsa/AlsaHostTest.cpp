@@ -56,7 +56,7 @@ class AlsaHostTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(rig_.ready());
     BASS_ASIO_SetDriverDefault("alsa", "pcms", "rig_hw,rig_hw_plug");
-    asio::setDriverDiscovery({});
+    quorvel::bassasio::setDriverDiscovery({});
     BASS_ASIO_SetNotify(countNotes, nullptr);
     lostNotes = xrunNotes = 0;
     calls = 0;
@@ -65,7 +65,7 @@ class AlsaHostTest : public ::testing::Test {
     BASS_ASIO_Free();
     BASS_ASIO_SetNotify(nullptr, nullptr);
     BASS_ASIO_SetDriverDefault("alsa", "pcms", "");
-    asio::setDriverDiscovery({});
+    quorvel::bassasio::setDriverDiscovery({});
   }
   bool startFirstOutput() {
     return BASS_ASIO_Init(1, BASS_ASIO_THREAD) &&

@@ -15,7 +15,7 @@
 namespace quorvel::testing {
 namespace {
 
-using asio::Direction;
+using quorvel::bassasio::Direction;
 using namespace std::chrono_literals;
 
 constexpr std::size_t kCapacity = 48000 * 4;
@@ -29,7 +29,7 @@ TEST(AlsaListing, NamedPcmsByTheirDescriptionInTheOrderNamedOpeningNone) {
   // print, and take longer.
   setenv("JACK_DEFAULT_SERVER", "quorvel-alsa-listing-none", 1);
   StderrCapture stderrCapture;
-  asio::DriverList devices =
+  quorvel::bassasio::DriverList devices =
       listAlsa("rig_hw_plug, rig_hw,rig_hw_noalign,rig_play,rig_rec");
   EXPECT_EQ(stderrCapture.text(), "");
   unsetenv("JACK_DEFAULT_SERVER");
@@ -76,7 +76,7 @@ TEST_F(AlsaRigTest, FiguresFollowTheDeviceConstraints) {
   EXPECT_EQ(device->channelName(Direction::output, 3), "Playback 4");
   EXPECT_EQ(device->sampleRate(), kRigRate);
   // The plug-in takes multiples of the server's period only.
-  const asio::BufferSizes sizes = device->bufferSizes();
+  const quorvel::bassasio::BufferSizes sizes = device->bufferSizes();
   EXPECT_EQ(sizes.minimum, kRigPeriod);
   EXPECT_EQ(sizes.granularity, kRigPeriod);
   EXPECT_EQ(sizes.preferred, kRigPeriod);
@@ -89,7 +89,7 @@ TEST_F(AlsaRigTest, UnalignedPcmOffersEverySizeFromSixteen) {
   auto device = alsaDevice("rig_hw_noalign");
   ASSERT_NE(device, nullptr);
   ASSERT_TRUE(device->open());
-  const asio::BufferSizes sizes = device->bufferSizes();
+  const quorvel::bassasio::BufferSizes sizes = device->bufferSizes();
   EXPECT_EQ(sizes.minimum, 16);
   EXPECT_EQ(sizes.granularity, 1);
 }
@@ -105,7 +105,7 @@ TEST_F(AlsaRigTest, OneDirectionPcmsHaveNoChannelsTheOtherWay) {
   EXPECT_EQ(recording->channelCount(Direction::input), 2);
   EXPECT_EQ(recording->channelCount(Direction::output), 0);
   // Each direction alone paces its own cycles.
-  for (asio::Driver *device : {playing.get(), recording.get()}) {
+  for (quorvel::bassasio::Driver *device : {playing.get(), recording.get()}) {
     LoopRecorder recorder(0, kCapacity);
     AllChannels channels(*device);
     ASSERT_TRUE(device->start(channels.request(kRigPeriod), recorder));
@@ -134,8 +134,9 @@ void PrintTo(const LoopCase &c, std::ostream *os) {
 
 class AlsaLoopTest : public ::testing::TestWithParam<LoopCase> {};
 
-std::string figure(const asio::Driver &device, const std::string &id) {
-  for (const asio::Setting &setting : device.settings())
+std::string figure(const quorvel::bassasio::Driver &device,
+                   const std::string &id) {
+  for (const quorvel::bassasio::Setting &setting : device.settings())
     if (setting.id == id) return setting.value;
   return "(no such setting)";
 }
@@ -147,11 +148,11 @@ TEST_P(AlsaLoopTest, EveryFrameReturnsAfterTheReportedLatencyPlusTheLoop) {
   auto device = alsaDevice(c.pcm);
   ASSERT_NE(device, nullptr);
   EXPECT_EQ(device->applySetting("format", c.format),
-            asio::SettingApplied::now);
+            quorvel::bassasio::SettingApplied::now);
   EXPECT_EQ(device->applySetting("access", c.access),
-            asio::SettingApplied::now);
+            quorvel::bassasio::SettingApplied::now);
   ASSERT_TRUE(device->open());
-  asio::testing::RecordedEvents events;
+  quorvel::bassasio::testing::RecordedEvents events;
   device->attach(events);
   LoopRecorder recorder(2, kCapacity);
   AllChannels channels(*device);
@@ -198,7 +199,7 @@ TEST_F(AlsaRigTest, AStalledCycleIsAnXrunRecoveredWithBothStreamsAligned) {
   auto device = alsaDevice("rig_hw");
   ASSERT_NE(device, nullptr);
   ASSERT_TRUE(device->open());
-  asio::testing::RecordedEvents events;
+  quorvel::bassasio::testing::RecordedEvents events;
   device->attach(events);
   LoopRecorder recorder(2, kCapacity);
   AllChannels channels(*device);
@@ -225,7 +226,7 @@ TEST_F(AlsaRigTest, AServerKilledMidRelayIsALostDeviceWithinASecond) {
   auto device = alsaDevice("rig_hw");
   ASSERT_NE(device, nullptr);
   ASSERT_TRUE(device->open());
-  asio::testing::RecordedEvents events;
+  quorvel::bassasio::testing::RecordedEvents events;
   device->attach(events);
   LoopRecorder recorder(2, kCapacity);
   AllChannels channels(*device);

@@ -69,7 +69,7 @@ class AlsaWindowTest : public QObject {
     for (int k = 0; k < 2; ++k)
       QVERIFY(feeder_->connect(feeder_->output(k), recorder_->input(k + 2)));
     setenv("QUORVEL_ALSA_PCMS", "rig_relay", 1);
-    asio::setDriverDiscovery({});  // lists the devices afresh
+    quorvel::bassasio::setDriverDiscovery({});  // lists the devices afresh
     form_ = std::make_unique<TForm1>();
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));

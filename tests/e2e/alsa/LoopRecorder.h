@@ -17,7 +17,7 @@ namespace quorvel::testing {
 // Never zero, a multiple of 1/32768, repeating after 30000 frames.
 float loopSignal(int channel, long frame);
 
-class LoopRecorder final : public asio::CycleHandler {
+class LoopRecorder final : public quorvel::bassasio::CycleHandler {
  public:
   LoopRecorder(int channels, std::size_t capacityFrames);
 

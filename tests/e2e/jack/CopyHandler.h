@@ -15,7 +15,7 @@
 
 namespace quorvel::testing {
 
-class CopyHandler final : public asio::CycleHandler {
+class CopyHandler final : public quorvel::bassasio::CycleHandler {
  public:
   // `routes`: (input channel, output channel) pairs; the channels they name
   // are the active ones.
@@ -33,7 +33,7 @@ class CopyHandler final : public asio::CycleHandler {
     }
   }
 
-  asio::StreamRequest request() const {
+  quorvel::bassasio::StreamRequest request() const {
     return {frames_, std::span<const bool>(activeInputs_.get(), inputCount_),
             std::span<const bool>(activeOutputs_.get(), outputCount_)};
   }

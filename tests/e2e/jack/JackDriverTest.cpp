@@ -15,7 +15,7 @@
 
 namespace {
 
-using asio::Direction;
+using quorvel::bassasio::Direction;
 using quorvel::testing::CopyHandler;
 using quorvel::testing::countingSignal;
 using quorvel::testing::eventually;
@@ -30,8 +30,9 @@ using ::testing::UnorderedElementsAre;
 
 constexpr int kFrames = 256;  // the server's period
 
-std::unique_ptr<asio::Driver> onlyJackDevice() {
-  asio::DriverList devices = asio::discoverJackDevices();
+std::unique_ptr<quorvel::bassasio::Driver> onlyJackDevice() {
+  quorvel::bassasio::DriverList devices =
+      quorvel::bassasio::discoverJackDevices();
   if (devices.size() != 1) return nullptr;
   return std::move(devices.front());
 }
@@ -80,7 +81,7 @@ class JackDriverTest : public ::testing::Test {
   // new server is reachable only once every client of a dead one is closed.
   std::unique_ptr<TestClient> observer_ =
       std::make_unique<TestClient>("observer");
-  std::unique_ptr<asio::Driver> device_;  // closes first
+  std::unique_ptr<quorvel::bassasio::Driver> device_;  // closes first
 };
 
 TEST_F(JackDriverTest, IsListedOnceUnderTheServersName) {
@@ -154,7 +155,7 @@ TEST_F(JackDriverTest, NoCycleReachesTheHandlerAfterStopAndItStartsAgain) {
 // at the size it comes in, the figures follow, and the change is reported
 // as a reset (the device still runs).
 TEST_F(JackDriverTest, ServerBufferSizeChangeKeepsTheRelayGoing) {
-  asio::testing::RecordedEvents events;
+  quorvel::bassasio::testing::RecordedEvents events;
   device_->attach(events);
   CopyHandler &handler = makeHandler({{0, 0}});
   SignalFeeder feeder(1, countingSignal);
@@ -201,7 +202,7 @@ TEST_F(JackDriverTest, ServerBufferSizeChangeKeepsTheRelayGoing) {
 // The panel's buffer size goes to the server at once; the relay goes on.
 TEST_F(JackDriverTest, BufferSizeSettingResizesTheServer) {
   const auto valueOf = [&](const std::string &id) {
-    for (const asio::Setting &s : device_->settings())
+    for (const quorvel::bassasio::Setting &s : device_->settings())
       if (s.id == id) return s.value;
     return std::string("<missing>");
   };
@@ -210,12 +211,12 @@ TEST_F(JackDriverTest, BufferSizeSettingResizesTheServer) {
   EXPECT_EQ(valueOf("server"), server_.name());
   for (const char *bad : {"100", "8192", "8", "", "256x", "-256"})
     EXPECT_EQ(device_->applySetting("buffer-size", bad),
-              asio::SettingApplied::refused)
+              quorvel::bassasio::SettingApplied::refused)
         << bad;
   EXPECT_EQ(device_->applySetting("rate", "44100"),
-            asio::SettingApplied::refused);
+            quorvel::bassasio::SettingApplied::refused);
   EXPECT_EQ(device_->applySetting("buffer-size", "512"),
-            asio::SettingApplied::now);
+            quorvel::bassasio::SettingApplied::now);
   EXPECT_TRUE(eventually(
       [&] { return jack_get_buffer_size(observer_->handle()) == 512; }));
   EXPECT_EQ(valueOf("buffer-size"), "512");
@@ -226,9 +227,9 @@ TEST_F(JackDriverTest, NoClientOpensWhileOneOfADeadServerIsStillOpen) {
   server_.kill();
   // A new client now would run on the dead server's memory in libjack.
   ASSERT_TRUE(server_.restart(JackServerProcess::Probe::fromAnotherProcess));
-  EXPECT_TRUE(asio::discoverJackDevices().empty());
+  EXPECT_TRUE(quorvel::bassasio::discoverJackDevices().empty());
   device_->close();
-  EXPECT_EQ(asio::discoverJackDevices().size(), 1u);
+  EXPECT_EQ(quorvel::bassasio::discoverJackDevices().size(), 1u);
   EXPECT_TRUE(device_->open());
 }
 
@@ -242,7 +243,7 @@ class JackDriverFiguresTest
 TEST_P(JackDriverFiguresTest, ChannelsRateBufferAndLatencyFollowTheServer) {
   const JackServerOptions options = GetParam();
   ASSERT_TRUE(server_.ready());
-  std::unique_ptr<asio::Driver> device = onlyJackDevice();
+  std::unique_ptr<quorvel::bassasio::Driver> device = onlyJackDevice();
   ASSERT_NE(device, nullptr);
   ASSERT_TRUE(device->open());
 
@@ -256,7 +257,7 @@ TEST_P(JackDriverFiguresTest, ChannelsRateBufferAndLatencyFollowTheServer) {
               "playback_" + std::to_string(c + 1));
 
   EXPECT_EQ(device->sampleRate(), double(options.rate));
-  const asio::BufferSizes sizes = device->bufferSizes();
+  const quorvel::bassasio::BufferSizes sizes = device->bufferSizes();
   EXPECT_EQ(sizes.minimum, options.period);
   EXPECT_EQ(sizes.maximum, options.period);
   EXPECT_EQ(sizes.preferred, options.period);

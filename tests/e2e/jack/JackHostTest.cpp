@@ -47,11 +47,11 @@ class JackHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server_.ready());
-    asio::setDriverDiscovery({});
+    quorvel::bassasio::setDriverDiscovery({});
   }
   void TearDown() override {
     BASS_ASIO_Free();
-    asio::setDriverDiscovery({});
+    quorvel::bassasio::setDriverDiscovery({});
   }
 
   JackServerProcess server_;
@@ -110,7 +110,7 @@ TEST_F(JackHostTest, AfterTheServerDiedStopAndFreeWorkAndInitFails) {
 
 TEST(JackHostWithoutServer, ListsOnlyTheVirtualDevice) {
   setenv("JACK_DEFAULT_SERVER", "quorvel-test-none", 1);
-  asio::setDriverDiscovery({});
+  quorvel::bassasio::setDriverDiscovery({});
   EXPECT_EQ(deviceName(0), kVirtualDevice);
   EXPECT_EQ(deviceName(1), "<none>");
   unsetenv("JACK_DEFAULT_SERVER");

@@ -45,7 +45,7 @@ TEST(JackWithoutServer, ListsNothingPrintsNothingAndStartsNoServer) {
   quorvel::testing::JackServerLifeLock quiet;
   const std::string printed = stderrOf([&] {
     for (int attempt = 0; attempt < 3; ++attempt)
-      listed = asio::discoverJackDevices().size();
+      listed = quorvel::bassasio::discoverJackDevices().size();
   });
   EXPECT_EQ(listed, 0u);
   EXPECT_EQ(printed, "");

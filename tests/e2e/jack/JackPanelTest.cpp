@@ -56,10 +56,10 @@ class JackPanelTest : public QObject {
   void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
   void init() {
-    asio::driverDefaults().clear();
+    quorvel::bassasio::driverDefaults().clear();
     server_ = std::make_unique<JackServerProcess>();
     QVERIFY(server_->ready());
-    asio::setDriverDiscovery({});  // lists the devices afresh
+    quorvel::bassasio::setDriverDiscovery({});  // lists the devices afresh
     form_ = std::make_unique<TForm1>();
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
@@ -69,7 +69,7 @@ class JackPanelTest : public QObject {
     form_.reset();  // its Stop sequence closes the device
     BASS_Free();
     server_.reset();
-    asio::driverDefaults().clear();
+    quorvel::bassasio::driverDefaults().clear();
   }
 
   void bufferSizeChosenInThePanelReachesTheServer() {

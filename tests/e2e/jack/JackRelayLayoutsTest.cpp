@@ -85,7 +85,7 @@ class JackRelayLayoutsTest : public QObject {
     QFETCH(Layout, layout);
     JackServerProcess server(layout.server);
     QVERIFY(server.ready());
-    asio::setDriverDiscovery({});  // lists this server afresh
+    quorvel::bassasio::setDriverDiscovery({});  // lists this server afresh
     auto form = std::make_unique<TForm1>();
     QCOMPARE(form->lstAsioInputs->selectedIndex(), 0);
     QCOMPARE(form->lstAsioOutputs->selectedIndex(), 0);

@@ -65,7 +65,7 @@ class JackWindowTest : public QObject {
   void init() {
     server_ = std::make_unique<JackServerProcess>();
     QVERIFY(server_->ready());
-    asio::setDriverDiscovery({});  // lists the devices afresh
+    quorvel::bassasio::setDriverDiscovery({});  // lists the devices afresh
     form_ = std::make_unique<TForm1>();
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));

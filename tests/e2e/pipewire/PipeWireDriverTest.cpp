@@ -29,7 +29,8 @@ class PipeWireDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(daemon_.ready()) << daemon_.log();
-    asio::DriverList devices = asio::discoverJackDevices();
+    quorvel::bassasio::DriverList devices =
+        quorvel::bassasio::discoverJackDevices();
     ASSERT_EQ(devices.size(), 1u);
     device_ = std::move(devices.front());
     EXPECT_EQ(device_->name(), "PipeWire JACK (" + daemon_.name() + ")");
@@ -38,9 +39,9 @@ class PipeWireDriverTest : public ::testing::Test {
   }
 
   PipeWireDaemon daemon_;
-  asio::testing::RecordedEvents events_;
+  quorvel::bassasio::testing::RecordedEvents events_;
   CopyHandler handler_{2, 2, {{0, 0}, {1, 1}}, kQuantum};
-  std::unique_ptr<asio::Driver> device_;  // stops and closes first
+  std::unique_ptr<quorvel::bassasio::Driver> device_;  // stops and closes first
 };
 
 // PipeWire's libjack tells of a lost daemon through the plain shutdown

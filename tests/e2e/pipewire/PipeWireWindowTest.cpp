@@ -81,7 +81,7 @@ class PipeWireWindowTest : public QObject {
     daemon_ = std::make_unique<PipeWireDaemon>();
     QVERIFY2(daemon_->ready(),
              qPrintable(QString::fromStdString(daemon_->log())));
-    asio::setDriverDiscovery({});  // lists this daemon afresh
+    quorvel::bassasio::setDriverDiscovery({});  // lists this daemon afresh
     form_ = std::make_unique<TForm1>();
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));

@@ -17,7 +17,7 @@
 #include "VirtualDevice.h"
 #include "fmMain.h"
 
-using asio::testing::TappedDriver;
+using quorvel::bassasio::testing::TappedDriver;
 
 namespace {
 
@@ -36,19 +36,20 @@ class VirtualRelayTest : public QObject {
  private slots:
   void init() {
     tap_ = nullptr;
-    asio::setDriverDiscovery([this] {
+    quorvel::bassasio::setDriverDiscovery([this] {
       auto tapped = std::make_unique<TappedDriver>(
-          asio::makeVirtualDevice(asio::VirtualPacing::realTime),
+          quorvel::bassasio::makeVirtualDevice(
+              quorvel::bassasio::VirtualPacing::realTime),
           std::vector<int>{kToneLeft, kToneRight, kLoopLeft, kLoopRight},
           std::vector<int>{0, 1}, kKeptFrames);
       tap_ = tapped.get();
-      asio::DriverList list;
+      quorvel::bassasio::DriverList list;
       list.push_back(std::move(tapped));
       return list;
     });
   }
 
-  void cleanup() { asio::setDriverDiscovery(nullptr); }
+  void cleanup() { quorvel::bassasio::setDriverDiscovery(nullptr); }
 
   void relaysTheToneSampleForSample_data() {
     QTest::addColumn<bool>("mono");

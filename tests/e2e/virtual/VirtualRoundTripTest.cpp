@@ -12,14 +12,14 @@
 
 namespace {
 
-namespace vd = asio::virtual_device;
+namespace vd = quorvel::bassasio::virtual_device;
 using quorvel::measure::Polarity;
 using quorvel::measure::RoundTripProbe;
 using quorvel::measure::RoundTripResult;
 using quorvel::measure::RoundTripStatus;
 
 // Plays the probe's signal on output 0 and listens on its loopback input.
-class MeterHandler final : public asio::CycleHandler {
+class MeterHandler final : public quorvel::bassasio::CycleHandler {
  public:
   void processCycle(int frames, const float *const *inputs,
                     float *const *outputs) noexcept override {
@@ -46,14 +46,15 @@ class VirtualRoundTrip : public ::testing::TestWithParam<MeterCase> {};
 TEST_P(VirtualRoundTrip, TheMeterFindsTheUnreportedDelay) {
   const MeterCase c = GetParam();
   constexpr int kFrames = 256;
-  asio::VirtualDevice device(asio::VirtualPacing::manual);
+  quorvel::bassasio::VirtualDevice device(
+      quorvel::bassasio::VirtualPacing::manual);
   ASSERT_TRUE(device.open());
   ASSERT_EQ(device.applySetting("loopback-delay", c.extraDelay),
-            asio::SettingApplied::now);
+            quorvel::bassasio::SettingApplied::now);
   ASSERT_EQ(device.applySetting("loopback-polarity", c.polarity),
-            asio::SettingApplied::now);
+            quorvel::bassasio::SettingApplied::now);
   ASSERT_EQ(device.applySetting("loopback-noise", c.noise),
-            asio::SettingApplied::now);
+            quorvel::bassasio::SettingApplied::now);
 
   MeterHandler handler;
   ASSERT_TRUE(handler.probe.prepare(device.sampleRate()));
@@ -74,8 +75,9 @@ TEST_P(VirtualRoundTrip, TheMeterFindsTheUnreportedDelay) {
 
   ASSERT_EQ(result.status, RoundTripStatus::ok) << toString(result.status);
   ASSERT_TRUE(result.hasFigure);
-  const double reported = device.latency(asio::Direction::input, kFrames) +
-                          device.latency(asio::Direction::output, kFrames);
+  const double reported =
+      device.latency(quorvel::bassasio::Direction::input, kFrames) +
+      device.latency(quorvel::bassasio::Direction::output, kFrames);
   EXPECT_NEAR(result.frames, reported + c.extraFrames, c.tolerance);
   EXPECT_EQ(result.polarity, std::string(c.polarity) == "inverted"
                                  ? Polarity::inverted

@@ -26,7 +26,8 @@ inline bool validFormat(DWORD format) {
          format == BASS_ASIO_FORMAT_FLOAT;
 }
 // Whether a driver that lists these sizes may be asked for `frames`.
-inline bool withinSizes(const asio::BufferSizes &sizes, int frames) {
+inline bool withinSizes(const quorvel::bassasio::BufferSizes &sizes,
+                        int frames) {
   if (frames < sizes.minimum || frames > sizes.maximum) return false;
   if (sizes.granularity == -1) return (frames & (frames - 1)) == 0;
   if (sizes.granularity > 0)

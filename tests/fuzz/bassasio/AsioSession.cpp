@@ -90,7 +90,7 @@ void AsioSession::step() {
   }
 }
 
-const asio::testing::DriverScript *AsioSession::script() {
+const quorvel::bassasio::testing::DriverScript *AsioSession::script() {
   return initialised() ? device().script.get() : nullptr;
 }
 
@@ -323,7 +323,7 @@ void AsioSession::postEvents() {
     if (devices_[i].scripted() && devices_[i].script->events)
       opened.push_back(&devices_[i]);
   if (opened.empty()) return;
-  asio::DriverEvents &events =
+  quorvel::bassasio::DriverEvents &events =
       *opened[in_.below(DWORD(opened.size()))]->script->events;
   switch (in_.below(3)) {
     case 0:
@@ -355,7 +355,7 @@ void AsioSession::finish() {
   BASS_ASIO_SetNotify(nullptr, nullptr);
   BASS_ASIO_SetPanelPresenter(nullptr, nullptr);
   devices_.uninstall();
-  asio::driverDefaults().clear();
+  quorvel::bassasio::driverDefaults().clear();
 }
 
 }  // namespace quorvel::fuzz

@@ -40,7 +40,7 @@ class AsioSession {
 
   // Devices and state.
   void step();  // one call, chosen by the input
-  const asio::testing::DriverScript *script();
+  const quorvel::bassasio::testing::DriverScript *script();
   std::size_t channelCount(bool input) const;
   DWORD pickChannel(bool input);
   // What the host answers for the channel arguments of a change; OK if the

@@ -44,7 +44,7 @@ void AsioSession::settingGetInfo() {
   FUZZ_EXPECT(terminated(info.value, sizeof info.value));
   FUZZ_EXPECT(info.kind <= BASS_ASIO_SETTING_FIGURE);
   if (const auto *s = script()) {
-    const asio::Setting &setting = s->settings[index];
+    const quorvel::bassasio::Setting &setting = s->settings[index];
     FUZZ_EXPECT(info.choices == setting.choices.size());
     FUZZ_EXPECT(setting.id.compare(0, std::string::npos, info.id) == 0 ||
                 setting.id.size() >= sizeof info.id);

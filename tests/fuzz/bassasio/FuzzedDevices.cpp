@@ -7,10 +7,10 @@
 namespace quorvel::fuzz {
 namespace {
 
-using asio::BufferSizes;
-using asio::Setting;
-using asio::SettingApplied;
-using asio::testing::DriverScript;
+using quorvel::bassasio::BufferSizes;
+using quorvel::bassasio::Setting;
+using quorvel::bassasio::SettingApplied;
+using quorvel::bassasio::testing::DriverScript;
 
 int pickFrames(FuzzInput &in) {
   static const int kFrames[] = {-1,
@@ -86,10 +86,11 @@ std::shared_ptr<DriverScript> pickScript(FuzzInput &in) {
 void FuzzedDevice::runCycles(int count) {
   if (!driver) return;
   if (!scripted()) {
-    static_cast<asio::VirtualDevice *>(driver)->runCycles(count);
+    static_cast<quorvel::bassasio::VirtualDevice *>(driver)->runCycles(count);
     return;
   }
-  auto *scriptedDriver = static_cast<asio::testing::ScriptedDriver *>(driver);
+  auto *scriptedDriver =
+      static_cast<quorvel::bassasio::testing::ScriptedDriver *>(driver);
   for (int i = 0; i < count && script->running; ++i) scriptedDriver->runCycle();
 }
 
@@ -99,17 +100,18 @@ void FuzzedDevices::install(FuzzInput &in) {
     if (in.flag()) {
       device.script = pickScript(in);
     } else {
-      device.pacing = in.flag() ? asio::VirtualPacing::manual
-                                : asio::VirtualPacing::freeRunning;
+      device.pacing = in.flag() ? quorvel::bassasio::VirtualPacing::manual
+                                : quorvel::bassasio::VirtualPacing::freeRunning;
     }
   }
-  asio::setDriverDiscovery([this] {
-    asio::DriverList list;
+  quorvel::bassasio::setDriverDiscovery([this] {
+    quorvel::bassasio::DriverList list;
     for (FuzzedDevice &device : devices_) {
       list.push_back(
           device.scripted()
-              ? std::make_unique<asio::testing::ScriptedDriver>(device.script)
-              : asio::makeVirtualDevice(device.pacing));
+              ? std::make_unique<quorvel::bassasio::testing::ScriptedDriver>(
+                    device.script)
+              : quorvel::bassasio::makeVirtualDevice(device.pacing));
       device.driver = list.back().get();
     }
     return list;
@@ -117,7 +119,7 @@ void FuzzedDevices::install(FuzzInput &in) {
 }
 
 void FuzzedDevices::uninstall() {
-  asio::setDriverDiscovery(nullptr);
+  quorvel::bassasio::setDriverDiscovery(nullptr);
   devices_.clear();
 }
 

@@ -14,16 +14,17 @@ namespace quorvel::fuzz {
 
 struct FuzzedDevice {
   // Set for a scripted device, null for a virtual one.
-  std::shared_ptr<asio::testing::DriverScript> script;
-  asio::VirtualPacing pacing = asio::VirtualPacing::manual;
+  std::shared_ptr<quorvel::bassasio::testing::DriverScript> script;
+  quorvel::bassasio::VirtualPacing pacing =
+      quorvel::bassasio::VirtualPacing::manual;
   // Valid once the host has listed the devices, until they are replaced.
-  asio::Driver *driver = nullptr;
+  quorvel::bassasio::Driver *driver = nullptr;
 
   bool scripted() const { return script != nullptr; }
   // Whether cycles run only when the fuzzer runs them, on its own thread.
   bool manual() const {
     return scripted() ? !script->freeRunning
-                      : pacing == asio::VirtualPacing::manual;
+                      : pacing == quorvel::bassasio::VirtualPacing::manual;
   }
   // Runs up to `count` cycles of a started device with manual cycles.
   void runCycles(int count);

@@ -14,7 +14,7 @@ extern "C" const char *__lsan_default_suppressions() {
   return "leak:libasound.so.2\n";
 }
 
-namespace asio::alsa {
+namespace quorvel::bassasio::alsa {
 namespace {
 
 // The system's configuration, plus a null PCM with a channel map.
@@ -60,4 +60,4 @@ TEST(AlsaNullDevice, ChannelsNamedFromTheChannelMapElseNumbered) {
 }
 
 }  // namespace
-}  // namespace asio::alsa
+}  // namespace quorvel::bassasio::alsa

@@ -4,7 +4,7 @@
 
 #include "AlsaNegotiation.h"
 
-namespace asio::alsa {
+namespace quorvel::bassasio::alsa {
 namespace {
 
 using F = HardwareFormat;
@@ -133,4 +133,4 @@ TEST(ChannelNames, FromTheChannelMapWhenItNamesEveryChannel) {
 }
 
 }  // namespace
-}  // namespace asio::alsa
+}  // namespace quorvel::bassasio::alsa

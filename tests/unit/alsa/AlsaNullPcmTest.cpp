@@ -11,7 +11,7 @@
 #include "AlsaDriver.h"
 #include "AlsaStream.h"
 
-namespace asio::alsa {
+namespace quorvel::bassasio::alsa {
 namespace {
 
 class CountingHandler final : public CycleHandler {
@@ -126,4 +126,4 @@ TEST(AlsaNullDevice, SettingsAreCheckedAndTakeEffectAtTheNextStart) {
 }
 
 }  // namespace
-}  // namespace asio::alsa
+}  // namespace quorvel::bassasio::alsa

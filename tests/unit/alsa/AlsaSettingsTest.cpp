@@ -2,7 +2,7 @@
 
 #include "AlsaSettings.h"
 
-namespace asio::alsa {
+namespace quorvel::bassasio::alsa {
 namespace {
 
 using Names = std::vector<std::string>;
@@ -33,4 +33,4 @@ TEST(SettingValues, WholeNumbersAndAccessNames) {
 }
 
 }  // namespace
-}  // namespace asio::alsa
+}  // namespace quorvel::bassasio::alsa

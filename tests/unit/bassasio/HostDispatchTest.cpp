@@ -14,7 +14,7 @@
 
 #include "ScriptedHost.h"
 
-namespace asio::testing {
+namespace quorvel::bassasio::testing {
 namespace {
 
 // What one callback saw. Fixed storage: the callback runs where nothing may
@@ -275,4 +275,4 @@ TEST_F(HostStopping, FreeWhileStartedStopsAndReleasesTheDevice) {
 }
 
 }  // namespace
-}  // namespace asio::testing
+}  // namespace quorvel::bassasio::testing

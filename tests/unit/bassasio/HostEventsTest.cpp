@@ -8,7 +8,7 @@
 
 #include "ScriptedHost.h"
 
-namespace asio::testing {
+namespace quorvel::bassasio::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -107,4 +107,4 @@ TEST_F(HostEventsTest, NothingIsNotifiedOnceTheProcIsRemoved) {
 }
 
 }  // namespace
-}  // namespace asio::testing
+}  // namespace quorvel::bassasio::testing

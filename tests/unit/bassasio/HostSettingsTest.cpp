@@ -7,7 +7,7 @@
 #include "DriverDefaults.h"
 #include "ScriptedHost.h"
 
-namespace asio::testing {
+namespace quorvel::bassasio::testing {
 namespace {
 
 DWORD ignoreBuffers(BOOL, DWORD, void *, DWORD length, void *) {
@@ -20,7 +20,8 @@ std::vector<Setting> twoSettings() {
                Setting::Kind::choice,
                "48000",
                {"44100", "48000"}};
-  Setting delay{"delay", "Extra delay (frames)", Setting::Kind::number, "0", {}};
+  Setting delay{
+      "delay", "Extra delay (frames)", Setting::Kind::number, "0", {}};
   delay.minimum = 0;
   delay.maximum = 2000;
   delay.step = 0.01;
@@ -173,4 +174,4 @@ TEST_F(HostSettings, ControlPanelNeedsADevicePresenterAndSettings) {
 }
 
 }  // namespace
-}  // namespace asio::testing
+}  // namespace quorvel::bassasio::testing

@@ -7,7 +7,7 @@
 
 #include "ScriptedHost.h"
 
-namespace asio::testing {
+namespace quorvel::bassasio::testing {
 namespace {
 
 DWORD ignoreBuffers(BOOL, DWORD, void *, DWORD length, void *) {
@@ -281,4 +281,4 @@ TEST_F(HostSetup, ErrorCodesAreKeptPerThread) {
 }
 
 }  // namespace
-}  // namespace asio::testing
+}  // namespace quorvel::bassasio::testing

@@ -8,7 +8,7 @@
 
 #include "SampleConverters.h"
 
-namespace asio {
+namespace quorvel::bassasio {
 namespace {
 
 struct FormatCase {
@@ -126,4 +126,4 @@ TEST(SampleConverters, TheTopByteOf24In32IsPaddingWhenRead) {
 }
 
 }  // namespace
-}  // namespace asio
+}  // namespace quorvel::bassasio

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <span>
 
-namespace asio::testing {
+namespace quorvel::bassasio::testing {
 
 inline double rms(std::span<const float> samples) {
   double sum = 0.0;
@@ -16,4 +16,4 @@ inline double rmsDbfs(std::span<const float> samples) {
   return 20.0 * std::log10(rms(samples));
 }
 
-}  // namespace asio::testing
+}  // namespace quorvel::bassasio::testing

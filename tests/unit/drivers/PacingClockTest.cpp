@@ -4,7 +4,7 @@
 
 #include "PacingClock.h"
 
-namespace asio::drivers {
+namespace quorvel::bassasio::drivers {
 namespace {
 
 using Ns = PacingClock::Nanoseconds;
@@ -60,4 +60,4 @@ INSTANTIATE_TEST_SUITE_P(BufferSizes, PacingClockDeadlines,
                          ::testing::Values(64, 256, 2048));
 
 }  // namespace
-}  // namespace asio::drivers
+}  // namespace quorvel::bassasio::drivers

@@ -7,7 +7,7 @@
 
 #include "SettingText.h"
 
-namespace asio::drivers {
+namespace quorvel::bassasio::drivers {
 namespace {
 
 struct ParseCase {
@@ -59,4 +59,4 @@ TEST(IsOnScale, TakesMultiplesOfTheStepWithinTheRange) {
 }
 
 }  // namespace
-}  // namespace asio::drivers
+}  // namespace quorvel::bassasio::drivers

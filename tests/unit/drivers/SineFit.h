@@ -8,7 +8,7 @@
 #include <numbers>
 #include <span>
 
-namespace asio::testing {
+namespace quorvel::bassasio::testing {
 
 struct SineFit {
   double delayFrames;  // of sin(w t), the nearest to the expected one
@@ -40,4 +40,4 @@ inline SineFit fitSineDelay(std::span<const float> samples, std::int64_t first,
   return {expectedDelay + off / w, std::hypot(a, b)};
 }
 
-}  // namespace asio::testing
+}  // namespace quorvel::bassasio::testing

@@ -12,7 +12,7 @@
 #include "DriverRegistry.h"
 #include "VirtualDevice.h"
 
-namespace asio::testing {
+namespace quorvel::bassasio::testing {
 namespace {
 
 DWORD silence(BOOL, DWORD, void *buffer, DWORD length, void *) {
@@ -139,4 +139,4 @@ TEST_F(VirtualBehindHost, LoopbackSettingsChangeWhileTheDeviceCycles) {
 }
 
 }  // namespace
-}  // namespace asio::testing
+}  // namespace quorvel::bassasio::testing

@@ -22,9 +22,9 @@
 #endif
 #endif
 
-namespace asio::testing {
+namespace quorvel::bassasio::testing {
 
-namespace vd = asio::virtual_device;
+namespace vd = quorvel::bassasio::virtual_device;
 
 // Output sample at stream position `frame` of output `channel`.
 using OutputSignal = std::function<float(int channel, std::int64_t frame)>;
@@ -101,4 +101,4 @@ struct ManualDevice {
   OutputFlags activeOutputs{};
 };
 
-}  // namespace asio::testing
+}  // namespace quorvel::bassasio::testing

@@ -9,7 +9,7 @@
 
 #include "VirtualDeviceHarness.h"
 
-namespace asio::testing {
+namespace quorvel::bassasio::testing {
 namespace {
 
 constexpr int kFrames = 64;
@@ -108,4 +108,4 @@ TEST(VirtualDropouts, TheHookCountsFromTheStartAndAppliesAtOnce) {
 }
 
 }  // namespace
-}  // namespace asio::testing
+}  // namespace quorvel::bassasio::testing

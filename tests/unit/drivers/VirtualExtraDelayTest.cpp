@@ -15,7 +15,7 @@
 #include "SineFit.h"
 #include "VirtualDeviceHarness.h"
 
-namespace asio::testing {
+namespace quorvel::bassasio::testing {
 namespace {
 
 constexpr int kFrames = 256;
@@ -219,4 +219,4 @@ TEST(VirtualLoopbackNoise, OffAgainLeavesTheLoopbackExact) {
 }
 
 }  // namespace
-}  // namespace asio::testing
+}  // namespace quorvel::bassasio::testing

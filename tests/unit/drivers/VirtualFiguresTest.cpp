@@ -6,7 +6,7 @@
 
 #include "VirtualDevice.h"
 
-namespace asio {
+namespace quorvel::bassasio {
 namespace {
 
 namespace vd = virtual_device;
@@ -116,4 +116,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.rate); });
 
 }  // namespace
-}  // namespace asio
+}  // namespace quorvel::bassasio

@@ -8,7 +8,7 @@
 #include "LoopbackDelay.h"
 #include "VirtualDeviceHarness.h"
 
-namespace asio::testing {
+namespace quorvel::bassasio::testing {
 namespace {
 
 constexpr int kLoopbackInputs[] = {vd::kLoopbackOut1Input,
@@ -146,4 +146,4 @@ INSTANTIATE_TEST_SUITE_P(Shapes, LoopbackDelayLine,
                                            DelayCase{6144, 2048}));
 
 }  // namespace
-}  // namespace asio::testing
+}  // namespace quorvel::bassasio::testing

@@ -14,7 +14,7 @@
 #include "SyscallTrap.h"
 #include "VirtualDeviceHarness.h"
 
-namespace asio::testing {
+namespace quorvel::bassasio::testing {
 namespace {
 
 // Plays each loopback input back out, as a relay would; itself clean.
@@ -90,4 +90,4 @@ INSTANTIATE_TEST_SUITE_P(Settings, VirtualCycleSafety,
                          });
 
 }  // namespace
-}  // namespace asio::testing
+}  // namespace quorvel::bassasio::testing

@@ -10,7 +10,7 @@
 
 #include "VirtualDeviceHarness.h"
 
-namespace asio::testing {
+namespace quorvel::bassasio::testing {
 namespace {
 
 using Kind = Setting::Kind;
@@ -260,4 +260,4 @@ TEST(VirtualSettings, TheToneKeepsItsExactLevelAtEveryRate) {
 }
 
 }  // namespace
-}  // namespace asio::testing
+}  // namespace quorvel::bassasio::testing

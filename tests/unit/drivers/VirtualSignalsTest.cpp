@@ -10,7 +10,7 @@
 #include "Levels.h"
 #include "VirtualDeviceHarness.h"
 
-namespace asio::testing {
+namespace quorvel::bassasio::testing {
 namespace {
 
 struct ToneCase {
@@ -132,4 +132,4 @@ TEST(VirtualSignals, EachStartPlaysTheSameSignalsFromTheBeginning) {
 }
 
 }  // namespace
-}  // namespace asio::testing
+}  // namespace quorvel::bassasio::testing

@@ -9,16 +9,16 @@
 
 #include "VirtualDeviceHarness.h"
 
-namespace asio {
+namespace quorvel::bassasio {
 // Names the pacing in test names and failure messages.
 void PrintTo(VirtualPacing pacing, std::ostream *out) {
   *out << (pacing == VirtualPacing::realTime      ? "RealTime"
            : pacing == VirtualPacing::freeRunning ? "FreeRunning"
                                                   : "Manual");
 }
-}  // namespace asio
+}  // namespace quorvel::bassasio
 
-namespace asio::testing {
+namespace quorvel::bassasio::testing {
 namespace {
 
 // Counts cycles from the device's thread; can stop the device from within
@@ -234,4 +234,4 @@ TEST(VirtualManualPacing, AStopFromWithinACycleEndsTheRun) {
 }
 
 }  // namespace
-}  // namespace asio::testing
+}  // namespace quorvel::bassasio::testing

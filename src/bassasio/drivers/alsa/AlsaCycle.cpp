@@ -9,7 +9,7 @@
 
 #include "Realtime.h"
 
-namespace asio::alsa {
+namespace quorvel::bassasio::alsa {
 
 namespace {
 
@@ -330,4 +330,4 @@ AlsaCycle::Outcome AlsaCycle::cycleOnce() noexcept {
   return Outcome::ok;
 }
 
-}  // namespace asio::alsa
+}  // namespace quorvel::bassasio::alsa

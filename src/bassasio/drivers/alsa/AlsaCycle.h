@@ -23,7 +23,7 @@
 #include "Realtime.h"
 #include "SampleConverters.h"
 
-namespace asio::alsa {
+namespace quorvel::bassasio::alsa {
 
 class AlsaCycle {
  public:
@@ -95,4 +95,4 @@ class AlsaCycle {
   std::thread thread_;
 };
 
-}  // namespace asio::alsa
+}  // namespace quorvel::bassasio::alsa

@@ -6,7 +6,7 @@
 
 #include "DriverDefaults.h"
 
-namespace asio::alsa {
+namespace quorvel::bassasio::alsa {
 
 namespace {
 
@@ -257,4 +257,4 @@ SettingApplied AlsaDevice::applySetting(const std::string &id,
   return SettingApplied::refused;
 }
 
-}  // namespace asio::alsa
+}  // namespace quorvel::bassasio::alsa

@@ -11,7 +11,7 @@
 #include "AlsaStream.h"
 #include "Driver.h"
 
-namespace asio::alsa {
+namespace quorvel::bassasio::alsa {
 
 struct AlsaEndpoint {
   std::string name;         // as listed
@@ -65,4 +65,4 @@ class AlsaDevice final : public Driver {
   AlsaCycle cycle_;
 };
 
-}  // namespace asio::alsa
+}  // namespace quorvel::bassasio::alsa

@@ -8,7 +8,7 @@
 #include "AlsaQuiet.h"
 #include "AlsaSettings.h"
 
-namespace asio {
+namespace quorvel::bassasio {
 
 namespace {
 
@@ -124,4 +124,4 @@ DriverList discoverAlsaDevices() {
   return devices;
 }
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

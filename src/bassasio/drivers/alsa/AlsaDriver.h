@@ -6,8 +6,8 @@
 
 #include "Driver.h"
 
-namespace asio {
+namespace quorvel::bassasio {
 
 DriverList discoverAlsaDevices();
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

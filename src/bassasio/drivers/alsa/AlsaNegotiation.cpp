@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace asio::alsa {
+namespace quorvel::bassasio::alsa {
 
 std::optional<HardwareFormat> chooseFormat(std::optional<HardwareFormat> chosen,
                                            const FormatTest &accepts) {
@@ -109,4 +109,4 @@ std::vector<std::string> channelNames(Direction direction, int channels,
   return names;
 }
 
-}  // namespace asio::alsa
+}  // namespace quorvel::bassasio::alsa

@@ -12,7 +12,7 @@
 #include "Driver.h"
 #include "SampleConverters.h"
 
-namespace asio::alsa {
+namespace quorvel::bassasio::alsa {
 
 // Best first: no conversion loss, then the widest integers.
 inline constexpr HardwareFormat kFormatPreference[] = {
@@ -48,4 +48,4 @@ int channelsFromRange(int minimum, int maximum);
 std::vector<std::string> channelNames(Direction direction, int channels,
                                       const std::vector<std::string> &map);
 
-}  // namespace asio::alsa
+}  // namespace quorvel::bassasio::alsa

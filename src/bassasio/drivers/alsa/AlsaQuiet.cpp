@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-namespace asio::alsa {
+namespace quorvel::bassasio::alsa {
 
 namespace {
 
@@ -38,4 +38,4 @@ void silencePluginMessages() {
   });
 }
 
-}  // namespace asio::alsa
+}  // namespace quorvel::bassasio::alsa

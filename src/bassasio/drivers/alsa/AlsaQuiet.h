@@ -3,7 +3,7 @@
 // terminal shows neither.
 #pragma once
 
-namespace asio::alsa {
+namespace quorvel::bassasio::alsa {
 
 // Turns alsa-lib's messages off for the whole process; idempotent.
 void silenceAlsaMessages();
@@ -14,4 +14,4 @@ void silenceAlsaMessages();
 // libjack is not installed.
 void silencePluginMessages();
 
-}  // namespace asio::alsa
+}  // namespace quorvel::bassasio::alsa

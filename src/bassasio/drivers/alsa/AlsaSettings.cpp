@@ -8,7 +8,7 @@
 #include "DriverDefaults.h"
 #include "SettingText.h"
 
-namespace asio::alsa {
+namespace quorvel::bassasio::alsa {
 
 std::optional<Access> accessFromName(const std::string &name) {
   if (name == "auto") return Access::automatic;
@@ -76,4 +76,4 @@ std::string configuredPcmList() {
   return driverDefaults().get(kTypeId, kPcmsSetting).value_or("");
 }
 
-}  // namespace asio::alsa
+}  // namespace quorvel::bassasio::alsa

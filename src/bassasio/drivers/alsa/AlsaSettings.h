@@ -9,7 +9,7 @@
 #include "AlsaStream.h"
 #include "SampleConverters.h"
 
-namespace asio::alsa {
+namespace quorvel::bassasio::alsa {
 
 inline constexpr const char *kTypeId = "alsa";
 // The configured PCMs to list, as a comma-separated list of names.
@@ -37,4 +37,4 @@ std::string configuredPcmList();
 // KEY=value after a name with arguments continues it).
 std::vector<std::string> splitPcmList(const std::string &list);
 
-}  // namespace asio::alsa
+}  // namespace quorvel::bassasio::alsa

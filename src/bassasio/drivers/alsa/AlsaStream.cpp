@@ -6,7 +6,7 @@
 
 #include "AlsaQuiet.h"
 
-namespace asio::alsa {
+namespace quorvel::bassasio::alsa {
 
 namespace {
 
@@ -100,7 +100,7 @@ void AlsaStream::readChannelMap() {
     }
     snd_pcm_free_chmaps(maps);
   }
-  names_ = asio::alsa::channelNames(direction_, channels_, map);
+  names_ = quorvel::bassasio::alsa::channelNames(direction_, channels_, map);
 }
 
 bool AlsaStream::setRate(unsigned rate) {
@@ -220,4 +220,4 @@ bool AlsaStream::configure(const StreamSetup &setup, StreamConfig &config) {
   return true;
 }
 
-}  // namespace asio::alsa
+}  // namespace quorvel::bassasio::alsa

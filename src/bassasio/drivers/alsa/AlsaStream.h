@@ -11,7 +11,7 @@
 #include "Driver.h"
 #include "SampleConverters.h"
 
-namespace asio::alsa {
+namespace quorvel::bassasio::alsa {
 
 enum class Access { automatic, mmap, readWrite };
 
@@ -81,4 +81,4 @@ class AlsaStream {
 
 snd_pcm_format_t alsaFormat(HardwareFormat format);
 
-}  // namespace asio::alsa
+}  // namespace quorvel::bassasio::alsa

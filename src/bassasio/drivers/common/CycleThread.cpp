@@ -4,7 +4,7 @@
 #include <ctime>
 #include <system_error>
 
-namespace asio::drivers {
+namespace quorvel::bassasio::drivers {
 
 namespace {
 
@@ -58,4 +58,4 @@ void CycleThread::loop(CycleRunner &runner,
   }
 }
 
-}  // namespace asio::drivers
+}  // namespace quorvel::bassasio::drivers

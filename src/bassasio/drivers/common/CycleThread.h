@@ -11,7 +11,7 @@
 #include "PacingClock.h"
 #include "Realtime.h"
 
-namespace asio::drivers {
+namespace quorvel::bassasio::drivers {
 
 // What the thread runs, once per period.
 class CycleRunner {
@@ -45,4 +45,4 @@ class CycleThread {
   std::thread thread_;
 };
 
-}  // namespace asio::drivers
+}  // namespace quorvel::bassasio::drivers

@@ -1,6 +1,6 @@
 #include "PacingClock.h"
 
-namespace asio::drivers {
+namespace quorvel::bassasio::drivers {
 
 namespace {
 constexpr PacingClock::Nanoseconds kSecond = 1'000'000'000;
@@ -32,4 +32,4 @@ PacingClock::Nanoseconds PacingClock::deadline() const {
   return base_ + framesSinceBase_ * kSecond / sampleRate_;
 }
 
-}  // namespace asio::drivers
+}  // namespace quorvel::bassasio::drivers

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace asio::drivers {
+namespace quorvel::bassasio::drivers {
 
 class PacingClock {
  public:
@@ -38,4 +38,4 @@ class PacingClock {
   std::int64_t framesSinceBase_ = 0;
 };
 
-}  // namespace asio::drivers
+}  // namespace quorvel::bassasio::drivers

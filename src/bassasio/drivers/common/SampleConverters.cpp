@@ -7,7 +7,7 @@
 
 #include "Realtime.h"
 
-namespace asio {
+namespace quorvel::bassasio {
 namespace {
 
 // Full scale 1.0 maps to the largest positive value; beyond it clips.
@@ -149,4 +149,4 @@ SampleConverter converterFor(HardwareFormat format) noexcept {
   return converter<S16>();
 }
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace asio {
+namespace quorvel::bassasio {
 
 // Little-endian hardware sample formats.
 enum class HardwareFormat {
@@ -32,4 +32,4 @@ struct SampleConverter {
 
 SampleConverter converterFor(HardwareFormat format) noexcept;
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

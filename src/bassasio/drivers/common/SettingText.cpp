@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace asio::drivers {
+namespace quorvel::bassasio::drivers {
 
 std::optional<double> parseDecimal(std::string_view text) {
   double value = 0.0;
@@ -37,4 +37,4 @@ bool isOnScale(double value, double minimum, double maximum, double step) {
   return std::abs(steps - std::round(steps)) <= 1e-6;
 }
 
-}  // namespace asio::drivers
+}  // namespace quorvel::bassasio::drivers

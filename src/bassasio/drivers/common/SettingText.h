@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace asio::drivers {
+namespace quorvel::bassasio::drivers {
 
 // The number `text` holds in full, or nothing (empty, trailing characters,
 // not finite).
@@ -20,4 +20,4 @@ std::string formatDecimal(double value, int decimals);
 // minimum (to a millionth of a step).
 bool isOnScale(double value, double minimum, double maximum, double step);
 
-}  // namespace asio::drivers
+}  // namespace quorvel::bassasio::drivers

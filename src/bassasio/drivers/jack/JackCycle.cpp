@@ -4,7 +4,7 @@
 #include <thread>
 #include <utility>
 
-namespace asio::jack {
+namespace quorvel::bassasio::jack {
 
 void JackCycle::prepare(int longestCycle, std::vector<jack_port_t *> inputPorts,
                         std::vector<jack_port_t *> outputPorts,
@@ -84,4 +84,4 @@ void JackCycle::silenceOutputs(jack_nframes_t frames) noexcept {
     }
 }
 
-}  // namespace asio::jack
+}  // namespace quorvel::bassasio::jack

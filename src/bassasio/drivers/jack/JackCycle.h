@@ -14,7 +14,7 @@
 #include "Driver.h"
 #include "Realtime.h"
 
-namespace asio::jack {
+namespace quorvel::bassasio::jack {
 
 class JackCycle {
  public:
@@ -66,4 +66,4 @@ class JackCycle {
   std::vector<float *> outputBuffers_;
 };
 
-}  // namespace asio::jack
+}  // namespace quorvel::bassasio::jack

@@ -10,7 +10,7 @@
 #include "BlockLimits.h"
 #include "JackNames.h"
 
-namespace asio::jack {
+namespace quorvel::bassasio::jack {
 
 namespace {
 
@@ -285,4 +285,4 @@ SettingApplied JackDevice::applySetting(const std::string &id,
   return SettingApplied::now;
 }
 
-}  // namespace asio::jack
+}  // namespace quorvel::bassasio::jack

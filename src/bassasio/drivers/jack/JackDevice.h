@@ -18,7 +18,7 @@
 #include "JackCycle.h"
 #include "JackServerLink.h"
 
-namespace asio::jack {
+namespace quorvel::bassasio::jack {
 
 class JackDevice final : public Driver {
  public:
@@ -90,4 +90,4 @@ class JackDevice final : public Driver {
   JackCycle cycle_;
 };
 
-}  // namespace asio::jack
+}  // namespace quorvel::bassasio::jack

@@ -5,7 +5,7 @@
 #include "JackNames.h"
 #include "JackServerLink.h"
 
-namespace asio {
+namespace quorvel::bassasio {
 
 DriverList discoverJackDevices() {
   DriverList devices;
@@ -22,4 +22,4 @@ DriverList discoverJackDevices() {
   return devices;
 }
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

@@ -5,8 +5,8 @@
 
 #include "Driver.h"
 
-namespace asio {
+namespace quorvel::bassasio {
 
 DriverList discoverJackDevices();
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

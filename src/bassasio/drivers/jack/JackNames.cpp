@@ -1,6 +1,6 @@
 #include "JackNames.h"
 
-namespace asio::jack {
+namespace quorvel::bassasio::jack {
 
 namespace {
 
@@ -58,4 +58,4 @@ std::string jackChannelName(std::string_view portName) {
   return fitBetween("", client, tail, kChannelNameBytes);
 }
 
-}  // namespace asio::jack
+}  // namespace quorvel::bassasio::jack

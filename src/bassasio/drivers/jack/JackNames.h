@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace asio::jack {
+namespace quorvel::bassasio::jack {
 
 // The host shows at most 32 bytes of a channel name and keeps 31 of a device
 // name (plus its terminator).
@@ -25,4 +25,4 @@ std::string jackChannelName(std::string_view portName);
 // The first `limit` bytes or fewer, never splitting a UTF-8 sequence.
 std::string_view cutToBytes(std::string_view text, std::size_t limit);
 
-}  // namespace asio::jack
+}  // namespace quorvel::bassasio::jack

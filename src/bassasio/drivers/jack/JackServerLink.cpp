@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-namespace asio::jack {
+namespace quorvel::bassasio::jack {
 
 namespace {
 void ignoreMessage(const char *) {}
@@ -50,4 +50,4 @@ bool isPipeWireJack() {
   return version != nullptr && std::strstr(version, "PipeWire") != nullptr;
 }
 
-}  // namespace asio::jack
+}  // namespace quorvel::bassasio::jack

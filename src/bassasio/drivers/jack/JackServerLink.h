@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace asio::jack {
+namespace quorvel::bassasio::jack {
 
 // The server libjack would pick: JACK_DEFAULT_SERVER, or its default.
 struct JackServerAddress {
@@ -35,4 +35,4 @@ bool clientOfDeadServerOpen();
 // Whether the libjack in use is PipeWire's.
 bool isPipeWireJack();
 
-}  // namespace asio::jack
+}  // namespace quorvel::bassasio::jack

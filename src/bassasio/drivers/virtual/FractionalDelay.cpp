@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace asio::virtual_device {
+namespace quorvel::bassasio::virtual_device {
 
 namespace {
 
@@ -44,4 +44,4 @@ void designFractionalDelay(double fraction,
   for (double &tap : taps) tap /= sum;
 }
 
-}  // namespace asio::virtual_device
+}  // namespace quorvel::bassasio::virtual_device

@@ -8,7 +8,7 @@
 
 #include "Realtime.h"
 
-namespace asio::virtual_device {
+namespace quorvel::bassasio::virtual_device {
 
 inline constexpr int kFractionalDelayTaps = 32;
 // How many frames after the delayed sample the filter reads: the part of
@@ -23,4 +23,4 @@ using FractionalDelayTaps = std::array<double, kFractionalDelayTaps>;
 void designFractionalDelay(double fraction, FractionalDelayTaps &taps) noexcept
     QUORVEL_NONBLOCKING;
 
-}  // namespace asio::virtual_device
+}  // namespace quorvel::bassasio::virtual_device

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-namespace asio::virtual_device {
+namespace quorvel::bassasio::virtual_device {
 
 void LoopbackDelay::reset(int delayFrames, int maximumFrames) {
   // The oldest sample a read needs lies delay + taps / 2 frames back.
@@ -44,4 +44,4 @@ void LoopbackDelay::write(const float *in, int frames) noexcept {
   written_ += frames;
 }
 
-}  // namespace asio::virtual_device
+}  // namespace quorvel::bassasio::virtual_device

@@ -11,7 +11,7 @@
 #include "FractionalDelay.h"
 #include "Realtime.h"
 
-namespace asio::virtual_device {
+namespace quorvel::bassasio::virtual_device {
 
 class LoopbackDelay {
  public:
@@ -46,4 +46,4 @@ class LoopbackDelay {
   FractionalDelayTaps taps_{};
 };
 
-}  // namespace asio::virtual_device
+}  // namespace quorvel::bassasio::virtual_device

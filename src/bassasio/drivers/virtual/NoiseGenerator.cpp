@@ -3,11 +3,11 @@
 #include <cmath>
 #include <numbers>
 
-namespace asio::virtual_device {
+namespace quorvel::bassasio::virtual_device {
 
 NoiseGenerator::NoiseGenerator(double rmsDbfs, std::uint64_t seed)
     : scale_(std::pow(10.0, rmsDbfs / 20.0) * std::numbers::sqrt3),
       seed_(seed != 0 ? seed : 1),  // xorshift never leaves zero
       state_(seed_) {}
 
-}  // namespace asio::virtual_device
+}  // namespace quorvel::bassasio::virtual_device

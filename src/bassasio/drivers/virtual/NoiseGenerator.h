@@ -7,7 +7,7 @@
 
 #include "Realtime.h"
 
-namespace asio::virtual_device {
+namespace quorvel::bassasio::virtual_device {
 
 class NoiseGenerator {
  public:
@@ -43,4 +43,4 @@ class NoiseGenerator {
   std::uint64_t state_;
 };
 
-}  // namespace asio::virtual_device
+}  // namespace quorvel::bassasio::virtual_device

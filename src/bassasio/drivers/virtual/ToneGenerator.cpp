@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace asio::virtual_device {
+namespace quorvel::bassasio::virtual_device {
 
 ToneGenerator::ToneGenerator(int periodFrames, double rmsDbfs)
     : period_(static_cast<std::size_t>(periodFrames)) {
@@ -26,4 +26,4 @@ void ToneGenerator::fill(float *out, std::int64_t firstFrame,
   }
 }
 
-}  // namespace asio::virtual_device
+}  // namespace quorvel::bassasio::virtual_device

@@ -8,7 +8,7 @@
 
 #include "Realtime.h"
 
-namespace asio::virtual_device {
+namespace quorvel::bassasio::virtual_device {
 
 class ToneGenerator {
  public:
@@ -24,4 +24,4 @@ class ToneGenerator {
   std::vector<float> period_;
 };
 
-}  // namespace asio::virtual_device
+}  // namespace quorvel::bassasio::virtual_device

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-namespace asio::virtual_device {
+namespace quorvel::bassasio::virtual_device {
 
 namespace {
 constexpr std::uint64_t kNoiseSeed = 0x5155'4F52'5645'4C21ULL;
@@ -109,4 +109,4 @@ void VirtualCycle::runCycle() noexcept {
   ++cycleIndex_;
 }
 
-}  // namespace asio::virtual_device
+}  // namespace quorvel::bassasio::virtual_device

@@ -18,7 +18,7 @@
 #include "VirtualFigures.h"
 #include "VirtualSettings.h"
 
-namespace asio::virtual_device {
+namespace quorvel::bassasio::virtual_device {
 
 class VirtualCycle final : public drivers::CycleRunner {
  public:
@@ -62,4 +62,4 @@ class VirtualCycle final : public drivers::CycleRunner {
   std::array<float *, kOutputCount> outputs_{};
 };
 
-}  // namespace asio::virtual_device
+}  // namespace quorvel::bassasio::virtual_device

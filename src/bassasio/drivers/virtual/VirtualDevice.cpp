@@ -3,7 +3,7 @@
 #include <new>
 #include <optional>
 
-namespace asio {
+namespace quorvel::bassasio {
 
 using namespace virtual_device;
 
@@ -92,4 +92,4 @@ std::unique_ptr<Driver> makeVirtualDevice(VirtualPacing pacing) {
   return std::make_unique<VirtualDevice>(pacing);
 }
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

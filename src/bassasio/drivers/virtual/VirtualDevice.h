@@ -13,7 +13,7 @@
 #include "VirtualFigures.h"
 #include "VirtualSettings.h"
 
-namespace asio {
+namespace quorvel::bassasio {
 
 enum class VirtualPacing {
   realTime,     // one cycle per buffer period, on a steady clock
@@ -68,4 +68,4 @@ class VirtualDevice final : public Driver {
 std::unique_ptr<Driver> makeVirtualDevice(
     VirtualPacing pacing = VirtualPacing::realTime);
 
-}  // namespace asio
+}  // namespace quorvel::bassasio

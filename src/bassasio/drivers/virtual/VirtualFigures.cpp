@@ -2,7 +2,7 @@
 
 #include "SettingText.h"
 
-namespace asio::virtual_device {
+namespace quorvel::bassasio::virtual_device {
 
 std::string inputName(int channel, int sampleRate) {
   const std::string tone =
@@ -23,4 +23,4 @@ std::string inputName(int channel, int sampleRate) {
   }
 }
 
-}  // namespace asio::virtual_device
+}  // namespace quorvel::bassasio::virtual_device

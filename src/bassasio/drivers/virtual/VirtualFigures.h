@@ -9,7 +9,7 @@
 
 #include "Driver.h"
 
-namespace asio::virtual_device {
+namespace quorvel::bassasio::virtual_device {
 
 inline constexpr std::string_view kName = "Quorvel Virtual Device";
 
@@ -84,4 +84,4 @@ constexpr int roundTripFrames(int frames) {
          latencyFrames(Direction::output, frames);
 }
 
-}  // namespace asio::virtual_device
+}  // namespace quorvel::bassasio::virtual_device

@@ -8,7 +8,7 @@
 
 #include "SettingText.h"
 
-namespace asio::virtual_device {
+namespace quorvel::bassasio::virtual_device {
 
 namespace {
 
@@ -161,4 +161,4 @@ SettingApplied VirtualSettings::apply(const std::string &id,
   return SettingApplied::refused;
 }
 
-}  // namespace asio::virtual_device
+}  // namespace quorvel::bassasio::virtual_device

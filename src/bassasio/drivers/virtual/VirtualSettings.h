@@ -12,7 +12,7 @@
 #include "Driver.h"
 #include "VirtualFigures.h"
 
-namespace asio::virtual_device {
+namespace quorvel::bassasio::virtual_device {
 
 // Stored by control calls, loaded by the cycle.
 struct LoopbackControls {
@@ -61,4 +61,4 @@ class VirtualSettings {
   LoopbackControls controls_;
 };
 
-}  // namespace asio::virtual_device
+}  // namespace quorvel::bassasio::virtual_device

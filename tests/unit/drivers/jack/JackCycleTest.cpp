@@ -17,7 +17,7 @@ constexpr int kFrames = 64;
 
 constexpr int kLongestCycle = 4 * kFrames;
 
-class CountingHandler final : public asio::CycleHandler {
+class CountingHandler final : public quorvel::bassasio::CycleHandler {
  public:
   void processCycle(int frames, const float *const *,
                     float *const *) noexcept override {
@@ -33,14 +33,15 @@ class CountingHandler final : public asio::CycleHandler {
 // Plays JACK's process thread: cycles back to back at a given size.
 class FakeProcessThread {
  public:
-  explicit FakeProcessThread(asio::jack::JackCycle &cycle) : cycle_(cycle) {}
+  explicit FakeProcessThread(quorvel::bassasio::jack::JackCycle &cycle)
+      : cycle_(cycle) {}
   ~FakeProcessThread() { quit(); }
 
   void run(jack_nframes_t frames) {
     frames_.store(frames);
     thread_ = std::thread([this] {
       while (!quit_.load()) {
-        asio::jack::JackCycle::process(frames_.load(), &cycle_);
+        quorvel::bassasio::jack::JackCycle::process(frames_.load(), &cycle_);
         cycles_.fetch_add(1);
       }
     });
@@ -58,7 +59,7 @@ class FakeProcessThread {
   }
 
  private:
-  asio::jack::JackCycle &cycle_;
+  quorvel::bassasio::jack::JackCycle &cycle_;
   std::atomic<jack_nframes_t> frames_{0};
   std::atomic<bool> quit_{false};
   std::atomic<long> cycles_{0};
@@ -66,9 +67,9 @@ class FakeProcessThread {
 };
 
 TEST(JackCycle, NoCycleIsInsideTheHandlerOnceStopHandlerReturns) {
-  asio::jack::JackCycle cycle;
+  quorvel::bassasio::jack::JackCycle cycle;
   CountingHandler handler;
-  asio::testing::RecordedEvents events;
+  quorvel::bassasio::testing::RecordedEvents events;
   cycle.prepare(kLongestCycle, {}, {}, handler, events);
   FakeProcessThread process(cycle);
   process.run(kFrames);
@@ -89,9 +90,9 @@ TEST(JackCycle, NoCycleIsInsideTheHandlerOnceStopHandlerReturns) {
 // The server may change its size at any time: smaller and larger cycles up
 // to the longest prepared for are served as they come.
 TEST(JackCycle, EverySizeUpToTheLongestReachesTheHandler) {
-  asio::jack::JackCycle cycle;
+  quorvel::bassasio::jack::JackCycle cycle;
   CountingHandler handler;
-  asio::testing::RecordedEvents events;
+  quorvel::bassasio::testing::RecordedEvents events;
   cycle.prepare(kLongestCycle, {}, {}, handler, events);
   FakeProcessThread process(cycle);
   process.run(kFrames);
@@ -112,9 +113,9 @@ TEST(JackCycle, EverySizeUpToTheLongestReachesTheHandler) {
 // Beyond the longest cycle the handler's buffers would overflow: silence,
 // and the device is reported lost, once.
 TEST(JackCycle, ALongerCycleIsReportedOnceAndNeverReachesTheHandler) {
-  asio::jack::JackCycle cycle;
+  quorvel::bassasio::jack::JackCycle cycle;
   CountingHandler handler;
-  asio::testing::RecordedEvents events;
+  quorvel::bassasio::testing::RecordedEvents events;
   cycle.prepare(kLongestCycle, {}, {}, handler, events);
   FakeProcessThread process(cycle);
   process.run(jack_nframes_t(kLongestCycle + 1));

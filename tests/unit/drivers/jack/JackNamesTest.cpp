@@ -7,9 +7,9 @@
 
 namespace {
 
-using asio::jack::cutToBytes;
-using asio::jack::jackChannelName;
-using asio::jack::jackDeviceName;
+using quorvel::bassasio::jack::cutToBytes;
+using quorvel::bassasio::jack::jackChannelName;
+using quorvel::bassasio::jack::jackDeviceName;
 
 struct ChannelNameCase {
   const char *port;
@@ -21,7 +21,7 @@ class JackChannelNameTest : public ::testing::TestWithParam<ChannelNameCase> {};
 TEST_P(JackChannelNameTest, FitsThirtyTwoBytesAndKeepsThePortPart) {
   const std::string shown = jackChannelName(GetParam().port);
   EXPECT_EQ(shown, GetParam().shown);
-  EXPECT_LE(shown.size(), asio::jack::kChannelNameBytes);
+  EXPECT_LE(shown.size(), quorvel::bassasio::jack::kChannelNameBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,7 +61,7 @@ TEST_P(JackDeviceNameTest, NamesTheServerWithinThirtyOneBytes) {
   const DeviceNameCase c = GetParam();
   const std::string shown = jackDeviceName(c.server, c.pipeWire);
   EXPECT_EQ(shown, c.shown);
-  EXPECT_LE(shown.size(), asio::jack::kDeviceNameBytes);
+  EXPECT_LE(shown.size(), quorvel::bassasio::jack::kDeviceNameBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
