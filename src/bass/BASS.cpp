@@ -118,7 +118,9 @@ DWORD BASS_StreamPutData(HSTREAM handle, const void* buffer,
   if (buffer == nullptr && length > 0) {
     return fail(BASS_ERROR_ILLPARAM, kFailedCount);
   }
-  return succeed(static_cast<DWORD>(stream->put(buffer, length)));
+  const auto queued = stream->put(buffer, length);
+  if (!queued) return fail(BASS_ERROR_BUSY, kFailedCount);
+  return succeed(static_cast<DWORD>(*queued));
 }
 
 DWORD BASS_ChannelGetData(DWORD handle, void* buffer,
@@ -128,7 +130,9 @@ DWORD BASS_ChannelGetData(DWORD handle, void* buffer,
   if (buffer == nullptr && length > 0) {
     return fail(BASS_ERROR_ILLPARAM, kFailedCount);
   }
-  return succeed(static_cast<DWORD>(stream->get(buffer, length)));
+  const auto moved = stream->get(buffer, length);
+  if (!moved) return fail(BASS_ERROR_BUSY, kFailedCount);
+  return succeed(static_cast<DWORD>(*moved));
 }
 
 BOOL BASS_ChannelGetInfo(DWORD handle,

@@ -28,6 +28,7 @@ typedef DWORD HSTREAM;
 #define BASS_ERROR_FREQ 25      // illegal sample rate
 #define BASS_ERROR_MEM 1        // out of memory
 #define BASS_ERROR_FLAGS 42     // flags not supported
+#define BASS_ERROR_BUSY 46      // another thread is on that side of the stream
 #define BASS_ERROR_UNKNOWN (-1)
 
 // Stream flags.
@@ -54,6 +55,13 @@ int BASS_ErrorGetCode(void);
 HSTREAM BASS_StreamCreate(DWORD freq, DWORD chans, DWORD flags,
                           STREAMPROC *proc, void *user);
 BOOL BASS_StreamFree(HSTREAM handle);
+// A push stream has one producer and one consumer: at any moment at most one
+// thread may be inside BASS_StreamPutData for a stream, and at most one
+// inside BASS_ChannelGetData for it (the producer and the consumer may be
+// one thread, and either may change between calls). A second thread that
+// calls the same side meanwhile is refused with BASS_ERROR_BUSY and changes
+// nothing; it never waits.
+//
 // Queues `length` bytes; returns the number of bytes queued afterwards, or
 // -1 (0xFFFFFFFF) on error. Lock-free and allocation-free.
 DWORD BASS_StreamPutData(HSTREAM handle, const void *buffer, DWORD length);

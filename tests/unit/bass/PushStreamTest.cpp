@@ -67,14 +67,14 @@ class OverfedStream : public testing::Test {
   }
 
   std::size_t put(const std::vector<float>& samples) {
-    return stream.put(samples.data(), samples.size() * sizeof(float));
+    return stream.put(samples.data(), samples.size() * sizeof(float)).value();
   }
 
   std::vector<float> drain() {
     std::vector<float> all;
     std::vector<float> chunk(7 * kChannels);
     while (std::size_t got =
-               stream.get(chunk.data(), chunk.size() * sizeof(float))) {
+               stream.get(chunk.data(), chunk.size() * sizeof(float)).value()) {
       EXPECT_EQ(got % kFrameBytes, 0u);
       all.insert(all.end(), chunk.begin(), chunk.begin() + got / sizeof(float));
     }
@@ -128,6 +128,20 @@ TEST_F(OverfedStream, HandsOutWholeFramesOnly) {
   EXPECT_EQ(stream.get(out.data() + 2 * kChannels, 5 * kFrameBytes),
             kFrameBytes);
   EXPECT_EQ(out, samples);
+}
+
+}  // namespace
+}  // namespace quorvel::bass
+
+namespace quorvel::bass {
+namespace {
+
+TEST(SideClaim, TurnsAwayASecondEntrantUntilTheFirstLeaves) {
+  SideClaim side;
+  ASSERT_TRUE(side.tryEnter());
+  EXPECT_FALSE(side.tryEnter());
+  side.leave();
+  EXPECT_TRUE(side.tryEnter());
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "BASS.h"
 #include "StreamApiFixture.h"
 #include "StreamDiagnostics.h"
+#include "StreamFormat.h"
 
 namespace quorvel::bass::test {
 namespace {
@@ -188,6 +190,84 @@ INSTANTIATE_TEST_SUITE_P(, FreeUnderACaller,
                          [](const auto& info) {
                            return std::string(info.param.name);
                          });
+
+// Threads that break the one-producer/one-consumer rule: each call either
+// is refused as busy, changing nothing, or does its work within the queue
+// (the address sanitizer would report a copy past the ring, and counts
+// beyond the ring show a corrupted index).
+struct CrowdCase {
+  const char* name;
+  int producers;
+  int consumers;
+};
+
+class CrowdedStream : public InitialisedLibrary,
+                      public ::testing::WithParamInterface<CrowdCase> {};
+
+// What one crowding thread saw.
+struct CrowdReport {
+  DWORD largestCount = 0;
+  bool otherFailure = false;  // anything but a busy refusal
+  bool splitOrOutOfStep = false;
+};
+
+TEST_P(CrowdedStream, RefusesTheSecondThreadOnASide) {
+  const HSTREAM stream = createStereo(kRate);
+  ASSERT_NE(stream, 0u);
+  const DWORD ring = DWORD(queueCapacityFor({kRate, 2, kFloatDecode}));
+  constexpr int kCalls = 20000;
+  const int threads = GetParam().producers + GetParam().consumers;
+  std::vector<CrowdReport> reports(static_cast<std::size_t>(threads));
+  std::atomic<int> ready{0};
+  std::vector<std::thread> crowd;
+  for (int t = 0; t < threads; ++t) {
+    const bool producer = t < GetParam().producers;
+    crowd.emplace_back([&, t, producer] {
+      CrowdReport& report = reports[std::size_t(t)];
+      // Big blocks make each call long, so calls of two threads overlap.
+      std::vector<float> block(2 * 4093);
+      fillFrames(block.data(), 1, 4093);
+      ready.fetch_add(1);
+      while (ready.load() < threads) std::this_thread::yield();
+      for (int call = 0; call < kCalls; ++call) {
+        // Sizes that differ between threads and calls, so that two
+        // threads on one side move their indices by different amounts.
+        const DWORD bytes =
+            DWORD((call * 7919 + t * 104729) % 4093 + 1) * kFrameBytes;
+        const DWORD count =
+            producer ? BASS_StreamPutData(stream, block.data(), bytes)
+                     : BASS_ChannelGetData(stream, block.data(), bytes);
+        if (count == kFailedCount) {
+          report.otherFailure |= BASS_ErrorGetCode() != BASS_ERROR_BUSY;
+          continue;
+        }
+        report.largestCount = std::max(report.largestCount, count);
+        if (producer) continue;
+        report.splitOrOutOfStep |= count % kFrameBytes != 0;
+        for (DWORD i = 0; i < count / kFrameBytes; ++i)
+          report.splitOrOutOfStep |= block[2 * i + 1] != -block[2 * i];
+        fillFrames(block.data(), 1, 4093);
+      }
+    });
+  }
+  for (std::thread& thread : crowd) thread.join();
+  for (const CrowdReport& report : reports) {
+    EXPECT_FALSE(report.otherFailure);
+    EXPECT_FALSE(report.splitOrOutOfStep);
+    EXPECT_LE(report.largestCount, ring);
+  }
+  // Once alone again, a thread on either side is served as before.
+  float frame[2] = {0.25f, -0.25f};
+  EXPECT_NE(BASS_StreamPutData(stream, frame, sizeof frame), kFailedCount);
+  EXPECT_NE(BASS_ChannelGetData(stream, frame, sizeof frame), kFailedCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , CrowdedStream,
+    ::testing::Values(CrowdCase{"TwoProducers", 2, 1},
+                      CrowdCase{"TwoConsumers", 1, 2},
+                      CrowdCase{"TwoOfEach", 2, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quorvel::bass::test
