@@ -89,6 +89,9 @@ BOOL BASS_ASIO_ControlPanel(void) {
   return guarded(BOOL{0}, [](Host &host) { return host.controlPanel(); });
 }
 DWORD BASS_ASIO_ErrorGetCode(void) { return quorvel::bassasio::lastError(); }
+const char *BASS_ASIO_ErrorGetReason(void) {
+  return quorvel::bassasio::lastErrorReason();
+}
 BOOL BASS_ASIO_SetNotify(ASIONOTIFYPROC *proc, void *user) {
   return guarded(BOOL{0},
                  [&](Host &host) { return host.setNotify(proc, user); });

@@ -95,6 +95,11 @@ BOOL BASS_ASIO_GetInfo(BASS_ASIO_INFO *info);
 // presenter or when the device has no settings.
 BOOL BASS_ASIO_ControlPanel(void);
 DWORD BASS_ASIO_ErrorGetCode(void);
+// A few words a driver gave beside the last error code of this thread
+// ("device busy", "no server", "server name too long", "not responding"),
+// zero-terminated and never null; "" when it gave none. Valid for the life
+// of the process.
+const char *BASS_ASIO_ErrorGetReason(void);
 
 // What happened to the current device, delivered on a thread of the host
 // (never a callback's), outside the host's lock. It should only take note

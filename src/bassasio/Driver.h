@@ -17,6 +17,11 @@
 // (it holds one lock around each) and never from inside a cycle. A driver
 // therefore needs no lock of its own for control calls; it needs atomics
 // only for what its own threads (cycle thread, server notifications) share.
+// open(), start(), stop(), close() and applySetting() may wait on a server
+// or device: the host runs them on a thread of its own and waits for them
+// at most a deadline. One that misses it counts as a device that is gone;
+// the host makes no further call until it has returned, and then only
+// close() (or nothing, if it was close()).
 //
 // What the host guarantees, so drivers need not check it:
 //   - open() is called only on a closed driver, start() only on an open one
@@ -47,6 +52,7 @@
 //     every xrun.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <span>
 #include <string>
@@ -149,6 +155,13 @@ class Driver {
 
   // Opens the device for use; false if it cannot be reached.
   virtual bool open() = 0;
+  // Why the last open() failed, in a few words with static storage duration
+  // ("device busy", "no server"), or null when it gave no reason.
+  virtual const char *openFailure() const { return nullptr; }
+  // How long open() may take before the device counts as not responding.
+  virtual std::chrono::milliseconds openDeadline() const {
+    return std::chrono::milliseconds(500);
+  }
   virtual void close() = 0;
 
   virtual int channelCount(Direction direction) const = 0;

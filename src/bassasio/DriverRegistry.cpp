@@ -17,10 +17,11 @@ void append(DriverList &to, DriverList more) {
 }
 }  // namespace
 
-DriverList discoverDrivers() {
+DriverList discoverDrivers(const char **remark) {
   DriverList drivers;
+  if (remark) *remark = nullptr;
 #if QUORVEL_WITH_JACK
-  append(drivers, discoverJackDevices());
+  append(drivers, discoverJackDevices(remark));
 #endif
 #if QUORVEL_WITH_ALSA
   append(drivers, discoverAlsaDevices());

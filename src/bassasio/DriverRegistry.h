@@ -11,7 +11,9 @@ namespace quorvel::bassasio {
 using DriverDiscovery = std::function<DriverList()>;
 
 // The devices found on this machine, real ones first, the virtual one last.
-DriverList discoverDrivers();
+// `remark`, if given, learns why a kind of device that could be there is not
+// listed ("JACK server name too long"; static text), or null.
+DriverList discoverDrivers(const char **remark = nullptr);
 
 // Replaces the discovery the host uses (tests script their own devices);
 // an empty function restores the default. Frees any initialised device and

@@ -6,8 +6,13 @@
 
 namespace quorvel::bassasio {
 
+// Also forgets the reason of the last error.
 void setLastError(DWORD code) noexcept;
 DWORD lastError() noexcept;
+// A few words beside the code ("device busy"), with static storage
+// duration; "" when there are none.
+void setLastErrorReason(const char *reason) noexcept;
+const char *lastErrorReason() noexcept;
 
 // Records success and hands back the operation's result.
 template <typename Result>
@@ -20,6 +25,16 @@ Result succeed(Result result) noexcept {
 template <typename Result>
 Result fail(DWORD code, Result failure = Result{}) noexcept {
   setLastError(code);
+  return failure;
+}
+
+// As fail(), keeping `reason` (static text, or null for none) beside the
+// code.
+template <typename Result>
+Result failBecause(DWORD code, const char *reason,
+                   Result failure = Result{}) noexcept {
+  setLastError(code);
+  setLastErrorReason(reason);
   return failure;
 }
 

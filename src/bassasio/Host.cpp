@@ -15,6 +15,10 @@ constexpr DWORD kKnownInitFlags = BASS_ASIO_THREAD;
 constexpr DWORD kAsioVersion = 2;
 // Far beyond any sound card's buffer; keeps byte counts within 32 bits.
 constexpr int kMaxFrames = kMaxBlockFrames;
+// A driver call that missed its deadline.
+constexpr const char *kNotResponding = "not responding";
+
+using drivers::DeadlineRunner;
 
 // Copies at most `size` bytes of `text`, zero-filling the rest; a text of
 // `size` bytes or more keeps no terminator when `terminate` is false.
@@ -27,9 +31,9 @@ void copyName(char *field, size_t size, const std::string &text,
 
 // One flag per channel: whether an enabled group uses it. (A vector<bool>
 // has no storage to hand a driver as a span.)
-std::unique_ptr<bool[]> activeChannels(const std::vector<ChannelGroup> &groups,
+std::shared_ptr<bool[]> activeChannels(const std::vector<ChannelGroup> &groups,
                                        int channelCount) {
-  auto active = std::make_unique<bool[]>(size_t(channelCount));
+  auto active = std::make_shared<bool[]>(size_t(channelCount));
   for (const ChannelGroup &group : groups)
     for (int channel : group.channels) active[size_t(channel)] = true;
   return active;
@@ -45,12 +49,23 @@ Host &Host::instance() {
 Host::~Host() {
   std::lock_guard lock(mutex_);
   releaseCurrent();
+  forgetDevices();
+}
+
+void Host::forgetDevices() {
+  // A driver still inside a late call is in use by that call's thread; it
+  // goes with the process.
+  for (Device &device : devices_)
+    if (device.calls->busy()) (void)device.driver.release();
+  devices_.clear();
 }
 
 void Host::listDevicesOnce() {
   if (listed_) return;
   listed_ = true;
-  DriverList drivers = discovery_ ? discovery_() : discoverDrivers();
+  listingRemark_ = nullptr;
+  DriverList drivers =
+      discovery_ ? discovery_() : discoverDrivers(&listingRemark_);
   for (auto &driver : drivers) {
     if (!driver) continue;
     driver->attach(events_);
@@ -65,7 +80,7 @@ void Host::listDevicesOnce() {
 void Host::setDiscovery(DriverDiscovery discovery) {
   std::lock_guard lock(mutex_);
   releaseCurrent();
-  devices_.clear();
+  forgetDevices();
   listed_ = false;
   discovery_ = std::move(discovery);
 }
@@ -74,7 +89,8 @@ BOOL Host::getDeviceInfo(DWORD device, BASS_ASIO_DEVICEINFO *info) {
   std::lock_guard lock(mutex_);
   if (!info) return fail<BOOL>(BASS_ASIO_ERROR_ILLPARAM);
   listDevicesOnce();
-  if (device >= devices_.size()) return fail<BOOL>(BASS_ASIO_ERROR_DEVICE);
+  if (device >= devices_.size())
+    return failBecause<BOOL>(BASS_ASIO_ERROR_DEVICE, listingRemark_);
   info->name = devices_[device].name.c_str();
   info->driver = devices_[device].type.c_str();
   return succeed(BASS_ASIO_TRUE);
@@ -88,27 +104,71 @@ BOOL Host::init(int device, DWORD flags) {
   if (device == -1) device = 0;  // the default device is the first
   if (device < 0 || size_t(device) >= devices_.size())
     return fail<BOOL>(BASS_ASIO_ERROR_DEVICE);
-  Driver &driver = *devices_[size_t(device)].driver;
+  Device &entry = devices_[size_t(device)];
+  Driver &driver = *entry.driver;
   events_.reset();
-  if (!driver.open()) return fail<BOOL>(BASS_ASIO_ERROR_DRIVER);
+  auto opened = std::make_shared<bool>(false);
+  const DeadlineRunner::Outcome outcome = entry.calls->run(
+      [&driver, opened] { *opened = driver.open(); }, driver.openDeadline(),
+      [&driver, opened] {
+        if (*opened) driver.close();
+      });
+  if (outcome != DeadlineRunner::Outcome::returned)
+    return failBecause<BOOL>(BASS_ASIO_ERROR_DRIVER, kNotResponding);
+  if (!*opened)
+    return failBecause<BOOL>(BASS_ASIO_ERROR_DRIVER, driver.openFailure());
   current_ = &driver;
+  currentCalls_ = entry.calls.get();
+  callDeadline_ = drivers::callDeadline(driver.bufferSizes().preferred,
+                                        driver.sampleRate());
   initFlags_ = flags;
   inputs_ = ChannelSetup(driver.channelCount(Direction::input));
   outputs_ = ChannelSetup(driver.channelCount(Direction::output));
   return succeed(BASS_ASIO_TRUE);
 }
 
+bool Host::callCurrent(std::function<void()> call,
+                       std::chrono::milliseconds deadline,
+                       std::shared_ptr<const void> keep) {
+  Driver &driver = *current_;
+  // Cycles may run until the late close: their handler lives until then.
+  const DeadlineRunner::Outcome outcome = currentCalls_->run(
+      std::move(call), deadline,
+      [&driver, keep, handler = std::shared_ptr<const void>(dispatcher_)] {
+        driver.close();  // stops it first, if it started after all
+      });
+  if (outcome == DeadlineRunner::Outcome::returned) return true;
+  abandonCurrent();
+  return false;
+}
+
+void Host::abandonCurrent() {
+  events_.deviceLost(kNotResponding);
+  dispatcher_.reset();  // the late call holds it while cycles may run
+  current_ = nullptr;
+  currentCalls_ = nullptr;
+  inputs_ = ChannelSetup();
+  outputs_ = ChannelSetup();
+}
+
 void Host::stopRunning() {
   if (!dispatcher_) return;
-  current_->stop();  // returns only when no cycle runs any more
-  dispatcher_.reset();
+  // The cycles' handler lives until stop() has returned, however late.
+  std::shared_ptr<Dispatcher> handler = std::move(dispatcher_);
+  Driver &driver = *current_;
+  callCurrent([&driver] { driver.stop(); }, callDeadline_, handler);
 }
 
 void Host::releaseCurrent() {
   if (!current_) return;
   stopRunning();
-  current_->close();
+  if (current_) {
+    Driver &driver = *current_;
+    // Nothing is left to undo if even this comes late.
+    currentCalls_->run([&driver] { driver.close(); }, callDeadline_);
+  }
   current_ = nullptr;
+  currentCalls_ = nullptr;
   inputs_ = ChannelSetup();
   outputs_ = ChannelSetup();
 }
@@ -151,21 +211,30 @@ BOOL Host::start(DWORD bufferLength, DWORD /*threads: one driver thread*/) {
   if (inputGroups.empty() && outputGroups.empty())
     return fail<BOOL>(BASS_ASIO_ERROR_NOCHAN);
 
-  const std::unique_ptr<bool[]> inputFlags =
+  // Shared with the call: a start that comes late still reads the flags,
+  // and its cycles use the handler until the device is closed.
+  const std::shared_ptr<bool[]> inputFlags =
       activeChannels(inputGroups, inputs_.count());
-  const std::unique_ptr<bool[]> outputFlags =
+  const std::shared_ptr<bool[]> outputFlags =
       activeChannels(outputGroups, outputs_.count());
   const int longestCycle =
       std::clamp(current_->maximumCycleFrames(frames), frames, kMaxFrames);
-  auto dispatcher = std::make_unique<Dispatcher>(
+  auto dispatcher = std::make_shared<Dispatcher>(
       std::move(inputGroups), std::move(outputGroups), longestCycle);
   StreamRequest request{
       frames,
       {inputFlags.get(), size_t(inputs_.count())},
       {outputFlags.get(), size_t(outputs_.count())},
   };
-  if (!current_->start(request, *dispatcher))
-    return fail<BOOL>(BASS_ASIO_ERROR_DRIVER);
+  auto started = std::make_shared<bool>(false);
+  Driver &driver = *current_;
+  // Stop waits for cycles of the size started at.
+  callDeadline_ = drivers::callDeadline(frames, driver.sampleRate());
+  if (!callCurrent([&driver, request, inputFlags, outputFlags, dispatcher,
+                    started] { *started = driver.start(request, *dispatcher); },
+                   callDeadline_, dispatcher))
+    return failBecause<BOOL>(BASS_ASIO_ERROR_DRIVER, kNotResponding);
+  if (!*started) return fail<BOOL>(BASS_ASIO_ERROR_DRIVER);
   dispatcher_ = std::move(dispatcher);
   startedFrames_ = frames;
   return succeed(BASS_ASIO_TRUE);
@@ -346,7 +415,17 @@ DWORD Host::settingSet(const char *id, const char *value) {
   std::lock_guard lock(mutex_);
   if (!id || !value) return fail<DWORD>(BASS_ASIO_ERROR_ILLPARAM);
   if (!current_) return fail<DWORD>(BASS_ASIO_ERROR_INIT);
-  switch (current_->applySetting(id, value)) {
+  // A JACK buffer size goes to the server, which may not answer.
+  auto applied = std::make_shared<SettingApplied>(SettingApplied::refused);
+  Driver &driver = *current_;
+  if (!callCurrent(
+          [&driver, applied, idText = std::string(id),
+           valueText = std::string(value)] {
+            *applied = driver.applySetting(idText, valueText);
+          },
+          callDeadline_))
+    return failBecause<DWORD>(BASS_ASIO_ERROR_DRIVER, kNotResponding);
+  switch (*applied) {
     case SettingApplied::now:
       return succeed(DWORD{BASS_ASIO_APPLIED_NOW});
     case SettingApplied::nextStart:
@@ -364,8 +443,21 @@ BOOL Host::setDriverDefault(const char *driver, const char *id,
   if (!driver || !id || !value) return fail<BOOL>(BASS_ASIO_ERROR_ILLPARAM);
   driverDefaults().set(driver, id, value);
   // Devices listed already take it now; the others when they are listed.
-  for (Device &device : devices_)
-    if (device.type == driver) device.driver->applySetting(id, value);
+  // Only an open device passes it on to a server, which may not answer.
+  for (Device &device : devices_) {
+    if (device.type != driver) continue;
+    Driver &target = *device.driver;
+    const std::string idText = id, valueText = value;
+    if (&target != current_) {
+      if (!device.calls->busy()) target.applySetting(idText, valueText);
+    } else if (!callCurrent(
+                   [&target, idText, valueText] {
+                     target.applySetting(idText, valueText);
+                   },
+                   callDeadline_)) {
+      return failBecause<BOOL>(BASS_ASIO_ERROR_DRIVER, kNotResponding);
+    }
+  }
   return succeed(BASS_ASIO_TRUE);
 }
 

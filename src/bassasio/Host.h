@@ -1,8 +1,12 @@
 // The one current device of the process and what is set up on it. Every
 // operation runs under one lock on the caller's thread; the driver's cycle
-// thread only ever sees the Dispatcher, which is fixed while it runs.
+// thread only ever sees the Dispatcher, which is fixed while it runs. A
+// driver call that may wait on a server or device runs with a deadline: one
+// that misses it ends the session as if the device had gone.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -10,6 +14,7 @@
 
 #include "BassASIO.h"
 #include "ChannelGroups.h"
+#include "DeadlineRunner.h"
 #include "Dispatcher.h"
 #include "DriverRegistry.h"
 #include "HostEvents.h"
@@ -51,11 +56,26 @@ class Host {
     std::unique_ptr<Driver> driver;
     std::string name;
     std::string type;
+    // One per device: a call of it that missed its deadline holds up only
+    // that device.
+    std::unique_ptr<drivers::DeadlineRunner> calls =
+        std::make_unique<drivers::DeadlineRunner>();
   };
 
   void listDevicesOnce();
+  // Drops the list; a driver with a call still running is left to it.
+  void forgetDevices();
   void releaseCurrent();
   void stopRunning();
+  // Runs a call of the current device within `deadline`; false if it
+  // missed it, which ends the session (abandonCurrent). The late call then
+  // closes the device itself once it returns; `keep` lives until then.
+  bool callCurrent(std::function<void()> call,
+                   std::chrono::milliseconds deadline,
+                   std::shared_ptr<const void> keep = {});
+  // The current device stopped answering: reported lost and given up,
+  // without a further call into its driver.
+  void abandonCurrent();
   // The setup of one direction of the current device, or null (error set)
   // if no device is initialised or the channel does not exist.
   ChannelSetup *channelsFor(bool input, DWORD channel);
@@ -71,10 +91,16 @@ class Host {
   bool listed_ = false;
   std::vector<Device> devices_;
 
+  // Why the list holds no device of a kind that could be there, or null.
+  const char *listingRemark_ = nullptr;
+
   Driver *current_ = nullptr;
+  drivers::DeadlineRunner *currentCalls_ = nullptr;
+  // For every call of the current device but open: a few of its cycles.
+  std::chrono::milliseconds callDeadline_{drivers::kCallDeadline};
   DWORD initFlags_ = 0;
   ChannelSetup inputs_, outputs_;
-  std::unique_ptr<Dispatcher> dispatcher_;  // set while started
+  std::shared_ptr<Dispatcher> dispatcher_;  // set while started
   int startedFrames_ = 0;                   // the buffer length of Start
 
   ASIOPANELPROC *panelPresenter_ = nullptr;

@@ -69,8 +69,11 @@ Verdict latencyVerdict(const LatencyReport &report,
 
 Verdict runList(const ProbeOptions &options) {
   std::vector<DeviceFacts> devices;
-  for (const DeviceSummary &summary : listDevices())
+  QString remark;
+  for (const DeviceSummary &summary : listDevices(&remark))
     devices.push_back(readDevice(summary));
+  if (!remark.isEmpty())
+    std::fprintf(stderr, "quorvel-probe: %s\n", qPrintable(remark));
   print(options.format == OutputFormat::json ? listJson(devices)
                                              : listText(devices));
   return {};

@@ -56,12 +56,14 @@ QString BufferRange::describe() const {
       .arg(preferred);
 }
 
-std::vector<DeviceSummary> listDevices() {
+std::vector<DeviceSummary> listDevices(QString *remark) {
   std::vector<DeviceSummary> devices;
   BASS_ASIO_DEVICEINFO info{};
   for (DWORD index = 0; BASS_ASIO_GetDeviceInfo(index, &info); ++index)
     devices.push_back({int(index), QString::fromLocal8Bit(info.name),
                        QString::fromLocal8Bit(info.driver)});
+  // The call past the last device says why one that could be there is not.
+  if (remark) *remark = QString::fromLocal8Bit(BASS_ASIO_ErrorGetReason());
   return devices;
 }
 
@@ -118,8 +120,10 @@ DeviceFacts readDevice(const DeviceSummary &summary) {
   return facts;
 }
 
-QString hostErrorText() {
-  switch (BASS_ASIO_ErrorGetCode()) {
+namespace {
+
+QString errorCodeText(DWORD code) {
+  switch (code) {
     case BASS_ASIO_OK:
       return "no error";
     case BASS_ASIO_ERROR_MEM:
@@ -145,6 +149,16 @@ QString hostErrorText() {
     default:
       return "an unknown error";
   }
+}
+
+}  // namespace
+
+QString hostErrorText() {
+  // Read before anything else can set the thread's error again.
+  const DWORD code = BASS_ASIO_ErrorGetCode();
+  const QString reason = QString::fromLocal8Bit(BASS_ASIO_ErrorGetReason());
+  const QString text = errorCodeText(code);
+  return reason.isEmpty() ? text : QString("%1 (%2)").arg(text, reason);
 }
 
 }  // namespace quorvel::probe

@@ -46,7 +46,9 @@ struct DeviceFacts {
   QStringList outputs;
 };
 
-std::vector<DeviceSummary> listDevices();
+// `remark`, if given, learns why a kind of device that could be there is
+// not listed ("JACK server name too long"), or is left empty.
+std::vector<DeviceSummary> listDevices(QString *remark = nullptr);
 
 // The device `wanted` names: an index in the list, or a name (exact first,
 // then ignoring case). Null, with the reason, for none.

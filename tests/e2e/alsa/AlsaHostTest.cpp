@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -133,7 +134,80 @@ TEST_F(AlsaHostTest, AKilledServerIsALostDeviceAndPrintsNothing) {
   // With the server gone the PCM cannot open: Init says why, and quietly.
   EXPECT_FALSE(BASS_ASIO_Init(1, BASS_ASIO_THREAD));
   EXPECT_EQ(BASS_ASIO_ErrorGetCode(), DWORD(BASS_ASIO_ERROR_DRIVER));
+  EXPECT_STREQ(BASS_ASIO_ErrorGetReason(), "no such device");
   EXPECT_EQ(stderrCapture.text(), "");
+}
+
+int threadsOfThisProcess() {
+  int count = 0;
+  for (const auto &entry :
+       std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
+template <typename Call>
+std::chrono::milliseconds timeOf(Call call) {
+  const auto start = std::chrono::steady_clock::now();
+  call();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+}
+
+// While a late call still waits, the device is refused at once, and asking
+// again and again leaves nothing more behind.
+void expectRefusedAtOnceWithoutGrowing(int device) {
+  const int threads = threadsOfThisProcess();
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    EXPECT_LT(timeOf([&] { EXPECT_FALSE(BASS_ASIO_Init(device, 0)); }), 1000ms);
+    EXPECT_EQ(BASS_ASIO_ErrorGetCode(), DWORD(BASS_ASIO_ERROR_DRIVER));
+    EXPECT_STREQ(BASS_ASIO_ErrorGetReason(), "not responding");
+  }
+  EXPECT_EQ(threadsOfThisProcess(), threads);
+}
+
+// The jack plug-in's server stops (SIGSTOP): the watchdog reports the
+// device lost, and closing it, which waits on the server inside alsa-lib,
+// keeps its deadline.
+TEST_F(AlsaHostTest, AFrozenServerIsLostAndStopAndFreeKeepTheirDeadlines) {
+  ASSERT_TRUE(startFirstOutput());
+  rig_.server().freeze();
+  ASSERT_TRUE(eventually([] { return lostNotes.load() > 0; }, 5s));
+  BASS_ASIO_STATUS status{};
+  ASSERT_TRUE(BASS_ASIO_GetStatus(&status));
+  EXPECT_STREQ(status.reason, "device stopped delivering");
+  EXPECT_LT(timeOf([] { BASS_ASIO_Stop(); }), 3000ms);
+  EXPECT_LT(timeOf([] { BASS_ASIO_Free(); }), 3000ms);
+  expectRefusedAtOnceWithoutGrowing(1);
+  rig_.server().thaw();
+  // The late close ends once the server runs again.
+  EXPECT_TRUE(eventually([] {
+    if (!BASS_ASIO_Init(1, BASS_ASIO_THREAD)) return false;
+    return BASS_ASIO_Free() != 0;
+  }));
+}
+
+// A configured PCM whose open never returns (a FIFO nobody writes).
+TEST_F(AlsaHostTest, APcmWhoseOpenBlocksFailsWithinTheOpenDeadline) {
+  BASS_ASIO_SetDriverDefault("alsa", "pcms", "rig_blocking");
+  quorvel::bassasio::setDriverDiscovery({});
+  ASSERT_EQ(listed(1).name, "ALSA: Quorvel rig: blocking");
+  BOOL opened = BASS_ASIO_TRUE;
+  EXPECT_LT(timeOf([&] { opened = BASS_ASIO_Init(1, BASS_ASIO_THREAD); }),
+            1000ms);
+  EXPECT_EQ(opened, BASS_ASIO_FALSE);
+  EXPECT_STREQ(BASS_ASIO_ErrorGetReason(), "not responding");
+  expectRefusedAtOnceWithoutGrowing(1);
+  // Other devices go on as before.
+  EXPECT_TRUE(BASS_ASIO_Init(2, BASS_ASIO_THREAD));
+  EXPECT_TRUE(BASS_ASIO_Free());
+  unblockBlockingPcm();
+  EXPECT_TRUE(eventually([] {
+    if (!BASS_ASIO_Init(1, BASS_ASIO_THREAD)) return false;
+    return BASS_ASIO_Free() != 0;
+  }));
 }
 
 }  // namespace

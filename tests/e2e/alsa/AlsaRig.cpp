@@ -1,5 +1,7 @@
 #include "AlsaRig.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -30,7 +32,7 @@ std::string loopPcm(const std::string &name, int channels,
   return pcm + "}\n";
 }
 
-std::string rigConfiguration() {
+std::string rigConfiguration(const std::string &blockingFifo) {
   return loopPcm("rig_hw", 2, "", "Quorvel rig: loop pair 1-2") +
          loopPcm("rig_hw4", 4, "", "Quorvel rig: loop 4 channels") +
          loopPcm("rig_hw_noalign", 2, "  align_psize false\n", "") +
@@ -48,7 +50,13 @@ std::string rigConfiguration() {
          "pcm.rig_rec {\n  type jack\n  name \"rig_rec\"\n"
          "  capture_ports { 0 {} 1 {} }\n"
          "  hint { show on description \"Quorvel rig: input|IOIDInput\" }\n"
-         "}\n";
+         "}\n"
+         // Records from a FIFO nobody writes: its open never returns.
+         "pcm.rig_blocking {\n  type file\n  slave.pcm \"null\"\n"
+         "  file \"/dev/null\"\n  infile \"" +
+         blockingFifo +
+         "\"\n  format \"raw\"\n"
+         "  hint { show on description \"Quorvel rig: blocking\" }\n}\n";
 }
 
 // The configuration's folder, removed when the process ends.
@@ -65,14 +73,23 @@ struct RigFolder {
   std::filesystem::path path;
 };
 
+const RigFolder &rigFolder() {
+  static const RigFolder folder;
+  return folder;
+}
+
+std::string blockingFifo() {
+  return (rigFolder().path / "no-writer.fifo").string();
+}
+
 }  // namespace
 
 void installRigConfiguration() {
-  static const RigFolder folder;
   static const bool installed = [] {
     namespace fs = std::filesystem;
-    const fs::path file = folder.path / "rig.conf";
-    std::ofstream(file) << rigConfiguration();
+    const fs::path file = rigFolder().path / "rig.conf";
+    mkfifo(blockingFifo().c_str(), 0600);
+    std::ofstream(file) << rigConfiguration(blockingFifo());
     // Added to the system's configuration, which defines null and plug.
     const std::string path = "/usr/share/alsa/alsa.conf:" + file.string();
     setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
@@ -125,5 +142,12 @@ AlsaRig::~AlsaRig() { loop_.reset(); }
 bool AlsaRig::ready() const { return server_->ready() && loop_ != nullptr; }
 
 void AlsaRig::dropLoop() { loop_.reset(); }
+
+void unblockBlockingPcm() {
+  // A writer that stays for the rest of the process (Linux opens a FIFO
+  // for reading and writing without waiting): every open returns now.
+  static const int writer = open(blockingFifo().c_str(), O_RDWR);
+  (void)writer;
+}
 
 }  // namespace quorvel::testing

@@ -11,6 +11,8 @@
 //   rig_relay       records feeder:out_1/2, plays into recorder:in_1/2
 //   rig_play        playback only, its ports unconnected
 //   rig_rec         capture only, its ports unconnected
+//   rig_blocking    a file PCM recording from a FIFO nobody writes: its
+//                   open waits until unblockBlockingPcm()
 // Each plays into the loop's inputs and records its outputs, which carry
 // what came in kLoopDelay frames earlier, in the same server cycle.
 #pragma once
@@ -33,6 +35,9 @@ inline constexpr int kRigRate = 48000;
 // Points alsa-lib at the rig's configuration (ALSA_CONFIG_PATH); call
 // before the first ALSA call of the process. Idempotent.
 void installRigConfiguration();
+
+// Lets the opens of rig_blocking return, the waiting one and all after it.
+void unblockBlockingPcm();
 
 // Delays in_N to out_N by kLoopDelay frames.
 class LoopClient final : public TestClient {

@@ -104,15 +104,38 @@ TEST_F(JackHostTest, AfterTheServerDiedStopAndFreeWorkAndInitFails) {
   EXPECT_TRUE(BASS_ASIO_Free());
   EXPECT_FALSE(BASS_ASIO_Init(0, BASS_ASIO_THREAD));
   EXPECT_EQ(BASS_ASIO_ErrorGetCode(), DWORD(BASS_ASIO_ERROR_DRIVER));
+  EXPECT_STREQ(BASS_ASIO_ErrorGetReason(), "no server");
   // The virtual device is still there.
   EXPECT_TRUE(BASS_ASIO_Init(1, BASS_ASIO_THREAD));
 }
+
+// libjack overflows its stack on a server name of about 265 bytes or more
+// ("stack smashing detected"), and no jackd can serve under one whose socket
+// path does not fit: such names never reach libjack.
+class JackHostWithLongServerName
+    : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(JackHostWithLongServerName, ListsNoJackDeviceAndSaysWhy) {
+  setenv("JACK_DEFAULT_SERVER", std::string(GetParam(), 'q').c_str(), 1);
+  quorvel::bassasio::setDriverDiscovery({});
+  EXPECT_EQ(deviceName(0), kVirtualDevice);
+  EXPECT_EQ(deviceName(1), "<none>");
+  EXPECT_EQ(BASS_ASIO_ErrorGetCode(), DWORD(BASS_ASIO_ERROR_DEVICE));
+  EXPECT_STREQ(BASS_ASIO_ErrorGetReason(), "JACK server name too long");
+  unsetenv("JACK_DEFAULT_SERVER");
+  quorvel::bassasio::setDriverDiscovery({});
+}
+
+INSTANTIATE_TEST_SUITE_P(, JackHostWithLongServerName,
+                         ::testing::Values(120, 270, 300, 4096));
 
 TEST(JackHostWithoutServer, ListsOnlyTheVirtualDevice) {
   setenv("JACK_DEFAULT_SERVER", "quorvel-test-none", 1);
   quorvel::bassasio::setDriverDiscovery({});
   EXPECT_EQ(deviceName(0), kVirtualDevice);
   EXPECT_EQ(deviceName(1), "<none>");
+  // No server is nothing to remark on.
+  EXPECT_STREQ(BASS_ASIO_ErrorGetReason(), "");
   unsetenv("JACK_DEFAULT_SERVER");
 }
 

@@ -80,6 +80,7 @@ JackServerProcess::JackServerProcess(JackServerOptions options)
 }
 
 JackServerProcess::~JackServerProcess() {
+  thaw();
   // A killed server keeps one of libjack's eight server slots until a server
   // of the same name starts: start one, to stop it cleanly.
   if (killed_) start();
@@ -184,7 +185,44 @@ void JackServerProcess::kill() {
   killed_ = true;
 }
 
+void JackServerProcess::freeze() {
+  if (pid_ <= 0 || frozen_) return;
+  // A frozen server would ignore the SIGTERM it gets when this process
+  // dies, and keep its slot for good: a small guard lets it run again then
+  // (or at thaw()), when the pipe's write end goes.
+  int pipeEnds[2];
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return;
+  const pid_t server = pid_;
+  guard_ = fork();
+  if (guard_ == 0) {
+    close(pipeEnds[1]);
+    char byte;
+    while (read(pipeEnds[0], &byte, 1) > 0) {
+    }
+    ::kill(server, SIGCONT);
+    _exit(0);
+  }
+  close(pipeEnds[0]);
+  guardPipe_ = pipeEnds[1];
+  ::kill(pid_, SIGSTOP);
+  // Stopped once waitpid says so: from then on it runs nothing.
+  int status = 0;
+  waitpid(pid_, &status, WUNTRACED);
+  frozen_ = true;
+}
+
+void JackServerProcess::thaw() {
+  if (pid_ <= 0 || !frozen_) return;
+  ::kill(pid_, SIGCONT);
+  frozen_ = false;
+  if (guardPipe_ >= 0) close(guardPipe_);
+  guardPipe_ = -1;
+  if (guard_ > 0) waitpid(guard_, nullptr, 0);
+  guard_ = -1;
+}
+
 bool JackServerProcess::restart(Probe probe) {
+  thaw();
   {
     JackServerLifeLock lock;
     terminate(SIGTERM);

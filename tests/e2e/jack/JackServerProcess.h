@@ -33,6 +33,12 @@ class JackServerProcess {
 
   // SIGKILL, as a crash would; waits until the process is gone.
   void kill();
+  // SIGSTOP, as a debugger or a hung machine would: the server keeps its
+  // socket but answers nothing and runs no cycle. thaw() (SIGCONT) lets it
+  // go on; the destructor thaws a frozen server before stopping it.
+  void freeze();
+  void thaw();
+  bool frozen() const { return frozen_; }
   // How readiness is checked. A client in this process would join libjack's
   // one link per process, which must not happen while a client of the dead
   // server is still open here.
@@ -56,6 +62,9 @@ class JackServerProcess {
   pid_t pid_ = -1;
   bool ready_ = false;
   bool killed_ = false;  // and not started again since
+  bool frozen_ = false;
+  pid_t guard_ = -1;    // lets a frozen server run if this process dies
+  int guardPipe_ = -1;  // its end here
 };
 
 // jackd servers that start or stop at the same moment on one machine break

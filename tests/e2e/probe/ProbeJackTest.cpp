@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
+#include <chrono>
 #include <optional>
 
 #include "JackServerProcess.h"
@@ -135,6 +136,67 @@ TEST(ProbeOnJack, AServerThatDiesMidMeasurementIsADeviceLost) {
       << run.err.constData();
   EXPECT_EQ(run.json()["exitStatus"].toInt(), 2);
   quorvel::testing::letNotificationsSettle();
+}
+
+// The server freezes (SIGSTOP) while the probe measures: no call waits on
+// it past its deadline, and the probe says in one line that the device was
+// lost, with status 2.
+TEST(ProbeOnJack, AServerFrozenMidMeasurementIsADeviceLostWithinDeadlines) {
+  JackServerProcess server({.rate = 48000, .period = kPeriod});
+  ASSERT_TRUE(server.ready());
+  const QProcessEnvironment environment =
+      QProcessEnvironment::systemEnvironment();
+  LatentLoopClient watcher("watcher", 0);
+  std::chrono::steady_clock::time_point frozenAt;
+  const ProbeOutcome run = runProbe(
+      {"latency", "--device", "0", "--out", "0", "--in", "0", "--warmup", "3"},
+      environment, [&] {
+        ASSERT_TRUE(eventually([&] {
+          return !watcher.ports("Quorvel:out_1").empty() &&
+                 !watcher.connections("Quorvel:out_1").empty();
+        }));
+        quorvel::testing::letNotificationsSettle();
+        server.freeze();
+        frozenAt = std::chrono::steady_clock::now();
+      });
+  const auto afterFreeze = std::chrono::steady_clock::now() - frozenAt;
+  server.thaw();
+  EXPECT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 2) << run.out.constData();
+  const QStringList lines = run.errLines();
+  ASSERT_EQ(lines.size(), 1) << run.err.constData();
+  EXPECT_TRUE(lines.last().contains("server not responding"))
+      << run.err.constData();
+  // Lost within a second, stopped within two more.
+  EXPECT_LT(afterFreeze, std::chrono::seconds(5));
+}
+
+TEST(ProbeOnJack, ListingAFrozenServerEndsWithinDeadlinesAndSaysWhy) {
+  JackServerProcess server({.rate = 48000, .period = kPeriod});
+  ASSERT_TRUE(server.ready());
+  server.freeze();
+  const ProbeOutcome run =
+      runProbe({"list"}, QProcessEnvironment::systemEnvironment(), {}, 20000);
+  server.thaw();
+  EXPECT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+  EXPECT_TRUE(run.out.contains(("JACK (" + server.name() + ")").c_str()))
+      << run.out.constData();
+  EXPECT_TRUE(run.out.contains("server not responding")) << run.out.constData();
+  EXPECT_LT(run.seconds, 5.0);
+}
+
+// libjack crashes on a server name of about 265 bytes or more; one that no
+// jackd could serve under is refused before libjack sees it.
+TEST(ProbeOnJack, ALongServerNameListsNoJackDeviceAndSaysWhy) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("JACK_DEFAULT_SERVER", QString(300, 'q'));
+  const ProbeOutcome run = runProbe({"list"}, environment, {}, 20000);
+  EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+  EXPECT_FALSE(run.out.contains("JACK (")) << run.out.constData();
+  EXPECT_TRUE(run.out.contains("Quorvel Virtual Device"));
+  EXPECT_EQ(run.errLines(),
+            QStringList{"quorvel-probe: JACK server name too long"});
 }
 
 }  // namespace

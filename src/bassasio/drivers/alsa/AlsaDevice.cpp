@@ -54,6 +54,25 @@ bool AlsaDevice::open() {
   return true;
 }
 
+const char *AlsaDevice::openFailure() const {
+  switch (openError_) {
+    case 0:
+      return nullptr;
+    case -EBUSY:
+      return "device busy";
+    case -ENOENT:
+    case -ENODEV:
+      return "no such device";
+    case -EACCES:
+    case -EPERM:
+      return "no permission";
+    case -EINVAL:
+      return "device refuses its settings";
+    default:
+      return "device failed to open";
+  }
+}
+
 bool AlsaDevice::openStreams() {
   int captureError = -ENOENT, playbackError = -ENOENT;
   if (!endpoint_.capturePcm.empty())

@@ -28,6 +28,8 @@ class AlsaDevice final : public Driver {
   std::string name() const override { return endpoint_.name; }
   std::string typeId() const override { return kTypeId; }
   bool open() override;
+  // From the errno of the failed open: "device busy", "no such device".
+  const char *openFailure() const override;
   void close() override;
 
   int channelCount(Direction direction) const override;

@@ -45,8 +45,10 @@ int JackCycle::process(jack_nframes_t frames, void *cycle) noexcept {
   auto &self = *static_cast<JackCycle *>(cycle);
   self.inCycle_.store(true, std::memory_order_seq_cst);
   const Mode mode = self.mode_.load(std::memory_order_seq_cst);
-  if (mode != Mode::idle)
+  if (mode != Mode::idle) {
     self.lastFrames_.store(frames, std::memory_order_relaxed);
+    self.cycles_.fetch_add(1, std::memory_order_relaxed);
+  }
   if (mode == Mode::relaying && frames <= self.longestCycle_) {
     self.run(frames);
   } else if (mode != Mode::idle) {

@@ -9,6 +9,7 @@
 #include <jack/jack.h>
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "Driver.h"
@@ -38,6 +39,10 @@ class JackCycle {
     return int(lastFrames_.load(std::memory_order_relaxed));
   }
 
+  // Counts every cycle the server runs while prepared: it stops moving
+  // when the server does.
+  const std::atomic<std::uint64_t> &cycleCount() const { return cycles_; }
+
   const std::vector<jack_port_t *> &inputPorts() const { return inputPorts_; }
   const std::vector<jack_port_t *> &outputPorts() const { return outputPorts_; }
 
@@ -56,6 +61,7 @@ class JackCycle {
   // hands the cycle's reads back to the thread that waits for it.
   std::atomic<bool> inCycle_{false};
   std::atomic<jack_nframes_t> lastFrames_{0};
+  std::atomic<std::uint64_t> cycles_{0};
   bool reportedTooLong_ = false;  // the process thread's own
 
   jack_nframes_t longestCycle_ = 0;

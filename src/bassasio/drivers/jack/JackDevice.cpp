@@ -4,6 +4,7 @@
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <utility>
 
@@ -18,6 +19,10 @@ constexpr const char *kClientName = "Quorvel";
 // The buffer sizes the panel offers: JACK's usual range, powers of two.
 constexpr int kSmallestPanelSize = 16;
 constexpr int kLargestPanelSize = 4096;
+// No cycle for this long (or three periods, if longer) is a server that
+// stopped answering.
+constexpr std::chrono::milliseconds kStallLimit{500};
+constexpr int kStallPeriods = 3;
 
 int index(Direction direction) { return direction == Direction::input ? 0 : 1; }
 
@@ -30,7 +35,13 @@ JackDevice::~JackDevice() { close(); }
 
 bool JackDevice::open() {
   close();
-  client_ = openJackClient(kClientName, server_);
+  // Nothing would answer: a stopped server, or one a look still waits on
+  // (an open would queue behind it).
+  if (serverProcessStopped(server_) || serverLooks().busy()) {
+    openFailure_ = "server not responding";
+    return false;
+  }
+  client_ = openJackClient(kClientName, server_, &openFailure_);
   if (client_ == nullptr) return false;
   serverGone_.store(false);
   // JACK 2 calls the info variant when its server dies and both on a clean
@@ -146,6 +157,12 @@ bool JackDevice::start(const StreamRequest &request, CycleHandler &handler) {
   }
   cycle_.startHandler();
   rememberLatencies();
+  const auto periods = std::chrono::milliseconds(
+      sampleRate_ > 0
+          ? (long long)(kStallPeriods * 1000.0 * request.frames / sampleRate_)
+          : 0);
+  watchdog_.start(cycle_.cycleCount(), std::max(kStallLimit, periods), events(),
+                  "server not responding");
   return true;
 }
 
@@ -187,6 +204,7 @@ bool JackDevice::connectPorts() {
 
 void JackDevice::stop() {
   if (!started_) return;
+  watchdog_.stop();
   cycle_.stopHandler();
   // Returns once no process callback runs; after the server died it fails
   // at once, and no callback runs then either.

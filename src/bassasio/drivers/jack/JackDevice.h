@@ -11,12 +11,14 @@
 #include <jack/jack.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "Driver.h"
 #include "JackCycle.h"
 #include "JackServerLink.h"
+#include "ProgressWatchdog.h"
 
 namespace quorvel::bassasio::jack {
 
@@ -28,6 +30,10 @@ class JackDevice final : public Driver {
   std::string name() const override { return name_; }
   std::string typeId() const override { return "jack"; }
   bool open() override;
+  const char *openFailure() const override { return openFailure_; }
+  std::chrono::milliseconds openDeadline() const override {
+    return kServerCallDeadline;
+  }
   void close() override;
 
   int channelCount(Direction direction) const override;
@@ -76,6 +82,7 @@ class JackDevice final : public Driver {
   const std::string name_;
   const JackServerAddress server_;
   jack_client_t *client_ = nullptr;
+  const char *openFailure_ = nullptr;
   std::atomic<bool> serverGone_{false};
   std::atomic<bool> started_{false};  // read by the buffer-size callback
 
@@ -88,6 +95,8 @@ class JackDevice final : public Driver {
   int knownLatency_[2] = {0, 0};
 
   JackCycle cycle_;
+  // A server that stops answering (stopped, hung) neither dies nor says so.
+  drivers::ProgressWatchdog watchdog_;
 };
 
 }  // namespace quorvel::bassasio::jack

@@ -7,6 +7,9 @@
 
 namespace quorvel::bassasio {
 
-DriverList discoverJackDevices();
+// `remark`, if given, learns why no device is listed although a server was
+// named ("JACK server name too long"; static text); it is left alone
+// otherwise. A server that does not answer at once is listed.
+DriverList discoverJackDevices(const char **remark = nullptr);
 
 }  // namespace quorvel::bassasio
