@@ -10,8 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -102,11 +102,11 @@ Round virtualDevice() {
 
 int main(int argc, char **argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  std::printf("%d frames at %d Hz, %lld ms a round\n\n", kFrames, kRate,
-              static_cast<long long>(
-                  std::chrono::milliseconds(kRoundTime).count()));
-  std::printf("%6s %16s %16s %8s\n", "round", "bare loop (us)",
-              "virtual (us)", "ratio");
+  std::printf(
+      "%d frames at %d Hz, %lld ms a round\n\n", kFrames, kRate,
+      static_cast<long long>(std::chrono::milliseconds(kRoundTime).count()));
+  std::printf("%6s %16s %16s %8s\n", "round", "bare loop (us)", "virtual (us)",
+              "ratio");
   std::vector<double> ratios;
   for (int round = 1; round <= rounds; ++round) {
     const Round bare = bareLoop();
@@ -117,8 +117,9 @@ int main(int argc, char **argv) {
     std::fflush(stdout);
   }
   std::sort(ratios.begin(), ratios.end());
-  std::printf("\nCPU per cycle, virtual device / bare sleep loop: min %.2fx, "
-              "median %.2fx, max %.2fx\n",
-              ratios.front(), ratios[ratios.size() / 2], ratios.back());
+  std::printf(
+      "\nCPU per cycle, virtual device / bare sleep loop: min %.2fx, "
+      "median %.2fx, max %.2fx\n",
+      ratios.front(), ratios[ratios.size() / 2], ratios.back());
   return 0;
 }

@@ -292,9 +292,9 @@ int main(int argc, char **argv) {
                 " %9.3f");
   }
   for (int p = 1; p < kPrograms; ++p)
-    printSpread(("idle % over hello-world: " +
-                 std::string(programs[p].label).substr(9))
-                    .c_str(),
-                idleOver[p], " %9.3f");
+    printSpread(
+        ("idle % over hello-world: " + std::string(programs[p].label).substr(9))
+            .c_str(),
+        idleOver[p], " %9.3f");
   return 0;
 }
