@@ -1,6 +1,5 @@
 #include "Commands.h"
 
-#include <QElapsedTimer>
 #include <cstdio>
 
 #include "DeviceSession.h"
@@ -11,21 +10,25 @@
 #include "ListOutput.h"
 #include "NumberText.h"
 #include "Progress.h"
+#include "Text.h"
+#include "Waiting.h"
+#ifdef QUORVEL_PROBE_PLOT
 #include "SweepPlot.h"
+#endif
 
 namespace quorvel::probe {
 
 namespace {
 
-void print(const QByteArray &text) {
-  std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
+void print(const std::string &text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }
 
 // Finds and opens the device, checks the channels and every buffer size the
 // command will use: all before anything starts.
 bool openChecked(const ProbeOptions &options, DeviceSession &session,
-                 QString *error) {
+                 std::string *error) {
   const std::optional<DeviceSummary> device = findDevice(options.device, error);
   if (!device) return false;
   return session.open(*device, options.settings, error) &&
@@ -43,23 +46,21 @@ Verdict latencyVerdict(const LatencyReport &report,
   for (const BufferMeasurement &b : report.buffers)
     for (const LatencyRun &run : b.runs) {
       if (!run.hasFigure()) {
-        verdict = graver(
-            verdict,
-            Verdict::couldNotMeasure(
-                QString("at %1 frames: %2")
-                    .arg(b.requestedFrames)
-                    .arg(run.failure.isEmpty()
-                             ? QString(measure::toString(run.result.status))
-                             : run.failure)));
+        verdict =
+            graver(verdict,
+                   Verdict::couldNotMeasure(
+                       "at " + number(b.requestedFrames) + " frames: " +
+                       (run.failure.empty()
+                            ? std::string(measure::toString(run.result.status))
+                            : run.failure)));
       } else if (options.maxExtraFrames &&
                  run.extraFrames > *options.maxExtraFrames) {
         verdict = graver(
-            verdict, Verdict::failed(QString("extra latency %1 frames at "
-                                             "%2 frames exceeds "
-                                             "--max-extra %3")
-                                         .arg(signedFixed(run.extraFrames, 3))
-                                         .arg(b.requestedFrames)
-                                         .arg(*options.maxExtraFrames)));
+            verdict,
+            Verdict::failed("extra latency " + signedFixed(run.extraFrames, 3) +
+                            " frames at " + number(b.requestedFrames) +
+                            " frames exceeds --max-extra " +
+                            generalNumber(*options.maxExtraFrames)));
       }
     }
   return verdict;
@@ -77,10 +78,9 @@ Verdict runList(const ProbeOptions &options) {
 }
 
 Verdict runLatency(const ProbeOptions &options) {
-  QElapsedTimer timer;
-  timer.start();
+  const Stopwatch timer;
   DeviceSession session(options.verbose);
-  QString error;
+  std::string error;
   if (!openChecked(options, session, &error))
     return Verdict::couldNotMeasure(error);
   std::vector<int> sizes =
@@ -102,18 +102,19 @@ Verdict runLatency(const ProbeOptions &options) {
     ProgressLine progress;
     for (std::size_t i = 0; i < sizes.size() && !runner.deviceFailure(); ++i) {
       if (options.sweep)
-        progress.show(QString("quorvel-probe: %1 frames (%2 of %3)")
-                          .arg(sizes[i])
-                          .arg(i + 1)
-                          .arg(sizes.size()));
+        progress.show("quorvel-probe: " + number(sizes[i]) + " frames (" +
+                      number(static_cast<long long>(i + 1)) + " of " +
+                      number(static_cast<long long>(sizes.size())) + ")");
       report.buffers.push_back(runner.measure(sizes[i], options.repeat));
     }
   }
-  report.seconds = double(timer.nsecsElapsed()) / 1e9;
+  report.seconds = timer.seconds();
   report.verdict = latencyVerdict(report, options);
-  if (!options.plotPath.isEmpty() &&
+#ifdef QUORVEL_PROBE_PLOT
+  if (!options.plotPath.empty() &&
       !saveSweepPlot(report, options.plotPath, &error))
     report.verdict = graver(report.verdict, Verdict::couldNotMeasure(error));
+#endif
   switch (options.format) {
     case OutputFormat::json:
       print(latencyJson(report));
@@ -130,7 +131,7 @@ Verdict runLatency(const ProbeOptions &options) {
 
 Verdict runDropouts(const ProbeOptions &options) {
   DeviceSession session(options.verbose);
-  QString error;
+  std::string error;
   if (!openChecked(options, session, &error))
     return Verdict::couldNotMeasure(error);
   const int frames = bufferFramesOf(options, session);
@@ -146,14 +147,13 @@ Verdict runDropouts(const ProbeOptions &options) {
   if (report.verdict.status == ExitStatus::pass) {
     if (!report.locked)
       report.verdict = Verdict::couldNotMeasure(
-          QString("no signal: the tone never came back on input %1")
-              .arg(options.input));
+          "no signal: the tone never came back on input " +
+          number(options.input));
     else if (options.maxDropouts &&
              report.dropouts() > std::uint64_t(*options.maxDropouts))
-      report.verdict =
-          Verdict::failed(QString("%1 dropouts exceed --max-dropouts %2")
-                              .arg(report.dropouts())
-                              .arg(*options.maxDropouts));
+      report.verdict = Verdict::failed(std::to_string(report.dropouts()) +
+                                       " dropouts exceed --max-dropouts " +
+                                       number(*options.maxDropouts));
   }
   switch (options.format) {
     case OutputFormat::json:

@@ -4,8 +4,8 @@
 // none.
 #pragma once
 
-#include <QString>
 #include <optional>
+#include <string>
 
 #include "DeviceSession.h"
 #include "LatencyResults.h"
@@ -26,7 +26,7 @@ class LatencyRunner {
   // Stops short when the device is lost or fails to start: deviceFailure()
   // then says why, and no further measurement should be tried.
   BufferMeasurement measure(int frames, int repeat);
-  const std::optional<QString> &deviceFailure() const { return failure_; }
+  const std::optional<std::string> &deviceFailure() const { return failure_; }
 
  private:
   LatencyRun runOnce(int frames, BufferMeasurement &measurement);
@@ -38,7 +38,7 @@ class LatencyRunner {
   const int input_;
   const RunTiming timing_;
   RoundTripLoop loop_;
-  std::optional<QString> failure_;
+  std::optional<std::string> failure_;
 };
 
 }  // namespace quorvel::probe

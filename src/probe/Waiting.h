@@ -2,18 +2,34 @@
 // stop by itself.
 #pragma once
 
-#include <QElapsedTimer>
-#include <QString>
+#include <chrono>
 #include <optional>
+#include <string>
 
 #include "DeviceSession.h"
 
 namespace quorvel::probe {
 
-inline constexpr int kPollMilliseconds = 10;
+inline constexpr std::chrono::milliseconds kPollInterval{10};
+
+// Seconds on a steady clock since it was made.
+class Stopwatch {
+ public:
+  double seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                         start_)
+        .count();
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_ =
+      std::chrono::steady_clock::now();
+};
+
+void pollPause();
 
 // Waits `seconds`; the reason if the device was lost meanwhile.
-std::optional<QString> waitWatching(const DeviceSession &session,
-                                    double seconds);
+std::optional<std::string> waitWatching(const DeviceSession &session,
+                                        double seconds);
 
 }  // namespace quorvel::probe
