@@ -6,10 +6,10 @@
 #include "DropoutOutput.h"
 #include "DropoutRunner.h"
 #include "LatencyOutput.h"
-#include "LatencyRunner.h"
 #include "ListOutput.h"
 #include "NumberText.h"
 #include "Progress.h"
+#include "RoundTripSession.h"
 #include "Text.h"
 #include "Waiting.h"
 #ifdef QUORVEL_PROBE_PLOT
@@ -23,16 +23,6 @@ namespace {
 void print(const std::string &text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
-}
-
-// Finds and opens the device, checks the channels and every buffer size the
-// command will use: all before anything starts.
-bool openChecked(const ProbeOptions &options, DeviceSession &session,
-                 std::string *error) {
-  const std::optional<DeviceSummary> device = findDevice(options.device, error);
-  if (!device) return false;
-  return session.open(*device, options.settings, error) &&
-         session.checkChannels(options.output, options.input, error);
 }
 
 int bufferFramesOf(const ProbeOptions &options, const DeviceSession &session) {
@@ -79,38 +69,35 @@ Verdict runList(const ProbeOptions &options) {
 
 Verdict runLatency(const ProbeOptions &options) {
   const Stopwatch timer;
-  DeviceSession session(options.verbose);
-  std::string error;
-  if (!openChecked(options, session, &error))
-    return Verdict::couldNotMeasure(error);
-  std::vector<int> sizes =
-      options.sweep ? session.facts().buffers.sweepSizes()
-                    : std::vector<int>{bufferFramesOf(options, session)};
-  for (int frames : sizes)
-    if (!session.checkBuffer(frames, &error))
-      return Verdict::couldNotMeasure(error);
-  if (sizes.empty())
-    return Verdict::couldNotMeasure("the device offers no buffer size");
-
-  LatencyReport report;
-  report.device = session.facts();
-  report.output = options.output;
-  report.input = options.input;
-  LatencyRunner runner(session, options.output, options.input,
-                       {options.warmupSeconds, options.timeoutSeconds});
+  RoundTripRequest request;
+  request.device = options.device;
+  request.settings = options.settings;
+  request.output = options.output;
+  request.input = options.input;
+  request.bufferFrames = options.bufferFrames;
+  request.sweep = options.sweep;
+  request.repeat = options.repeat;
+  request.timing = {options.warmupSeconds, options.timeoutSeconds};
+  request.verbose = options.verbose;
+  RoundTripOutcome outcome;
   {
     ProgressLine progress;
-    for (std::size_t i = 0; i < sizes.size() && !runner.deviceFailure(); ++i) {
-      if (options.sweep)
-        progress.show("quorvel-probe: " + number(sizes[i]) + " frames (" +
-                      number(static_cast<long long>(i + 1)) + " of " +
-                      number(static_cast<long long>(sizes.size())) + ")");
-      report.buffers.push_back(runner.measure(sizes[i], options.repeat));
-    }
+    RoundTripWatch watch;
+    if (options.sweep)
+      watch.starting = [&](int frames, std::size_t index, std::size_t count) {
+        progress.show("quorvel-probe: " + number(frames) + " frames (" +
+                      number(static_cast<long long>(index + 1)) + " of " +
+                      number(static_cast<long long>(count)) + ")");
+      };
+    outcome = measureRoundTrip(request, watch);
   }
+  if (!outcome.refused.empty())
+    return Verdict::couldNotMeasure(outcome.refused);
+  LatencyReport &report = outcome.report;
   report.seconds = timer.seconds();
   report.verdict = latencyVerdict(report, options);
 #ifdef QUORVEL_PROBE_PLOT
+  std::string error;
   if (!options.plotPath.empty() &&
       !saveSweepPlot(report, options.plotPath, &error))
     report.verdict = graver(report.verdict, Verdict::couldNotMeasure(error));
@@ -132,7 +119,8 @@ Verdict runLatency(const ProbeOptions &options) {
 Verdict runDropouts(const ProbeOptions &options) {
   DeviceSession session(options.verbose);
   std::string error;
-  if (!openChecked(options, session, &error))
+  if (!openChecked(session, options.device, options.settings, options.output,
+                   options.input, &error))
     return Verdict::couldNotMeasure(error);
   const int frames = bufferFramesOf(options, session);
   if (!session.checkBuffer(frames, &error))

@@ -6,16 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "SettingAssignment.h"
+
 namespace quorvel::probe {
 
 enum class Command { list, latency, dropouts };
 enum class OutputFormat { text, json, csv };
-
-// One --set ID=VALUE: a driver setting applied before the device starts.
-struct SettingAssignment {
-  std::string id;
-  std::string value;
-};
 
 struct ProbeOptions {
   Command command = Command::list;

@@ -2,6 +2,7 @@
 // stop by itself.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -11,6 +12,8 @@
 namespace quorvel::probe {
 
 inline constexpr std::chrono::milliseconds kPollInterval{10};
+// The reason a run gives when `cancel` ended it.
+inline constexpr const char *kCancelled = "cancelled";
 
 // Seconds on a steady clock since it was made.
 class Stopwatch {
@@ -26,10 +29,13 @@ class Stopwatch {
       std::chrono::steady_clock::now();
 };
 
+// One poll's pause on the control thread.
 void pollPause();
 
-// Waits `seconds`; the reason if the device was lost meanwhile.
-std::optional<std::string> waitWatching(const DeviceSession &session,
-                                        double seconds);
+// Waits `seconds`; the reason if the device was lost meanwhile, or
+// kCancelled as soon as `cancel` (when given) is set.
+std::optional<std::string> waitWatching(
+    const DeviceSession &session, double seconds,
+    const std::atomic<bool> *cancel = nullptr);
 
 }  // namespace quorvel::probe
