@@ -1,10 +1,10 @@
 #include "DropoutRunner.h"
 
-#include <QElapsedTimer>
-#include <QThread>
+#include <memory>
 
 #include "DropoutLoop.h"
 #include "DropoutTone.h"
+#include "Text.h"
 #include "Waiting.h"
 
 namespace quorvel::probe {
@@ -17,21 +17,21 @@ constexpr std::size_t kEventCapacity = 4096;
 constexpr double kStallSeconds = 5.0;
 
 // Listens until the time asked has been analysed; why not, if it was not.
-std::optional<QString> listen(const DeviceSession &session,
-                              const DropoutLoop &loop, double sampleRate,
-                              double seconds) {
+std::optional<std::string> listen(const DeviceSession &session,
+                                  const DropoutLoop &loop, double sampleRate,
+                                  double seconds) {
   const auto wanted = std::uint64_t(seconds * sampleRate);
-  QElapsedTimer sinceArmed;
-  sinceArmed.start();
+  const Stopwatch sinceArmed;
   const double stallAfter = seconds + kStallSeconds;
   while (loop.detector().framesAnalysed() < wanted) {
-    QThread::msleep(kPollMilliseconds);
+    pollPause();
     if (const auto lost = session.lost())
       return "the device was lost: " + *lost;
-    if (double(sinceArmed.nsecsElapsed()) / 1e9 > stallAfter)
-      return QString("the device delivered only %1 of %2 s of input")
-          .arg(double(loop.detector().framesAnalysed()) / sampleRate, 0, 'f', 2)
-          .arg(seconds);
+    if (sinceArmed.seconds() > stallAfter)
+      return "the device delivered only " +
+             fixedDecimals(
+                 double(loop.detector().framesAnalysed()) / sampleRate, 2) +
+             " of " + generalNumber(seconds) + " s of input";
   }
   return std::nullopt;
 }
@@ -62,7 +62,7 @@ void runDropouts(DeviceSession &session, int frames, double warmupSeconds,
   // Without a warm-up the tone starts with the first cycle, so positions
   // count from the device's start.
   if (warmupSeconds <= 0) loop->arm();
-  QString error;
+  std::string error;
   const std::optional<RunningStream> stream =
       session.start(frames, report.output, report.input, *loop, &error);
   if (!stream) {
@@ -76,7 +76,7 @@ void runDropouts(DeviceSession &session, int frames, double warmupSeconds,
   report.reportedOutput = stream->outputLatency;
   const DWORD xrunsAtStart = session.xruns();
 
-  std::optional<QString> failure;
+  std::optional<std::string> failure;
   if (const auto lost = waitWatching(session, warmupSeconds)) {
     failure = "the device was lost: " + *lost;
   } else {
