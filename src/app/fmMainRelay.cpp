@@ -33,6 +33,7 @@ QString quoted(const QString &text) {
 }  // namespace
 
 void TForm1::btnStartClick() {
+  EndMeasurement();
   const int device = lstAsioDevices->selectedIndex();
   const int input = lstAsioInputs->selectedIndex();
   const int output = lstAsioOutputs->selectedIndex();
@@ -167,6 +168,7 @@ void TForm1::ShowLatency() {
 }
 
 void TForm1::btnStopClick() {
+  EndMeasurement();
   AddLog(QStringLiteral("Closing BASS and ASIO device..."), clSilver);
   BASS_ASIO_Stop();
   BASS_ASIO_Free();
