@@ -115,7 +115,7 @@ void TForm1::StartMeasurement(bool sweep) {
   BASS_ASIO_Stop();
   BASS_ASIO_Free();
   RoundTripRequest request;
-  request.device = QString::number(device);
+  request.device = std::to_string(device);
   request.output = output;
   request.input = input;
   request.sweep = sweep;  // else the preferred size, as Start takes
@@ -145,8 +145,9 @@ void TForm1::SizesMeasured(const LatencyReport &report) {
 }
 
 void TForm1::MeasurementFinished(const RoundTripOutcome &outcome) {
-  if (!outcome.refused.isEmpty()) {
-    AddLog(QStringLiteral(". Round trip not measured : ") + outcome.refused,
+  if (!outcome.refused.empty()) {
+    AddLog(QStringLiteral(". Round trip not measured : ") +
+               fromSession(outcome.refused),
            clRed);
   } else {
     SizesMeasured(outcome.report);
@@ -156,8 +157,8 @@ void TForm1::MeasurementFinished(const RoundTripOutcome &outcome) {
     for (const auto &buffer : outcome.report.buffers)
       if (!buffer.runs.empty() && buffer.runs.front().hasFigure()) ++measured;
     const std::size_t tried = outcome.report.buffers.size();
-    if (!outcome.refused.isEmpty())
-      sweepDialog->showStatus(outcome.refused, true);
+    if (!outcome.refused.empty())
+      sweepDialog->showStatus(fromSession(outcome.refused), true);
     else
       sweepDialog->showStatus(formatCount(qint64(measured)) +
                                   QStringLiteral(" of ") +

@@ -5,10 +5,14 @@
 using quorvel::probe::BufferMeasurement;
 using quorvel::probe::LatencyRun;
 
+QString fromSession(const std::string &text) {
+  return QString::fromLocal8Bit(text.data(), qsizetype(text.size()));
+}
+
 QString whyNotMeasured(const LatencyRun &run) {
-  return run.failure.isEmpty() ? QString::fromLatin1(quorvel::measure::toString(
-                                     run.result.status))
-                               : run.failure;
+  return run.failure.empty() ? QString::fromLatin1(quorvel::measure::toString(
+                                   run.result.status))
+                             : fromSession(run.failure);
 }
 
 QString formatSigned(double value, int decimals) {

@@ -4,8 +4,12 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 #include "LatencyResults.h"
+
+// The session's text (device names among it: the host's 8-bit text).
+QString fromSession(const std::string &text);
 
 // Why a run has no figure, in the probe's words.
 QString whyNotMeasured(const quorvel::probe::LatencyRun &run);

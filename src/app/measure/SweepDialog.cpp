@@ -166,13 +166,20 @@ void SweepDialog::fillTable() {
 }
 
 bool SweepDialog::savePng(const QString &path, QString *error) const {
-  return quorvel::probe::saveSweepPlot(report_, path, error);
+  std::string why;
+  if (quorvel::probe::saveSweepPlot(report_, path.toLocal8Bit().toStdString(),
+                                    &why))
+    return true;
+  *error = fromSession(why);
+  return false;
 }
 
 bool SweepDialog::saveCsv(const QString &path, QString *error) const {
   QFile file(path);
   if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-      file.write(quorvel::probe::latencyCsv(report_)) >= 0 && file.flush())
+      file.write(QByteArray::fromStdString(
+          quorvel::probe::latencyCsv(report_))) >= 0 &&
+      file.flush())
     return true;
   *error = QStringLiteral("could not write the table to ") + path +
            QStringLiteral(": ") + file.errorString();

@@ -297,7 +297,8 @@ class VirtualMeasureTest : public QObject {
     QFile file(csv);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray written = file.readAll();
-    QCOMPARE(written, quorvel::probe::latencyCsv(report));
+    QCOMPARE(written,
+             QByteArray::fromStdString(quorvel::probe::latencyCsv(report)));
     QCOMPARE(written.count('\n'), 1 + 7);
     QVERIFY(!dialog->savePng(dir.filePath(QStringLiteral("no/such/x.png")),
                              &error));
