@@ -70,4 +70,8 @@ QByteArray TForm1::SelectedDriverType() const {
   return QByteArray(info.driver);
 }
 
-void TForm1::btnAsioPanelClick() { BASS_ASIO_ControlPanel(); }
+void TForm1::btnAsioPanelClick() {
+  BASS_ASIO_ControlPanel();
+  // What was changed there may rename the channels (the rate, say).
+  RenameAsioChannels();
+}
