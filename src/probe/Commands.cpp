@@ -7,10 +7,10 @@
 #include "DropoutOutput.h"
 #include "DropoutRunner.h"
 #include "LatencyOutput.h"
-#include "LatencyRunner.h"
 #include "ListOutput.h"
 #include "NumberText.h"
 #include "Progress.h"
+#include "RoundTripSession.h"
 #include "SweepPlot.h"
 
 namespace quorvel::probe {
@@ -20,16 +20,6 @@ namespace {
 void print(const QByteArray &text) {
   std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
   std::fflush(stdout);
-}
-
-// Finds and opens the device, checks the channels and every buffer size the
-// command will use: all before anything starts.
-bool openChecked(const ProbeOptions &options, DeviceSession &session,
-                 QString *error) {
-  const std::optional<DeviceSummary> device = findDevice(options.device, error);
-  if (!device) return false;
-  return session.open(*device, options.settings, error) &&
-         session.checkChannels(options.output, options.input, error);
 }
 
 int bufferFramesOf(const ProbeOptions &options, const DeviceSession &session) {
@@ -79,36 +69,33 @@ Verdict runList(const ProbeOptions &options) {
 Verdict runLatency(const ProbeOptions &options) {
   QElapsedTimer timer;
   timer.start();
-  DeviceSession session(options.verbose);
-  QString error;
-  if (!openChecked(options, session, &error))
-    return Verdict::couldNotMeasure(error);
-  std::vector<int> sizes =
-      options.sweep ? session.facts().buffers.sweepSizes()
-                    : std::vector<int>{bufferFramesOf(options, session)};
-  for (int frames : sizes)
-    if (!session.checkBuffer(frames, &error))
-      return Verdict::couldNotMeasure(error);
-  if (sizes.empty())
-    return Verdict::couldNotMeasure("the device offers no buffer size");
-
-  LatencyReport report;
-  report.device = session.facts();
-  report.output = options.output;
-  report.input = options.input;
-  LatencyRunner runner(session, options.output, options.input,
-                       {options.warmupSeconds, options.timeoutSeconds});
+  RoundTripRequest request;
+  request.device = options.device;
+  request.settings = options.settings;
+  request.output = options.output;
+  request.input = options.input;
+  request.bufferFrames = options.bufferFrames;
+  request.sweep = options.sweep;
+  request.repeat = options.repeat;
+  request.timing = {options.warmupSeconds, options.timeoutSeconds};
+  request.verbose = options.verbose;
+  RoundTripOutcome outcome;
   {
     ProgressLine progress;
-    for (std::size_t i = 0; i < sizes.size() && !runner.deviceFailure(); ++i) {
-      if (options.sweep)
+    RoundTripWatch watch;
+    if (options.sweep)
+      watch.starting = [&](int frames, std::size_t index, std::size_t count) {
         progress.show(QString("quorvel-probe: %1 frames (%2 of %3)")
-                          .arg(sizes[i])
-                          .arg(i + 1)
-                          .arg(sizes.size()));
-      report.buffers.push_back(runner.measure(sizes[i], options.repeat));
-    }
+                          .arg(frames)
+                          .arg(index + 1)
+                          .arg(count));
+      };
+    outcome = measureRoundTrip(request, watch);
   }
+  if (!outcome.refused.isEmpty())
+    return Verdict::couldNotMeasure(outcome.refused);
+  LatencyReport &report = outcome.report;
+  QString error;
   report.seconds = double(timer.nsecsElapsed()) / 1e9;
   report.verdict = latencyVerdict(report, options);
   if (!options.plotPath.isEmpty() &&
@@ -131,7 +118,8 @@ Verdict runLatency(const ProbeOptions &options) {
 Verdict runDropouts(const ProbeOptions &options) {
   DeviceSession session(options.verbose);
   QString error;
-  if (!openChecked(options, session, &error))
+  if (!openChecked(session, options.device, options.settings, options.output,
+                   options.input, &error))
     return Verdict::couldNotMeasure(error);
   const int frames = bufferFramesOf(options, session);
   if (!session.checkBuffer(frames, &error))

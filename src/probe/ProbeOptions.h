@@ -8,16 +8,12 @@
 #include <optional>
 #include <vector>
 
+#include "SettingAssignment.h"
+
 namespace quorvel::probe {
 
 enum class Command { list, latency, dropouts };
 enum class OutputFormat { text, json, csv };
-
-// One --set ID=VALUE: a driver setting applied before the device starts.
-struct SettingAssignment {
-  QByteArray id;
-  QByteArray value;
-};
 
 struct ProbeOptions {
   Command command = Command::list;

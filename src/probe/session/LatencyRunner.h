@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <optional>
 
 #include "DeviceSession.h"
@@ -20,11 +21,19 @@ struct RunTiming {
 
 class LatencyRunner {
  public:
-  LatencyRunner(DeviceSession &session, int output, int input, RunTiming timing)
-      : session_(session), output_(output), input_(input), timing_(timing) {}
+  // `cancel`, when given, is watched while a run waits: set, it ends the run
+  // as a device failure would.
+  LatencyRunner(DeviceSession &session, int output, int input, RunTiming timing,
+                const std::atomic<bool> *cancel = nullptr)
+      : session_(session),
+        output_(output),
+        input_(input),
+        timing_(timing),
+        cancel_(cancel) {}
 
-  // Stops short when the device is lost or fails to start: deviceFailure()
-  // then says why, and no further measurement should be tried.
+  // Stops short when the device is lost or fails to start, or on cancel:
+  // deviceFailure() then says why, and no further measurement should be
+  // tried.
   BufferMeasurement measure(int frames, int repeat);
   const std::optional<QString> &deviceFailure() const { return failure_; }
 
@@ -32,11 +41,13 @@ class LatencyRunner {
   LatencyRun runOnce(int frames, BufferMeasurement &measurement);
   // Follows the loop until its figure is final; the run's failure if not.
   void follow(LatencyRun &run);
+  bool cancelled() const;
 
   DeviceSession &session_;
   const int output_;
   const int input_;
   const RunTiming timing_;
+  const std::atomic<bool> *const cancel_;
   RoundTripLoop loop_;
   std::optional<QString> failure_;
 };

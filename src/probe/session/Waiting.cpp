@@ -5,10 +5,13 @@
 namespace quorvel::probe {
 
 std::optional<QString> waitWatching(const DeviceSession &session,
-                                    double seconds) {
+                                    double seconds,
+                                    const std::atomic<bool> *cancel) {
   QElapsedTimer timer;
   timer.start();
   while (timer.nsecsElapsed() < qint64(seconds * 1e9)) {
+    if (cancel && cancel->load(std::memory_order_relaxed))
+      return QString(kCancelled);
     if (auto lost = session.lost()) return lost;
     QThread::msleep(kPollMilliseconds);
   }

@@ -11,7 +11,7 @@
 #include "BassASIO.h"
 #include "DeviceCatalog.h"
 #include "ProbeLoop.h"
-#include "ProbeOptions.h"
+#include "SettingAssignment.h"
 
 namespace quorvel::probe {
 
@@ -56,5 +56,11 @@ class DeviceSession {
   bool started_ = false;
   DeviceFacts facts_;
 };
+
+// Finds the device `wanted` names (as findDevice), opens it and checks both
+// channels: all before anything starts. False with the reason.
+bool openChecked(DeviceSession &session, const QString &wanted,
+                 const std::vector<SettingAssignment> &settings, int output,
+                 int input, QString *error);
 
 }  // namespace quorvel::probe

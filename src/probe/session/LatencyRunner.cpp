@@ -82,8 +82,9 @@ LatencyRun LatencyRunner::runOnce(int frames, BufferMeasurement &measurement) {
   measurement.reportedInput = stream->inputLatency;
   measurement.reportedOutput = stream->outputLatency;
 
-  if (auto lost = waitWatching(session_, timing_.warmupSeconds)) {
-    failure_ = run.failure = "the device was lost: " + *lost;
+  if (auto lost = waitWatching(session_, timing_.warmupSeconds, cancel_)) {
+    failure_ = run.failure =
+        cancelled() ? *lost : "the device was lost: " + *lost;
   } else {
     loop_.arm();  // at once, or after the warm-up
     follow(run);
@@ -100,11 +101,19 @@ LatencyRun LatencyRunner::runOnce(int frames, BufferMeasurement &measurement) {
   return run;
 }
 
+bool LatencyRunner::cancelled() const {
+  return cancel_ && cancel_->load(std::memory_order_relaxed);
+}
+
 void LatencyRunner::follow(LatencyRun &run) {
   QElapsedTimer sinceArmed;
   sinceArmed.start();
   for (;;) {
     QThread::msleep(kPollMilliseconds);
+    if (cancelled()) {
+      failure_ = run.failure = kCancelled;
+      return;
+    }
     if (auto lost = session_.lost()) {
       failure_ = run.failure = "the device was lost: " + *lost;
       return;

@@ -145,4 +145,13 @@ DWORD DeviceSession::xruns() const {
   return BASS_ASIO_GetStatus(&status) ? status.xruns : 0;
 }
 
+bool openChecked(DeviceSession &session, const QString &wanted,
+                 const std::vector<SettingAssignment> &settings, int output,
+                 int input, QString *error) {
+  const std::optional<DeviceSummary> device = findDevice(wanted, error);
+  if (!device) return false;
+  return session.open(*device, settings, error) &&
+         session.checkChannels(output, input, error);
+}
+
 }  // namespace quorvel::probe
