@@ -4,9 +4,9 @@
 // none.
 #pragma once
 
-#include <QString>
 #include <atomic>
 #include <optional>
+#include <string>
 
 #include "DeviceSession.h"
 #include "LatencyResults.h"
@@ -35,7 +35,7 @@ class LatencyRunner {
   // deviceFailure() then says why, and no further measurement should be
   // tried.
   BufferMeasurement measure(int frames, int repeat);
-  const std::optional<QString> &deviceFailure() const { return failure_; }
+  const std::optional<std::string> &deviceFailure() const { return failure_; }
 
  private:
   LatencyRun runOnce(int frames, BufferMeasurement &measurement);
@@ -49,7 +49,7 @@ class LatencyRunner {
   const RunTiming timing_;
   const std::atomic<bool> *const cancel_;
   RoundTripLoop loop_;
-  std::optional<QString> failure_;
+  std::optional<std::string> failure_;
 };
 
 }  // namespace quorvel::probe

@@ -1,25 +1,25 @@
 #include "NumberText.h"
 
-#include <QRegularExpression>
 #include <cmath>
+
+#include "Text.h"
 
 namespace quorvel::probe {
 
-QString fixed(double value, int decimals) {
-  // Qt rounds the exact binary value, and exact ties away from zero.
-  QString text = QString::number(value, 'f', decimals);
-  if (text.startsWith('-') && !text.contains(QRegularExpression("[1-9]")))
-    text.remove(0, 1);
+std::string fixed(double value, int decimals) {
+  std::string text = fixedDecimals(value, decimals);
+  if (!text.empty() && text[0] == '-' && !containsNonZeroDigit(text))
+    text.erase(0, 1);
   return text;
 }
 
-QString signedFixed(double value, int decimals) {
-  const QString text = fixed(value, decimals);
-  if (text.startsWith('-')) return text;
-  return text.contains(QRegularExpression("[1-9]")) ? "+" + text : text;
+std::string signedFixed(double value, int decimals) {
+  const std::string text = fixed(value, decimals);
+  if (!text.empty() && text[0] == '-') return text;
+  return containsNonZeroDigit(text) ? "+" + text : text;
 }
 
-QString dbfs(double level) {
+std::string dbfs(double level) {
   if (!(level > 0)) return "-inf";
   return fixed(20.0 * std::log10(level), 1);
 }

@@ -5,10 +5,10 @@
 // thread and blocks it; the window runs it on a thread of its own.
 #pragma once
 
-#include <QString>
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "LatencyResults.h"
@@ -18,7 +18,7 @@
 namespace quorvel::probe {
 
 struct RoundTripRequest {
-  QString device;  // an index in the host's list, or a device's name
+  std::string device;  // an index in the host's list, or a device's name
   std::vector<SettingAssignment> settings;
   int output = -1;
   int input = -1;
@@ -44,7 +44,7 @@ struct RoundTripWatch {
 struct RoundTripOutcome {
   // Why nothing was measured (no such device, it failed to open, a channel
   // or size it does not have); empty once measuring began.
-  QString refused;
+  std::string refused;
   // The device and a measurement per size tried; a run that failed says
   // why in its own failure.
   LatencyReport report;

@@ -2,13 +2,13 @@
 // it.
 #pragma once
 
-#include <QByteArray>
+#include <string>
 
 namespace quorvel::probe {
 
 struct SettingAssignment {
-  QByteArray id;
-  QByteArray value;
+  std::string id;
+  std::string value;
 };
 
 }  // namespace quorvel::probe

@@ -1,19 +1,20 @@
 #include "Waiting.h"
 
-#include <QThread>
+#include <thread>
 
 namespace quorvel::probe {
 
-std::optional<QString> waitWatching(const DeviceSession &session,
-                                    double seconds,
-                                    const std::atomic<bool> *cancel) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.nsecsElapsed() < qint64(seconds * 1e9)) {
+void pollPause() { std::this_thread::sleep_for(kPollInterval); }
+
+std::optional<std::string> waitWatching(const DeviceSession &session,
+                                        double seconds,
+                                        const std::atomic<bool> *cancel) {
+  const Stopwatch timer;
+  while (timer.seconds() < seconds) {
     if (cancel && cancel->load(std::memory_order_relaxed))
-      return QString(kCancelled);
+      return std::string(kCancelled);
     if (auto lost = session.lost()) return lost;
-    QThread::msleep(kPollMilliseconds);
+    pollPause();
   }
   return session.lost();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 #include "RoundTripSession.h"
@@ -44,30 +45,28 @@ TEST(RoundTripSession, ASweepToldSizeBySizeEndsAtACancel) {
   };
   const RoundTripOutcome outcome = measureRoundTrip(request, watch);
 
-  ASSERT_TRUE(outcome.refused.isEmpty()) << outcome.refused.toStdString();
+  ASSERT_TRUE(outcome.refused.empty()) << outcome.refused;
   EXPECT_EQ(told, 7u);  // 32 to 2048 frames
   EXPECT_EQ(started, (std::vector<int>{32, 64}));
   EXPECT_EQ(measuredCounts, (std::vector<std::size_t>{1, 2}));
   const std::vector<BufferMeasurement> &buffers = outcome.report.buffers;
   ASSERT_EQ(buffers.size(), 2u);
   ASSERT_EQ(buffers[0].runs.size(), 1u);
-  ASSERT_TRUE(buffers[0].runs[0].hasFigure())
-      << buffers[0].runs[0].failure.toStdString();
+  ASSERT_TRUE(buffers[0].runs[0].hasFigure()) << buffers[0].runs[0].failure;
   EXPECT_NEAR(buffers[0].runs[0].extraFrames, 12.37, 0.001);
   ASSERT_EQ(buffers[1].runs.size(), 1u);
   EXPECT_FALSE(buffers[1].runs[0].hasFigure());
-  EXPECT_EQ(buffers[1].runs[0].failure, QString(kCancelled));
+  EXPECT_EQ(buffers[1].runs[0].failure, std::string(kCancelled));
 }
 
 TEST(RoundTripSession, AFigureAtThePreferredSizeBesideWhatIsReported) {
   const RoundTripOutcome outcome = measureRoundTrip(virtualLoop());
-  ASSERT_TRUE(outcome.refused.isEmpty()) << outcome.refused.toStdString();
+  ASSERT_TRUE(outcome.refused.empty()) << outcome.refused;
   ASSERT_EQ(outcome.report.buffers.size(), 1u);
   const BufferMeasurement &buffer = outcome.report.buffers[0];
   EXPECT_EQ(buffer.frames, outcome.report.device.buffers.preferred);
   ASSERT_EQ(buffer.runs.size(), 1u);
-  ASSERT_TRUE(buffer.runs[0].hasFigure())
-      << buffer.runs[0].failure.toStdString();
+  ASSERT_TRUE(buffer.runs[0].hasFigure()) << buffer.runs[0].failure;
   EXPECT_NEAR(buffer.runs[0].result.frames, buffer.reportedTotal() + 12.37,
               0.001);
 }
