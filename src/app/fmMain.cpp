@@ -75,4 +75,6 @@ QByteArray TForm1::SelectedDriverType() const {
 void TForm1::btnAsioPanelClick() {
   EndMeasurement();
   BASS_ASIO_ControlPanel();
+  // What was changed there may rename the channels (the rate, say).
+  RenameAsioChannels();
 }

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <cstddef>
+#include <limits>
 #include <memory>
 
 #include "BassASIO.h"
@@ -45,6 +46,10 @@ class TForm1 : public QWidget {
   void SearchAsioDevices();
   void lstAsioDevicesClick();
   void ListAsioChannels();
+  // The names of the listed channels as the initialised device gives them
+  // now (a rate change renames the virtual device's tones), keeping the
+  // user's selection.
+  void RenameAsioChannels();
 
   void btnStartClick();
   void btnStopClick();
@@ -120,6 +125,10 @@ class TForm1 : public QWidget {
   void resizeEvent(QResizeEvent *event) override;
 
  private:
+  // The levels the display shows; none before the first tick.
+  float shownDbLeft_ = std::numeric_limits<float>::quiet_NaN();
+  float shownDbRight_ = std::numeric_limits<float>::quiet_NaN();
+
   void CreateControls();
   void SetTabOrder();
   void ConnectEvents();
@@ -139,6 +148,20 @@ class TForm1 : public QWidget {
   void BindChannels(int input, int output);
   bool StartDevice();
   void ShowLatency();
+  // ShowLatency again only if the figures differ from those it showed:
+  // news of a change merely scheduled for the next Start changes none.
+  void ShowChangedLatency();
+
+  // What ShowLatency read from the device, to tell a real change.
+  struct LatencyFigures {
+    double rate = 0;
+    DWORD input = 0, output = 0;
+    BOOL infoRead = BASS_ASIO_FALSE;
+    DWORD bufmin = 0, bufmax = 0, bufpref = 0, bufgran = 0;
+    bool operator==(const LatencyFigures &) const = default;
+  };
+  static LatencyFigures ReadLatencyFigures();
+  LatencyFigures shownFigures;
 
   // The stages of a measurement.
   void StartMeasurement(bool sweep);
