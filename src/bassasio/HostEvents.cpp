@@ -14,6 +14,7 @@ void HostEvents::deviceLost(const char *reason) noexcept QUORVEL_NONBLOCKING {
 void HostEvents::resetNeeded(const char *reason) noexcept QUORVEL_NONBLOCKING {
   if (!lost_.load(std::memory_order_acquire))
     reason_.store(reason, std::memory_order_release);
+  resets_.fetch_add(1, std::memory_order_acq_rel);
   pending_.fetch_or(BASS_ASIO_NOTIFY_RESET, std::memory_order_release);
 }
 
@@ -28,6 +29,7 @@ void HostEvents::reset() noexcept {
   lost_.store(false);
   reason_.store(nullptr);
   xruns_.store(0);
+  resets_.store(0);
 }
 
 DWORD HostEvents::takePending() noexcept {

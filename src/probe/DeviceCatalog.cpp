@@ -1,9 +1,10 @@
 #include "DeviceCatalog.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <set>
+
+#include "BufferGrid.h"
 
 namespace quorvel::probe {
 
@@ -22,10 +23,7 @@ QString channelName(bool input, DWORD channel) {
 }  // namespace
 
 bool BufferRange::accepts(int frames) const {
-  if (frames < minimum || frames > maximum) return false;
-  if (granularity == -1) return std::has_single_bit(unsigned(frames));
-  if (granularity > 0) return (frames - minimum) % granularity == 0;
-  return true;
+  return bassasio::offersBufferSize(minimum, maximum, granularity, frames);
 }
 
 std::vector<int> BufferRange::sweepSizes() const {
