@@ -1,11 +1,11 @@
 #include "DropoutRunner.h"
 
-#include <QElapsedTimer>
-#include <QThread>
 #include <algorithm>
+#include <memory>
 
 #include "DropoutLoop.h"
 #include "DropoutTone.h"
+#include "Text.h"
 #include "Waiting.h"
 
 namespace quorvel::probe {
@@ -34,7 +34,7 @@ void runDropouts(DeviceSession &session, int frames, double warmupSeconds,
   // Without a warm-up the tone starts with the first cycle, so positions
   // count from the device's start.
   if (warmupSeconds <= 0) loop->arm();
-  QString error;
+  std::string error;
   const std::optional<RunningStream> stream =
       session.start(frames, report.output, report.input, *loop, &error);
   if (!stream) {
@@ -48,23 +48,22 @@ void runDropouts(DeviceSession &session, int frames, double warmupSeconds,
   report.reportedOutput = stream->outputLatency;
   const DWORD xrunsAtStart = session.xruns();
 
-  std::optional<QString> lost = waitWatching(session, warmupSeconds);
+  std::optional<std::string> lost = waitWatching(session, warmupSeconds);
   if (!lost) {
     loop->arm();
     const auto wanted = std::uint64_t(report.secondsAsked * stream->sampleRate);
-    QElapsedTimer sinceArmed;
-    sinceArmed.start();
-    const auto stallAfter = qint64((report.secondsAsked + kStallSeconds) * 1e9);
+    const Stopwatch sinceArmed;
+    const double stallAfter = report.secondsAsked + kStallSeconds;
     while (loop->detector().framesAnalysed() < wanted) {
-      QThread::msleep(kPollMilliseconds);
+      pollPause();
       if ((lost = session.lost())) break;
-      if (sinceArmed.nsecsElapsed() > stallAfter) {
+      if (sinceArmed.seconds() > stallAfter) {
         report.verdict = Verdict::couldNotMeasure(
-            QString("the device delivered only %1 of %2 s of input")
-                .arg(double(loop->detector().framesAnalysed()) /
-                         stream->sampleRate,
-                     0, 'f', 2)
-                .arg(report.secondsAsked));
+            "the device delivered only " +
+            fixedDecimals(
+                double(loop->detector().framesAnalysed()) / stream->sampleRate,
+                2) +
+            " of " + generalNumber(report.secondsAsked) + " s of input");
         break;
       }
     }

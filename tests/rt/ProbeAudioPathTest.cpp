@@ -4,8 +4,8 @@
 // probe's own session and loops on the virtual device paced by hand.
 #include <gtest/gtest.h>
 
-#include <QString>
 #include <memory>
+#include <string>
 
 #include "AudioThreadProbe.h"
 #include "DeviceSession.h"
@@ -52,18 +52,18 @@ class ProbeAudioPath : public testing::Test {
   }
 
   bool open(std::vector<SettingAssignment> settings) {
-    QString error;
+    std::string error;
     session_ = std::make_unique<DeviceSession>(false);
     const bool opened =
         session_->open({0, "virtual", "virtual"}, settings, &error);
-    EXPECT_TRUE(opened) << error.toStdString();
+    EXPECT_TRUE(opened) << error;
     return opened;
   }
   bool start(ProbeLoop &loop) {
-    QString error;
+    std::string error;
     const bool started =
         session_->start(kFrames, 0, 4, loop, &error).has_value();
-    EXPECT_TRUE(started) << error.toStdString();
+    EXPECT_TRUE(started) << error;
     return started;
   }
 

@@ -9,6 +9,7 @@
 
 #include "CopyHandler.h"
 #include "JackDriver.h"
+#include "JackLoopClient.h"
 #include "JackServerProcess.h"
 #include "JackTestClients.h"
 #include "RecordedEvents.h"
@@ -149,6 +150,45 @@ TEST_F(JackDriverTest, NoCycleReachesTheHandlerAfterStopAndItStartsAgain) {
   ASSERT_TRUE(device_->start(second.request(), second));
   EXPECT_TRUE(eventually([&] { return second.cycles() > 3; }));
   EXPECT_EQ(first.faults() + second.faults(), 0);
+}
+
+// The latencies a started device reports are those of the ports its
+// channels in use are connected to: here a loop that is a card of its own
+// beside the server's, reporting figures unlike the server's.
+TEST_F(JackDriverTest, LatencyIsThatOfThePortsInUse) {
+  quorvel::testing::JackLoopClient loop(
+      "loop",
+      {.physical = true, .captureLatency = 100, .playbackLatency = 200});
+  ASSERT_TRUE(loop.activate());
+  ASSERT_TRUE(device_->open());
+  const int inputs = device_->channelCount(Direction::input);
+  const int outputs = device_->channelCount(Direction::output);
+  auto channel = [&](Direction direction, int count, const std::string &name) {
+    for (int c = 0; c < count; ++c)
+      if (device_->channelName(direction, c) == name) return c;
+    return -1;
+  };
+  const int loopIn = channel(Direction::input, inputs, "loop:capture_loop");
+  const int loopOut = channel(Direction::output, outputs, "loop:playback_loop");
+  ASSERT_GE(loopIn, 0);
+  ASSERT_GE(loopOut, 0);
+  struct Case {
+    int in, out, capture, playback;
+  };
+  // The dummy backend's own: one period to capture, two to play.
+  for (const Case &c :
+       {Case{loopIn, loopOut, 100, 200}, Case{0, 0, kFrames, 2 * kFrames},
+        Case{loopIn, 1, 100, 2 * kFrames}}) {
+    SCOPED_TRACE(::testing::Message() << "in " << c.in << ", out " << c.out);
+    handlers_.push_back(std::make_unique<CopyHandler>(
+        inputs, outputs, std::vector<std::pair<int, int>>{{c.in, c.out}},
+        kFrames));
+    CopyHandler &handler = *handlers_.back();
+    ASSERT_TRUE(device_->start(handler.request(), handler));
+    EXPECT_EQ(device_->latency(Direction::input, kFrames), c.capture);
+    EXPECT_EQ(device_->latency(Direction::output, kFrames), c.playback);
+    device_->stop();
+  }
 }
 
 // The server changes its size while the relay runs: every cycle is relayed

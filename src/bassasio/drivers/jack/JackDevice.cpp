@@ -103,11 +103,18 @@ BufferSizes JackDevice::bufferSizes() const {
 int JackDevice::maximumLatency(Direction direction) const {
   const jack_latency_callback_mode_t mode =
       direction == Direction::input ? JackCaptureLatency : JackPlaybackLatency;
+  // While started, only the ports the channels in use are connected to
+  // count: another card's (or a loop's) ports may lag quite differently.
+  const std::vector<jack_port_t *> &inUse = direction == Direction::input
+                                                ? cycle_.inputPorts()
+                                                : cycle_.outputPorts();
+  const std::vector<PhysicalPort> &ports = physical(direction);
   jack_nframes_t latency = 0;
-  for (const PhysicalPort &physicalPort : physical(direction)) {
-    if (physicalPort.port == nullptr) continue;
+  for (std::size_t c = 0; c < ports.size(); ++c) {
+    if (ports[c].port == nullptr) continue;
+    if (started_ && (c >= inUse.size() || inUse[c] == nullptr)) continue;
     jack_latency_range_t range{};
-    jack_port_get_latency_range(physicalPort.port, mode, &range);
+    jack_port_get_latency_range(ports[c].port, mode, &range);
     latency = std::max(latency, range.max);
   }
   return int(latency);

@@ -1,17 +1,40 @@
 #include "SweepPlot.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "NumberText.h"
 
 namespace quorvel::probe {
 
 namespace {
+
+// Qt's own warnings (a missing XDG_RUNTIME_DIR on a headless machine, font
+// fallbacks) are not the probe's: stderr carries only the probe's reason,
+// so scripts can read it. Critical and fatal messages still pass.
+void keepOnlyGraveQtMessages(QtMsgType type, const QMessageLogContext &,
+                             const QString &message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg)
+    std::fprintf(stderr, "quorvel-probe: Qt: %s\n", qPrintable(message));
+}
+
+// Fonts need a QGuiApplication; the offscreen platform needs no display.
+// Made only when a plot is drawn, and kept until the process ends.
+void ensureGuiApplication() {
+  if (QGuiApplication::instance()) return;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(keepOnlyGraveQtMessages);
+  static int argc = 1;
+  static char name[] = "quorvel-probe";
+  static char *argv[] = {name, nullptr};
+  static QGuiApplication application(argc, argv);
+}
 
 constexpr int kWidth = 960;
 constexpr int kHeight = 600;
@@ -129,11 +152,12 @@ QImage drawSweepPlot(const LatencyReport &report) {
     p.drawLine(QPointF(area.left(), left.y()), QPointF(area.right(), left.y()));
     p.setPen(Qt::black);
     p.drawText(QRectF(0, left.y() - 10, area.left() - 8, 20),
-               Qt::AlignRight | Qt::AlignVCenter, fixed(frames, 0));
+               Qt::AlignRight | Qt::AlignVCenter,
+               QString::fromStdString(fixed(frames, 0)));
     if (rate > 0)
       p.drawText(QRectF(area.right() + 8, left.y() - 10, kMargins.right(), 20),
                  Qt::AlignLeft | Qt::AlignVCenter,
-                 fixed(frames * 1000.0 / rate, 1));
+                 QString::fromStdString(fixed(frames * 1000.0 / rate, 1)));
   }
   for (const Point &point : reported) {
     const QPointF bottom = axes.at(point.buffer, 0);
@@ -141,7 +165,8 @@ QImage drawSweepPlot(const LatencyReport &report) {
     p.drawLine(QPointF(bottom.x(), area.top()), bottom);
     p.setPen(Qt::black);
     p.drawText(QRectF(bottom.x() - 40, area.bottom() + 6, 80, 20),
-               Qt::AlignHCenter | Qt::AlignTop, fixed(point.buffer, 0));
+               Qt::AlignHCenter | Qt::AlignTop,
+               QString::fromStdString(fixed(point.buffer, 0)));
   }
   p.setPen(QPen(Qt::black, 1.5));
   p.setBrush(Qt::NoBrush);
@@ -168,11 +193,10 @@ QImage drawSweepPlot(const LatencyReport &report) {
   p.setFont(titleFont);
   p.drawText(
       QRectF(0, 14, kWidth, 26), Qt::AlignHCenter,
-      QString("%1: output %2 -> input %3%4")
-          .arg(report.device.summary.name)
-          .arg(report.output)
-          .arg(report.input)
-          .arg(rate > 0 ? QString(", %1 Hz").arg(fixed(rate, 0)) : QString()));
+      QString::fromStdString(report.device.summary.name + ": output " +
+                             std::to_string(report.output) + " -> input " +
+                             std::to_string(report.input) +
+                             (rate > 0 ? ", " + fixed(rate, 0) + " Hz" : "")));
   p.setFont(font);
 
   drawSeries(p, axes, reported, kReportedColour, false);
@@ -192,12 +216,14 @@ QImage drawSweepPlot(const LatencyReport &report) {
   return image;
 }
 
-bool saveSweepPlot(const LatencyReport &report, const QString &path,
-                   QString *error) {
-  QImageWriter writer(path, "png");
+bool saveSweepPlot(const LatencyReport &report, const std::string &path,
+                   std::string *error) {
+  ensureGuiApplication();
+  const QString file = QString::fromLocal8Bit(path.c_str());
+  QImageWriter writer(file, "png");
   if (writer.write(drawSweepPlot(report))) return true;
-  *error = QString("could not write the plot to %1: %2")
-               .arg(path, writer.errorString());
+  *error = "could not write the plot to " + path + ": " +
+           writer.errorString().toStdString();
   return false;
 }
 

@@ -3,9 +3,8 @@
 // and frees it again; nothing here ever starts one.
 #pragma once
 
-#include <QString>
-#include <QStringList>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "BassASIO.h"
@@ -14,8 +13,8 @@ namespace quorvel::probe {
 
 struct DeviceSummary {
   int index = -1;
-  QString name;
-  QString driver;  // "virtual", "jack", "alsa"
+  std::string name;
+  std::string driver;  // "virtual", "jack", "alsa", "asio"
 };
 
 struct BufferRange {
@@ -30,27 +29,31 @@ struct BufferRange {
   // step of one or no step makes hundreds of them, its powers of two with
   // its smallest, preferred and largest.
   std::vector<int> sweepSizes() const;
-  QString describe() const;
+  std::string describe() const;
 };
+
+// The channel's name, or "" past the last.
+const std::string &nameOf(const std::vector<std::string> &names, int channel);
 
 struct DeviceFacts {
   DeviceSummary summary;
   bool opened = false;
-  QString error;  // why it could not be opened
+  std::string error;  // why it could not be opened
   double sampleRate = 0;
   BufferRange buffers;
   // At the preferred size.
   int inputLatency = 0;
   int outputLatency = 0;
-  QStringList inputs;  // channel names, by channel number
-  QStringList outputs;
+  std::vector<std::string> inputs;  // channel names, by channel number
+  std::vector<std::string> outputs;
 };
 
 std::vector<DeviceSummary> listDevices();
 
 // The device `wanted` names: an index in the list, or a name (exact first,
 // then ignoring case). Null, with the reason, for none.
-std::optional<DeviceSummary> findDevice(const QString &wanted, QString *error);
+std::optional<DeviceSummary> findDevice(const std::string &wanted,
+                                        std::string *error);
 
 // Of the device initialised now.
 DeviceFacts readCurrentDevice(const DeviceSummary &summary);
@@ -59,6 +62,6 @@ DeviceFacts readCurrentDevice(const DeviceSummary &summary);
 DeviceFacts readDevice(const DeviceSummary &summary);
 
 // The host's last error, in words.
-QString hostErrorText();
+std::string hostErrorText();
 
 }  // namespace quorvel::probe

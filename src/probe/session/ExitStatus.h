@@ -3,7 +3,8 @@
 // arguments), with one line of reason for stderr.
 #pragma once
 
-#include <QString>
+#include <string>
+#include <utility>
 
 namespace quorvel::probe {
 
@@ -11,12 +12,12 @@ enum class ExitStatus : int { pass = 0, fail = 1, couldNotMeasure = 2 };
 
 struct Verdict {
   ExitStatus status = ExitStatus::pass;
-  QString reason;  // empty on pass
+  std::string reason;  // empty on pass
 
-  static Verdict failed(QString why) {
+  static Verdict failed(std::string why) {
     return {ExitStatus::fail, std::move(why)};
   }
-  static Verdict couldNotMeasure(QString why) {
+  static Verdict couldNotMeasure(std::string why) {
     return {ExitStatus::couldNotMeasure, std::move(why)};
   }
 };

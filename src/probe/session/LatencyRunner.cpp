@@ -1,9 +1,7 @@
 #include "LatencyRunner.h"
 
-#include <QElapsedTimer>
-#include <QThread>
-
 #include "ExtraLatency.h"
+#include "Text.h"
 #include "Waiting.h"
 
 namespace quorvel::probe {
@@ -18,10 +16,10 @@ bool isFinal(const measure::RoundTripResult &result) {
              : result.status != RoundTripStatus::notSettled;
 }
 
-QString whyNoFigure(const measure::RoundTripResult &result, int input) {
+std::string whyNoFigure(const measure::RoundTripResult &result, int input) {
   switch (result.status) {
     case RoundTripStatus::noSignal:
-      return QString("no signal: nothing came back on input %1").arg(input);
+      return "no signal: nothing came back on input " + number(input);
     case RoundTripStatus::tooLoud:
       return "the input peaked above -3 dBFS: lower the loop's gain";
     case RoundTripStatus::unstable:
@@ -60,7 +58,7 @@ LatencyRun LatencyRunner::runOnce(int frames, BufferMeasurement &measurement) {
   // Without a warm-up the signal starts with the first cycle.
   const bool warmUp = timing_.warmupSeconds > 0;
   if (!warmUp) loop_.arm();
-  QString error;
+  std::string error;
   std::optional<RunningStream> stream =
       session_.start(frames, output_, input_, loop_, &error);
   if (stream && stream->sampleRate != rate) {
@@ -74,20 +72,20 @@ LatencyRun LatencyRunner::runOnce(int frames, BufferMeasurement &measurement) {
     failure_ = run.failure = error;
     return run;
   }
-  QElapsedTimer sinceStart;
-  sinceStart.start();
+  const Stopwatch sinceStart;
   measurement.started = true;
   measurement.frames = stream->frames;
   measurement.sampleRate = stream->sampleRate;
   measurement.reportedInput = stream->inputLatency;
   measurement.reportedOutput = stream->outputLatency;
 
-  if (auto lost = waitWatching(session_, timing_.warmupSeconds)) {
-    failure_ = run.failure = "the device was lost: " + *lost;
+  if (auto lost = waitWatching(session_, timing_.warmupSeconds, cancel_)) {
+    failure_ = run.failure =
+        cancelled() ? *lost : "the device was lost: " + *lost;
   } else {
     loop_.arm();  // at once, or after the warm-up
     follow(run);
-    run.secondsToResult = double(sinceStart.nsecsElapsed()) / 1e9;
+    run.secondsToResult = sinceStart.seconds();
   }
   session_.stop();
   if (run.hasFigure()) {
@@ -100,11 +98,18 @@ LatencyRun LatencyRunner::runOnce(int frames, BufferMeasurement &measurement) {
   return run;
 }
 
+bool LatencyRunner::cancelled() const {
+  return cancel_ && cancel_->load(std::memory_order_relaxed);
+}
+
 void LatencyRunner::follow(LatencyRun &run) {
-  QElapsedTimer sinceArmed;
-  sinceArmed.start();
+  const Stopwatch sinceArmed;
   for (;;) {
-    QThread::msleep(kPollMilliseconds);
+    pollPause();
+    if (cancelled()) {
+      failure_ = run.failure = kCancelled;
+      return;
+    }
     if (auto lost = session_.lost()) {
       failure_ = run.failure = "the device was lost: " + *lost;
       return;
@@ -114,9 +119,9 @@ void LatencyRunner::follow(LatencyRun &run) {
       run.failure = whyNoFigure(run.result, input_);
       return;
     }
-    if (sinceArmed.nsecsElapsed() > qint64(timing_.timeoutSeconds * 1e9)) {
-      run.failure =
-          QString("no steady figure within %1 s").arg(timing_.timeoutSeconds);
+    if (sinceArmed.seconds() > timing_.timeoutSeconds) {
+      run.failure = "no steady figure within " +
+                    generalNumber(timing_.timeoutSeconds) + " s";
       return;
     }
   }

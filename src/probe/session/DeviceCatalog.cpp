@@ -1,10 +1,13 @@
 #include "DeviceCatalog.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <set>
 
 #include "BufferGrid.h"
+#include "NumberReading.h"
+#include "Text.h"
 
 namespace quorvel::probe {
 
@@ -13,11 +16,19 @@ namespace {
 // More sizes than this and a sweep takes powers of two instead.
 constexpr int kLongestSweep = 32;
 
-QString channelName(bool input, DWORD channel) {
+std::string channelName(bool input, DWORD channel) {
   BASS_ASIO_CHANNELINFO info{};
   if (!BASS_ASIO_ChannelGetInfo(input, channel, &info)) return {};
-  return QString::fromLocal8Bit(
-      info.name, qsizetype(strnlen(info.name, sizeof info.name)));
+  return localText(info.name, strnlen(info.name, sizeof info.name));
+}
+
+bool equalIgnoringCase(const std::string &a, const std::string &b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
 }
 
 }  // namespace
@@ -42,44 +53,47 @@ std::vector<int> BufferRange::sweepSizes() const {
   return {sizes.begin(), sizes.end()};
 }
 
-QString BufferRange::describe() const {
-  QString step = granularity == -1  ? QString("powers of two")
-                 : granularity == 0 ? QString("any size")
-                                    : QString("steps of %1").arg(granularity);
-  if (minimum == maximum) return QString("%1 frames only").arg(minimum);
-  return QString("%1 to %2 frames, %3, preferred %4")
-      .arg(minimum)
-      .arg(maximum)
-      .arg(step)
-      .arg(preferred);
+std::string BufferRange::describe() const {
+  const std::string step = granularity == -1 ? "powers of two"
+                           : granularity == 0
+                               ? "any size"
+                               : "steps of " + number(granularity);
+  if (minimum == maximum) return number(minimum) + " frames only";
+  return number(minimum) + " to " + number(maximum) + " frames, " + step +
+         ", preferred " + number(preferred);
+}
+
+const std::string &nameOf(const std::vector<std::string> &names, int channel) {
+  static const std::string none;
+  return channel >= 0 && std::size_t(channel) < names.size()
+             ? names[std::size_t(channel)]
+             : none;
 }
 
 std::vector<DeviceSummary> listDevices() {
   std::vector<DeviceSummary> devices;
   BASS_ASIO_DEVICEINFO info{};
   for (DWORD index = 0; BASS_ASIO_GetDeviceInfo(index, &info); ++index)
-    devices.push_back({int(index), QString::fromLocal8Bit(info.name),
-                       QString::fromLocal8Bit(info.driver)});
+    devices.push_back(
+        {int(index), localText(info.name), localText(info.driver)});
   return devices;
 }
 
-std::optional<DeviceSummary> findDevice(const QString &wanted, QString *error) {
+std::optional<DeviceSummary> findDevice(const std::string &wanted,
+                                        std::string *error) {
   const std::vector<DeviceSummary> devices = listDevices();
-  bool isIndex = false;
-  const int index = wanted.toInt(&isIndex);
-  if (isIndex) {
-    if (index >= 0 && std::size_t(index) < devices.size())
-      return devices[std::size_t(index)];
-    *error = QString("no device %1: there are %2 (see list)")
-                 .arg(wanted)
-                 .arg(devices.size());
+  if (const std::optional<int> index = readWholeNumber(wanted)) {
+    if (*index >= 0 && std::size_t(*index) < devices.size())
+      return devices[std::size_t(*index)];
+    *error = "no device " + wanted + ": there are " +
+             number(static_cast<long long>(devices.size())) + " (see list)";
     return std::nullopt;
   }
-  for (Qt::CaseSensitivity sensitivity :
-       {Qt::CaseSensitive, Qt::CaseInsensitive})
-    for (const DeviceSummary &device : devices)
-      if (device.name.compare(wanted, sensitivity) == 0) return device;
-  *error = QString("no device named '%1' (see list)").arg(wanted);
+  for (const DeviceSummary &device : devices)
+    if (device.name == wanted) return device;
+  for (const DeviceSummary &device : devices)
+    if (equalIgnoringCase(device.name, wanted)) return device;
+  *error = "no device named '" + wanted + "' (see list)";
   return std::nullopt;
 }
 
@@ -98,9 +112,10 @@ DeviceFacts readCurrentDevice(const DeviceSummary &summary) {
                    int(info.bufgran)};
   facts.inputLatency = int(BASS_ASIO_GetLatency(BASS_ASIO_TRUE));
   facts.outputLatency = int(BASS_ASIO_GetLatency(BASS_ASIO_FALSE));
-  for (DWORD c = 0; c < info.inputs; ++c) facts.inputs << channelName(true, c);
+  for (DWORD c = 0; c < info.inputs; ++c)
+    facts.inputs.push_back(channelName(true, c));
   for (DWORD c = 0; c < info.outputs; ++c)
-    facts.outputs << channelName(false, c);
+    facts.outputs.push_back(channelName(false, c));
   return facts;
 }
 
@@ -116,7 +131,7 @@ DeviceFacts readDevice(const DeviceSummary &summary) {
   return facts;
 }
 
-QString hostErrorText() {
+std::string hostErrorText() {
   switch (BASS_ASIO_ErrorGetCode()) {
     case BASS_ASIO_OK:
       return "no error";

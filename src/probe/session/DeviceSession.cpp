@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Text.h"
+
 namespace quorvel::probe {
 
 namespace {
 
-QString appliedText(DWORD applied) {
+const char *appliedText(DWORD applied) {
   return applied == BASS_ASIO_APPLIED_NEXTSTART ? "at the next start"
                                                 : "at once";
 }
@@ -21,70 +23,64 @@ DeviceSession::~DeviceSession() {
 
 bool DeviceSession::open(const DeviceSummary &device,
                          const std::vector<SettingAssignment> &settings,
-                         QString *error) {
+                         std::string *error) {
   if (!BASS_ASIO_Init(device.index, BASS_ASIO_THREAD)) {
-    *error = QString("could not open %1: %2").arg(device.name, hostErrorText());
+    *error = "could not open " + device.name + ": " + hostErrorText();
     return false;
   }
   initialised_ = true;
   for (const SettingAssignment &setting : settings) {
     const DWORD applied =
-        BASS_ASIO_SettingSet(setting.id.constData(), setting.value.constData());
+        BASS_ASIO_SettingSet(setting.id.c_str(), setting.value.c_str());
     if (applied == 0) {
-      *error = QString(
-                   "%1 refuses setting %2=%3 (unknown, read-only or out "
-                   "of range)")
-                   .arg(device.name, QString::fromLocal8Bit(setting.id),
-                        QString::fromLocal8Bit(setting.value));
+      *error = device.name + " refuses setting " +
+               localText(setting.id.c_str()) + "=" +
+               localText(setting.value.c_str()) +
+               " (unknown, read-only or out of range)";
       return false;
     }
     if (verbose_)
       std::fprintf(stderr, "quorvel-probe: set %s=%s, applied %s\n",
-                   setting.id.constData(), setting.value.constData(),
-                   qPrintable(appliedText(applied)));
+                   setting.id.c_str(), setting.value.c_str(),
+                   appliedText(applied));
   }
   facts_ = readCurrentDevice(device);
   if (!facts_.opened) {
-    *error = QString("could not read %1: %2").arg(device.name, facts_.error);
+    *error = "could not read " + device.name + ": " + facts_.error;
     return false;
   }
   return true;
 }
 
-bool DeviceSession::checkChannels(int output, int input, QString *error) const {
-  const auto outOfRange = [&](const char *what, int channel, qsizetype count) {
-    *error =
-        count == 0
-            ? QString("%1 has no %2 channels").arg(facts_.summary.name, what)
-            : QString(
-                  "%1 channel %2 is out of range: %3 has %4 (0 to "
-                  "%5)")
-                  .arg(what)
-                  .arg(channel)
-                  .arg(facts_.summary.name)
-                  .arg(count)
-                  .arg(count - 1);
+bool DeviceSession::checkChannels(int output, int input,
+                                  std::string *error) const {
+  const auto outOfRange = [&](const char *what, int channel,
+                              std::size_t count) {
+    const auto n = static_cast<long long>(count);
+    *error = count == 0
+                 ? facts_.summary.name + " has no " + what + " channels"
+                 : std::string(what) + " channel " + number(channel) +
+                       " is out of range: " + facts_.summary.name + " has " +
+                       number(n) + " (0 to " + number(n - 1) + ")";
     return false;
   };
-  if (output < 0 || output >= facts_.outputs.size())
+  if (output < 0 || std::size_t(output) >= facts_.outputs.size())
     return outOfRange("output", output, facts_.outputs.size());
-  if (input < 0 || input >= facts_.inputs.size())
+  if (input < 0 || std::size_t(input) >= facts_.inputs.size())
     return outOfRange("input", input, facts_.inputs.size());
   return true;
 }
 
-bool DeviceSession::checkBuffer(int frames, QString *error) const {
+bool DeviceSession::checkBuffer(int frames, std::string *error) const {
   if (facts_.buffers.accepts(frames)) return true;
-  *error = QString("%1 does not take a buffer of %2 frames: it takes %3")
-               .arg(facts_.summary.name)
-               .arg(frames)
-               .arg(facts_.buffers.describe());
+  *error = facts_.summary.name + " does not take a buffer of " +
+           number(frames) + " frames: it takes " + facts_.buffers.describe();
   return false;
 }
 
 std::optional<RunningStream> DeviceSession::start(int frames, int output,
                                                   int input, ProbeLoop &loop,
-                                                  QString *error) {
+                                                  std::string *error) {
   const bool routed = BASS_ASIO_ChannelEnable(BASS_ASIO_TRUE, DWORD(input),
                                               &ProbeLoop::callback, &loop) &&
                       BASS_ASIO_ChannelSetFormat(BASS_ASIO_TRUE, DWORD(input),
@@ -94,15 +90,13 @@ std::optional<RunningStream> DeviceSession::start(int frames, int output,
                       BASS_ASIO_ChannelSetFormat(BASS_ASIO_FALSE, DWORD(output),
                                                  BASS_ASIO_FORMAT_FLOAT);
   if (!routed) {
-    *error = QString("could not set up the channels of %1: %2")
-                 .arg(facts_.summary.name, hostErrorText());
+    *error = "could not set up the channels of " + facts_.summary.name + ": " +
+             hostErrorText();
     return std::nullopt;
   }
   if (!BASS_ASIO_Start(DWORD(frames), 0)) {
-    *error = QString("%1 did not start at %2 frames: %3")
-                 .arg(facts_.summary.name)
-                 .arg(frames)
-                 .arg(hostErrorText());
+    *error = facts_.summary.name + " did not start at " + number(frames) +
+             " frames: " + hostErrorText();
     return std::nullopt;
   }
   started_ = true;
@@ -117,7 +111,7 @@ std::optional<RunningStream> DeviceSession::start(int frames, int output,
     std::fprintf(stderr,
                  "quorvel-probe: started %s at %d frames, output %d, input "
                  "%d\n",
-                 qPrintable(facts_.summary.name), stream.frames, output, input);
+                 facts_.summary.name.c_str(), stream.frames, output, input);
   return stream;
 }
 
@@ -127,22 +121,31 @@ void DeviceSession::stop() {
   started_ = false;
   if (verbose_)
     std::fprintf(stderr, "quorvel-probe: stopped %s\n",
-                 qPrintable(facts_.summary.name));
+                 facts_.summary.name.c_str());
 }
 
-std::optional<QString> DeviceSession::lost() const {
+std::optional<std::string> DeviceSession::lost() const {
   BASS_ASIO_STATUS status{};
   if (!BASS_ASIO_GetStatus(&status))
-    return QString("its status cannot be read: %1").arg(hostErrorText());
+    return "its status cannot be read: " + hostErrorText();
   if (status.lost != DWORD(BASS_ASIO_TRUE)) return std::nullopt;
-  const QString reason = QString::fromLocal8Bit(
-      status.reason, qsizetype(strnlen(status.reason, sizeof status.reason)));
-  return reason.isEmpty() ? QString("it stopped by itself") : reason;
+  const std::string reason =
+      localText(status.reason, strnlen(status.reason, sizeof status.reason));
+  return reason.empty() ? std::string("it stopped by itself") : reason;
 }
 
 DWORD DeviceSession::xruns() const {
   BASS_ASIO_STATUS status{};
   return BASS_ASIO_GetStatus(&status) ? status.xruns : 0;
+}
+
+bool openChecked(DeviceSession &session, const std::string &wanted,
+                 const std::vector<SettingAssignment> &settings, int output,
+                 int input, std::string *error) {
+  const std::optional<DeviceSummary> device = findDevice(wanted, error);
+  if (!device) return false;
+  return session.open(*device, settings, error) &&
+         session.checkChannels(output, input, error);
 }
 
 }  // namespace quorvel::probe

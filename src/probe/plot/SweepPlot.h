@@ -5,7 +5,7 @@
 #pragma once
 
 #include <QImage>
-#include <QString>
+#include <string>
 
 #include "LatencyResults.h"
 
@@ -14,7 +14,7 @@ namespace quorvel::probe {
 QImage drawSweepPlot(const LatencyReport &report);
 
 // False, with the reason, when the file cannot be written.
-bool saveSweepPlot(const LatencyReport &report, const QString &path,
-                   QString *error);
+bool saveSweepPlot(const LatencyReport &report, const std::string &path,
+                   std::string *error);
 
 }  // namespace quorvel::probe

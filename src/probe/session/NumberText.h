@@ -3,14 +3,14 @@
 // away from zero, never a minus sign on a figure that rounds to zero.
 #pragma once
 
-#include <QString>
+#include <string>
 
 namespace quorvel::probe {
 
-QString fixed(double value, int decimals);
+std::string fixed(double value, int decimals);
 // With a sign, "+12.370" or "-0.500" ("0.000" for zero).
-QString signedFixed(double value, int decimals);
+std::string signedFixed(double value, int decimals);
 // A level of full scale 1 in dBFS, one decimal; "-inf" for silence.
-QString dbfs(double level);
+std::string dbfs(double level);
 
 }  // namespace quorvel::probe

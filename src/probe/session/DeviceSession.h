@@ -4,14 +4,14 @@
 // it goes.
 #pragma once
 
-#include <QString>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "BassASIO.h"
 #include "DeviceCatalog.h"
 #include "ProbeLoop.h"
-#include "ProbeOptions.h"
+#include "SettingAssignment.h"
 
 namespace quorvel::probe {
 
@@ -33,21 +33,21 @@ class DeviceSession {
 
   // Initialises the device and applies the settings; false with the reason.
   bool open(const DeviceSummary &device,
-            const std::vector<SettingAssignment> &settings, QString *error);
+            const std::vector<SettingAssignment> &settings, std::string *error);
   // As read after the settings were applied.
   const DeviceFacts &facts() const { return facts_; }
 
-  bool checkChannels(int output, int input, QString *error) const;
-  bool checkBuffer(int frames, QString *error) const;
+  bool checkChannels(int output, int input, std::string *error) const;
+  bool checkBuffer(int frames, std::string *error) const;
 
   // Routes both channels (as float) to `loop` and starts at `frames`.
   std::optional<RunningStream> start(int frames, int output, int input,
-                                     ProbeLoop &loop, QString *error);
+                                     ProbeLoop &loop, std::string *error);
   void stop();
 
   // Why the device stopped by itself, or null while it runs as started.
   // The xruns the driver counted since open().
-  std::optional<QString> lost() const;
+  std::optional<std::string> lost() const;
   DWORD xruns() const;
 
  private:
@@ -56,5 +56,11 @@ class DeviceSession {
   bool started_ = false;
   DeviceFacts facts_;
 };
+
+// Finds the device `wanted` names (as findDevice), opens it and checks both
+// channels: all before anything starts. False with the reason.
+bool openChecked(DeviceSession &session, const std::string &wanted,
+                 const std::vector<SettingAssignment> &settings, int output,
+                 int input, std::string *error);
 
 }  // namespace quorvel::probe

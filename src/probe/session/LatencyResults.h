@@ -2,7 +2,7 @@
 // what the driver reports, and the statistics over the runs.
 #pragma once
 
-#include <QString>
+#include <string>
 #include <vector>
 
 #include "DeviceCatalog.h"
@@ -17,8 +17,8 @@ struct LatencyRun {
   double extraFrames = 0;
   double extraMs = 0;
   double secondsToResult = 0;  // from Start returning
-  QString failure;             // why no figure, when there is none
-  bool hasFigure() const { return result.hasFigure && failure.isEmpty(); }
+  std::string failure;         // why no figure, when there is none
+  bool hasFigure() const { return result.hasFigure && failure.empty(); }
 };
 
 struct Statistics {
