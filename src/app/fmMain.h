@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <limits>
 #include <memory>
 
 #include "BassASIO.h"
@@ -93,6 +94,10 @@ class TForm1 : public QWidget {
   void resizeEvent(QResizeEvent *event) override;
 
  private:
+  // The levels the display shows; none before the first tick.
+  float shownDbLeft_ = std::numeric_limits<float>::quiet_NaN();
+  float shownDbRight_ = std::numeric_limits<float>::quiet_NaN();
+
   void CreateControls();
   void SetTabOrder();
   void ConnectEvents();

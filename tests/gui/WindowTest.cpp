@@ -12,6 +12,7 @@
 #include <climits>
 
 #include "AppFonts.h"
+#include "AppIcon.h"
 #include "AsioRelay.h"
 #include "Colours.h"
 #include "EventLog.h"
@@ -294,6 +295,18 @@ class WindowTest : public QObject {
 
     QCOMPARE(bar.position(), position);
     QCOMPARE(bar.value(), drawn);
+  }
+
+  void iconIsCompiledInAtEachSize() {
+    const QIcon icon = applicationIcon();
+    QVERIFY(!icon.isNull());
+    for (const int size : {48, 128}) {
+      QVERIFY(icon.availableSizes().contains(QSize(size, size)));
+      const QImage image = icon.pixmap(size).toImage();
+      QCOMPARE(image.size(), QSize(size, size));
+      // The drawing, not an empty square.
+      QVERIFY(image.pixelColor(size / 2, size / 2).alpha() > 0);
+    }
   }
 
   void monoCheckBoxDrivesMonoInput() {

@@ -12,6 +12,7 @@
 #include "DriverRegistry.h"
 #include "DropoutLoop.h"
 #include "DropoutRunner.h"
+#include "DropoutTone.h"
 #include "ForwardingDriver.h"
 #include "RoundTripLoop.h"
 #include "SyscallTrap.h"
@@ -92,7 +93,7 @@ TEST_F(ProbeAudioPath, RoundTripCyclesNeitherAllocateNorLockAndMeasure) {
 TEST_F(ProbeAudioPath, DropoutCyclesNeitherAllocateNorLockAndFindTheSkip) {
   ASSERT_TRUE(open({{"test-skip-cycle-every", "1000"}}));
   DropoutLoop loop;
-  ASSERT_TRUE(loop.prepare(dropoutTonePeriod(kFrames), 64));
+  ASSERT_TRUE(loop.prepare(quorvel::measure::dropoutPeriodFrames(0), 64));
   loop.arm();
   ASSERT_TRUE(start(loop));
   const rt_probe::Counts path =

@@ -22,9 +22,20 @@ class ProbeLoop {
   void disarm() {
     armed_.store(false, std::memory_order_relaxed);
     running_ = false;
+    smallestCycle_.store(0, std::memory_order_relaxed);
+    largestCycle_.store(0, std::memory_order_relaxed);
   }
   // Any thread, while the stream runs.
   void arm() { armed_.store(true, std::memory_order_release); }
+
+  // The smallest and largest cycle (frames) since armed; 0 before the
+  // first. Two that differ: the device changed its buffer size meanwhile.
+  int smallestCycle() const {
+    return smallestCycle_.load(std::memory_order_relaxed);
+  }
+  int largestCycle() const {
+    return largestCycle_.load(std::memory_order_relaxed);
+  }
 
   // The ASIOPROC for both channels; `user` is the loop.
   static DWORD callback(BOOL input, DWORD channel, void *buffer, DWORD length,
@@ -36,7 +47,11 @@ class ProbeLoop {
                       std::size_t frames) QUORVEL_NONBLOCKING = 0;
 
  private:
+  void noteCycle(int frames) QUORVEL_NONBLOCKING;
+
   std::atomic<bool> armed_{false};
+  std::atomic<int> smallestCycle_{0};
+  std::atomic<int> largestCycle_{0};
   bool running_ = false;  // the callbacks' thread only
 };
 
