@@ -2,12 +2,13 @@
 // message loop; the window is destroyed (running its Stop sequence) before
 // the application goes.
 #include <QApplication>
-#include <QIcon>
 #include <QScreen>
 #include <clocale>
 #include <memory>
 
 #include "AppFonts.h"
+#include "AppIcon.h"
+#include "DriverRegistry.h"
 #include "fmMain.h"
 
 namespace {
@@ -26,6 +27,9 @@ void centreOnScreen(QWidget &window) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+  // The device search of the window's creation takes what this found
+  // while Qt started up.
+  quorvel::bassasio::discoverDriversAhead();
   QApplication app(argc, argv);
   // Where QSettings keeps the user's choices: ~/.config/Quorvel/Quorvel.conf
   // (without an organisation Qt reports an access error).
@@ -33,8 +37,7 @@ int main(int argc, char *argv[]) {
   QApplication::setApplicationName(QStringLiteral("Quorvel"));
   QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("quorvel"));
-  // The package's icon, from the icon theme, once installed.
-  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quorvel")));
+  QApplication::setWindowIcon(applicationIcon());
   // QApplication took the user's locale for C; figures are formatted by Qt,
   // and the libraries must parse and print numbers the same everywhere.
   std::setlocale(LC_NUMERIC, "C");

@@ -5,15 +5,24 @@
 #include <functional>
 
 #include "Driver.h"
+#include "StoredSettings.h"
 
 namespace quorvel::bassasio {
 
 using DriverDiscovery = std::function<DriverList()>;
 
 // The devices found on this machine, real ones first, the virtual one last.
-// `remark`, if given, learns why a kind of device that could be there is not
-// listed ("JACK server name too long"; static text), or null.
-DriverList discoverDrivers(const char **remark = nullptr);
+// `stored` is what the user chose last time, for drivers that need a value
+// while listing. `remark`, if given, learns why a kind of device that could
+// be there is not listed ("JACK server name too long"; static text), or null.
+DriverList discoverDrivers(const StoredSettings &stored,
+                           const char **remark = nullptr);
+
+// Starts the default discovery now, on a thread of its own, and makes the
+// host's next listing take what it found instead of discovering again: a
+// program can start up meanwhile (reaching a JACK server takes tens of
+// milliseconds).
+void discoverDriversAhead();
 
 // Replaces the discovery the host uses (tests script their own devices);
 // an empty function restores the default. Frees any initialised device and

@@ -1,10 +1,10 @@
 #include "Host.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "BlockLimits.h"
+#include "BufferGrid.h"
 #include "DriverDefaults.h"
 #include "ErrorState.h"
 
@@ -64,8 +64,9 @@ void Host::listDevicesOnce() {
   if (listed_) return;
   listed_ = true;
   listingRemark_ = nullptr;
-  DriverList drivers =
-      discovery_ ? discovery_() : discoverDrivers(&listingRemark_);
+  DriverList drivers = discovery_
+                           ? discovery_()
+                           : discoverDrivers(driverDefaults(), &listingRemark_);
   for (auto &driver : drivers) {
     if (!driver) continue;
     driver->attach(events_);
@@ -106,6 +107,13 @@ BOOL Host::init(int device, DWORD flags) {
     return fail<BOOL>(BASS_ASIO_ERROR_DEVICE);
   Device &entry = devices_[size_t(device)];
   Driver &driver = *entry.driver;
+  // Letting go may close a client on a server that does not answer.
+  for (Device &other : devices_) {
+    if (other.driver.get() == &driver) continue;
+    Driver &listed = *other.driver;
+    other.calls->run([&listed] { listed.releaseListing(); },
+                     drivers::kCallDeadline);
+  }
   events_.reset();
   auto opened = std::make_shared<bool>(false);
   const DeadlineRunner::Outcome outcome = entry.calls->run(
@@ -157,6 +165,7 @@ void Host::stopRunning() {
   std::shared_ptr<Dispatcher> handler = std::move(dispatcher_);
   Driver &driver = *current_;
   callCurrent([&driver] { driver.stop(); }, callDeadline_, handler);
+  events_.setCycling(false);
 }
 
 void Host::releaseCurrent() {
@@ -189,13 +198,8 @@ int Host::resolveBufferLength(DWORD requested) const {
       requested == 0
           ? static_cast<long long>(sizes.preferred)
           : static_cast<long long>(std::min<DWORD>(requested, kMaxFrames + 1));
-  if (frames < 1 || frames < sizes.minimum ||
-      frames > std::min(sizes.maximum, kMaxFrames))
-    return 0;
-  if (sizes.granularity == -1 && !std::has_single_bit(unsigned(frames)))
-    return 0;
-  if (sizes.granularity > 0 &&
-      (frames - sizes.minimum) % sizes.granularity != 0)
+  if (!offersBufferSize(sizes.minimum, std::min(sizes.maximum, kMaxFrames),
+                        sizes.granularity, frames))
     return 0;
   return int(frames);
 }
@@ -230,11 +234,18 @@ BOOL Host::start(DWORD bufferLength, DWORD /*threads: one driver thread*/) {
   Driver &driver = *current_;
   // Stop waits for cycles of the size started at.
   callDeadline_ = drivers::callDeadline(frames, driver.sampleRate());
+  // Before the first cycle can post: from then on only polls see the news.
+  events_.setCycling(true);
   if (!callCurrent([&driver, request, inputFlags, outputFlags, dispatcher,
                     started] { *started = driver.start(request, *dispatcher); },
-                   callDeadline_, dispatcher))
+                   callDeadline_, dispatcher)) {
+    events_.setCycling(false);
     return failBecause<BOOL>(BASS_ASIO_ERROR_DRIVER, kNotResponding);
-  if (!*started) return fail<BOOL>(BASS_ASIO_ERROR_DRIVER);
+  }
+  if (!*started) {
+    events_.setCycling(false);
+    return fail<BOOL>(BASS_ASIO_ERROR_DRIVER);
+  }
   dispatcher_ = std::move(dispatcher);
   startedFrames_ = frames;
   return succeed(BASS_ASIO_TRUE);
@@ -415,6 +426,7 @@ DWORD Host::settingSet(const char *id, const char *value) {
   std::lock_guard lock(mutex_);
   if (!id || !value) return fail<DWORD>(BASS_ASIO_ERROR_ILLPARAM);
   if (!current_) return fail<DWORD>(BASS_ASIO_ERROR_INIT);
+  const unsigned resetsBefore = events_.resetsPosted();
   // A JACK buffer size goes to the server, which may not answer.
   auto applied = std::make_shared<SettingApplied>(SettingApplied::refused);
   Driver &driver = *current_;
@@ -429,7 +441,9 @@ DWORD Host::settingSet(const char *id, const char *value) {
     case SettingApplied::now:
       return succeed(DWORD{BASS_ASIO_APPLIED_NOW});
     case SettingApplied::nextStart:
-      if (dispatcher_) events_.resetNeeded("settings changed");
+      // Announced once: by the driver, with its own reason, or else here.
+      if (dispatcher_ && events_.resetsPosted() == resetsBefore)
+        events_.resetNeeded("settings changed");
       return succeed(DWORD{BASS_ASIO_APPLIED_NEXTSTART});
     case SettingApplied::refused:
       break;
