@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CopyHandler.h"
@@ -358,5 +360,77 @@ INSTANTIATE_TEST_SUITE_P(WhileOpen, JackServerDeathTest,
                          ::testing::Values(false, true), [](const auto &info) {
                            return info.param ? "Started" : "Idle";
                          });
+
+// Counts the clients named "Quorvel..." the server registers, as another
+// client on it sees them.
+class QuorvelClientCounter {
+ public:
+  QuorvelClientCounter() {
+    jack_set_client_registration_callback(watcher_.handle(), onClient, this);
+  }
+  bool activate() { return watcher_.activate(); }
+  // Every registration made before this call has been seen when it returns
+  // true: the server tells of them in order, and of the marker last.
+  bool seenSoFar(int &registered) {
+    const int marksBefore = marks_.load();
+    { TestClient marker("marker"); }
+    if (!eventually([&] { return marks_.load() > marksBefore; })) return false;
+    registered = registered_.load();
+    return true;
+  }
+
+ private:
+  static void onClient(const char *name, int registering, void *self) {
+    auto &counter = *static_cast<QuorvelClientCounter *>(self);
+    const std::string_view client(name);
+    if (!registering) return;
+    if (client.starts_with("Quorvel")) ++counter.registered_;
+    if (client.starts_with("marker")) ++counter.marks_;
+  }
+
+  TestClient watcher_{"watcher"};
+  std::atomic<int> registered_{0}, marks_{0};
+};
+
+TEST(JackDiscoveryTest, TheFirstOpenGoesOnWithTheClientThatFoundTheServer) {
+  JackServerProcess server;
+  ASSERT_TRUE(server.ready());
+  QuorvelClientCounter counter;
+  ASSERT_TRUE(counter.activate());
+  std::unique_ptr<quorvel::bassasio::Driver> device = onlyJackDevice();
+  ASSERT_NE(device, nullptr);
+  ASSERT_TRUE(device->open());
+  EXPECT_EQ(device->channelCount(Direction::input), 4);
+  int registered = 0;
+  ASSERT_TRUE(counter.seenSoFar(registered));
+  EXPECT_EQ(registered, 1);
+
+  // Opened again, it connects afresh.
+  device->close();
+  ASSERT_TRUE(device->open());
+  EXPECT_EQ(device->channelCount(Direction::output), 4);
+  ASSERT_TRUE(counter.seenSoFar(registered));
+  EXPECT_EQ(registered, 2);
+  device.reset();
+  quorvel::testing::letNotificationsSettle();
+}
+
+TEST(JackDiscoveryTest, AListedDeviceWhoseServerDiedOpensOnlyOnANewServer) {
+  JackServerProcess server;
+  ASSERT_TRUE(server.ready());
+  std::unique_ptr<quorvel::bassasio::Driver> device = onlyJackDevice();
+  ASSERT_NE(device, nullptr);
+  server.kill();
+  // The listing client's link to the dead server is noticed and dropped.
+  EXPECT_TRUE(eventually([&] { return !device->open(); }));
+
+  ASSERT_TRUE(server.restart());
+  ASSERT_TRUE(device->open());
+  CopyHandler handler(4, 4, {{0, 0}}, kFrames);
+  ASSERT_TRUE(device->start(handler.request(), handler));
+  EXPECT_TRUE(eventually([&] { return handler.cycles() > 3; }));
+  device->stop();
+  EXPECT_EQ(handler.faults(), 0);
+}
 
 }  // namespace
