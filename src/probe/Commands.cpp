@@ -68,6 +68,12 @@ Verdict runList(const ProbeOptions &options) {
 }
 
 Verdict runLatency(const ProbeOptions &options) {
+#ifdef QUORVEL_PROBE_PLOT
+  // Found before the sweep, not after it.
+  if (std::string error;
+      !options.plotPath.empty() && !checkPlotPath(options.plotPath, &error))
+    return Verdict::couldNotMeasure(error);
+#endif
   const Stopwatch timer;
   RoundTripRequest request;
   request.device = options.device;

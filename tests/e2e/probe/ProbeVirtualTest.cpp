@@ -374,6 +374,33 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"ZeroSeconds",
                      QStringList{"dropouts", "--seconds", "0"} + kLoop,
                      "--seconds takes a number above 0"},
+        // Times that would overflow a clock, or are too short to hear.
+        // The plot's file is checked before the sweep, not after it.
+        BadArguments{"PlotUnwritable",
+                     kLatency + kLoop +
+                         QStringList{"--sweep", "--plot",
+                                     "/nonexistent-folder/sweep.png"},
+                     "could not write the plot to /nonexistent-folder/"
+                     "sweep.png"},
+        BadArguments{
+            "PlotInAFormatNotWritten",
+            kLatency + kLoop + QStringList{"--sweep", "--plot", "sweep.gif"},
+            "--plot writes .png, .jpg or .bmp, not 'sweep.gif'"},
+        BadArguments{"HugeSeconds",
+                     QStringList{"dropouts", "--seconds", "1e10"} + kLoop,
+                     "--seconds takes a number above 0 to 86400, not '1e10'"},
+        BadArguments{"HugestSeconds",
+                     QStringList{"dropouts", "--seconds", "1e300"} + kLoop,
+                     "--seconds takes a number above 0 to 86400"},
+        BadArguments{"TinySeconds",
+                     QStringList{"dropouts", "--seconds", "1e-6"} + kLoop,
+                     "--seconds takes at least 0.1"},
+        BadArguments{"HugeTimeout",
+                     kLatency + kLoop + QStringList{"--timeout", "1e10"},
+                     "--timeout takes a number above 0 to 3600"},
+        BadArguments{"HugeWarmup",
+                     kLatency + kLoop + QStringList{"--warmup", "1e300"},
+                     "--warmup takes a number from 0 to 3600"},
         BadArguments{"ZeroRepeats",
                      kLatency + kLoop + QStringList{"--repeat", "0"},
                      "--repeat takes a whole number of at least 1"},
