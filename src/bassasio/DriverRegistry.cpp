@@ -4,6 +4,7 @@
 #include <memory>
 #include <system_error>
 
+#include "DriverDefaults.h"
 #include "Host.h"
 #include "VirtualDevice.h"
 #if QUORVEL_WITH_JACK
@@ -36,14 +37,14 @@ DriverList discoverDrivers([[maybe_unused]] const StoredSettings &stored) {
 void discoverDriversAhead() {
   std::shared_ptr<std::future<DriverList>> found;
   try {
-    found = std::make_shared<std::future<DriverList>>(
-        std::async(std::launch::async, discoverDrivers));
+    found = std::make_shared<std::future<DriverList>>(std::async(
+        std::launch::async, [] { return discoverDrivers(driverDefaults()); }));
   } catch (const std::system_error &) {
     return;  // no thread: the listing discovers as it would have
   }
   setDriverDiscovery([found] {
     // Once only: a later listing discovers afresh.
-    return found->valid() ? found->get() : discoverDrivers();
+    return found->valid() ? found->get() : discoverDrivers(driverDefaults());
   });
 }
 

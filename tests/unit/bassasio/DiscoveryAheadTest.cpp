@@ -24,7 +24,7 @@ TEST(DiscoveryAhead, TheListingIsWhatDiscoveryFindsAndItsDevicesOpen) {
   // No server of the user's is reached.
   setenv("JACK_DEFAULT_SERVER", "quorvel-test-no-such-server", 1);
   std::vector<std::string> expected;
-  for (const auto &driver : discoverDrivers())
+  for (const auto &driver : discoverDrivers(nothingStored()))
     expected.push_back(driver->name());
 
   discoverDriversAhead();
