@@ -147,7 +147,7 @@ TEST(ProbeOnJack, AServerFrozenMidMeasurementIsADeviceLostWithinDeadlines) {
   ASSERT_TRUE(server.ready());
   const QProcessEnvironment environment =
       QProcessEnvironment::systemEnvironment();
-  LatentLoopClient watcher("watcher", 0);
+  JackLoopClient watcher("watcher", {});
   std::chrono::steady_clock::time_point frozenAt;
   const ProbeOutcome run = runProbe(
       {"latency", "--device", "0", "--out", "0", "--in", "0", "--warmup", "3"},
