@@ -53,10 +53,18 @@ Host::~Host() {
 }
 
 void Host::forgetDevices() {
-  // A driver still inside a late call is in use by that call's thread; it
-  // goes with the process.
-  for (Device &device : devices_)
-    if (device.calls->busy()) (void)device.driver.release();
+  for (Device &device : devices_) {
+    // Letting go of what its listing kept (a client on a server that may
+    // not answer) is the one part of a driver's end that may wait.
+    Driver &driver = *device.driver;
+    const bool letGo = !device.calls->busy() &&
+                       device.calls->run([&driver] { driver.releaseListing(); },
+                                         drivers::kCallDeadline) ==
+                           DeadlineRunner::Outcome::returned;
+    // A driver still inside a late call is in use by that call's thread;
+    // it goes with the process.
+    if (!letGo) (void)device.driver.release();
+  }
   devices_.clear();
 }
 

@@ -56,16 +56,17 @@ bool JackDevice::open() {
   // A listing client whose server died is closed above, and the open
   // below fails as it would have.
   openFailure_ = nullptr;
-  client_ = std::exchange(listingClient_, nullptr);
-  if (client_ == nullptr) {
-    // Nothing would answer: a stopped server, or one a look still waits
-    // on (an open would queue behind it).
-    if (serverProcessStopped(server_) || serverLooks().busy()) {
-      openFailure_ = "server not responding";
-      return false;
-    }
-    client_ = openJackClient(kClientName, server_, &openFailure_);
+  // Nothing would answer: a stopped server (a listing client opens
+  // without asking it, and nothing after could start), or one a look still
+  // waits on (an open would queue behind it).
+  if (serverProcessStopped(server_) ||
+      (listingClient_ == nullptr && serverLooks().busy())) {
+    openFailure_ = "server not responding";
+    return false;
   }
+  client_ = std::exchange(listingClient_, nullptr);
+  if (client_ == nullptr)
+    client_ = openJackClient(kClientName, server_, &openFailure_);
   if (client_ == nullptr) return false;
   serverGone_.store(false);
   // JACK 2 calls the info variant when its server dies and both on a clean
