@@ -5,13 +5,22 @@
 #include <functional>
 
 #include "Driver.h"
+#include "StoredSettings.h"
 
 namespace quorvel::bassasio {
 
 using DriverDiscovery = std::function<DriverList()>;
 
 // The devices found on this machine, real ones first, the virtual one last.
-DriverList discoverDrivers();
+// `stored` is what the user chose last time, for drivers that need a value
+// while listing.
+DriverList discoverDrivers(const StoredSettings &stored);
+
+// Starts the default discovery now, on a thread of its own, and makes the
+// host's next listing take what it found instead of discovering again: a
+// program can start up meanwhile (reaching a JACK server takes tens of
+// milliseconds).
+void discoverDriversAhead();
 
 // Replaces the discovery the host uses (tests script their own devices);
 // an empty function restores the default. Frees any initialised device and
