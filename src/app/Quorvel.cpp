@@ -8,7 +8,6 @@
 
 #include "AppFonts.h"
 #include "AppIcon.h"
-#include "DriverRegistry.h"
 #include "fmMain.h"
 
 namespace {
@@ -27,9 +26,6 @@ void centreOnScreen(QWidget &window) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
-  // The device search of the window's creation takes what this found
-  // while Qt started up.
-  quorvel::bassasio::discoverDriversAhead();
   QApplication app(argc, argv);
   // Where QSettings keeps the user's choices: ~/.config/Quorvel/Quorvel.conf
   // (without an organisation Qt reports an access error).

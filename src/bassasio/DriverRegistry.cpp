@@ -1,9 +1,5 @@
 #include "DriverRegistry.h"
 
-#include <future>
-#include <memory>
-#include <system_error>
-
 #include "Host.h"
 #include "VirtualDevice.h"
 #if QUORVEL_WITH_JACK
@@ -31,20 +27,6 @@ DriverList discoverDrivers([[maybe_unused]] const StoredSettings &stored) {
 #endif
   drivers.push_back(makeVirtualDevice());
   return drivers;
-}
-
-void discoverDriversAhead() {
-  std::shared_ptr<std::future<DriverList>> found;
-  try {
-    found = std::make_shared<std::future<DriverList>>(
-        std::async(std::launch::async, discoverDrivers));
-  } catch (const std::system_error &) {
-    return;  // no thread: the listing discovers as it would have
-  }
-  setDriverDiscovery([found] {
-    // Once only: a later listing discovers afresh.
-    return found->valid() ? found->get() : discoverDrivers();
-  });
 }
 
 void setDriverDiscovery(DriverDiscovery discovery) {

@@ -16,12 +16,6 @@ using DriverDiscovery = std::function<DriverList()>;
 // while listing.
 DriverList discoverDrivers(const StoredSettings &stored);
 
-// Starts the default discovery now, on a thread of its own, and makes the
-// host's next listing take what it found instead of discovering again: a
-// program can start up meanwhile (reaching a JACK server takes tens of
-// milliseconds).
-void discoverDriversAhead();
-
 // Replaces the discovery the host uses (tests script their own devices);
 // an empty function restores the default. Frees any initialised device and
 // makes the host list devices again on its next call.
