@@ -188,6 +188,7 @@ class SettingsDialogTest : public QObject {
     for (const auto &[name, outcome] :
          {std::pair{"now", SettingApplied::now},
           std::pair{"next start", SettingApplied::nextStart},
+          std::pair{"next listing", SettingApplied::nextListing},
           std::pair{"refused", SettingApplied::refused}}) {
       const QByteArray row(name);
       QTest::newRow("choice, " + row)
@@ -230,14 +231,16 @@ class SettingsDialogTest : public QObject {
     switch (SettingApplied(outcome)) {
       case SettingApplied::now:
       case SettingApplied::nextStart:
+      case SettingApplied::nextListing:
         QCOMPARE(script->applied.size(), size_t(1));
         QCOMPARE(script->applied[0].first, id.toStdString());
         QCOMPARE(QString::fromStdString(script->applied[0].second), applied);
         QCOMPARE(shown(dialog, id.constData()), applied);
         QCOMPARE(note(dialog, id.constData()),
-                 SettingApplied(outcome) == SettingApplied::now
-                     ? QString()
-                     : SettingsDialog::nextStartNote());
+                 SettingApplied(outcome) == SettingApplied::now ? QString()
+                 : SettingApplied(outcome) == SettingApplied::nextStart
+                     ? SettingsDialog::nextStartNote()
+                     : SettingsDialog::nextLaunchNote());
         QCOMPARE(config.stored(key).toString(), applied);
         break;
       case SettingApplied::refused:
