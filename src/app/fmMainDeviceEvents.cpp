@@ -28,6 +28,8 @@ void TForm1::UnwatchAsioDevice() {
 }
 
 void TForm1::AsioDeviceNotified(DWORD notify) {
+  // A measurement answers for its own device.
+  if (Measuring()) return;
   // News of a relay that Stop has ended, or of an earlier session, is old.
   BASS_ASIO_STATUS status;
   if (!BASS_ASIO_GetStatus(&status) || !status.started) return;

@@ -70,6 +70,7 @@ void TForm1::SearchAsioDevices() {
 void TForm1::lstAsioDevicesClick() {
   const int index = lstAsioDevices->selectedIndex();
   if (index < 0) return;
+  EndMeasurement();
   BASS_ASIO_Stop();
   BASS_ASIO_Free();
   if (BASS_ASIO_Init(index, BASS_ASIO_THREAD)) {

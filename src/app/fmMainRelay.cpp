@@ -33,6 +33,7 @@ QString quoted(const QString &text) {
 }  // namespace
 
 void TForm1::btnStartClick() {
+  EndMeasurement();
   const int device = lstAsioDevices->selectedIndex();
   const int input = lstAsioInputs->selectedIndex();
   const int output = lstAsioOutputs->selectedIndex();
@@ -188,6 +189,7 @@ void TForm1::ShowLatency() {
 }
 
 void TForm1::btnStopClick() {
+  EndMeasurement();
   AddLog(QStringLiteral("Closing BASS and ASIO device..."), clSilver);
   BASS_ASIO_Stop();
   // Stopped, the device names its channels as the next Start runs them.
