@@ -186,6 +186,8 @@ TEST_F(AlsaHostTest, ThePcmListOfADeviceThatCannotOpenCanBeMended) {
             DWORD(BASS_ASIO_APPLIED_NEXTLISTING));
   EXPECT_EQ(setting("pcms"), "rig_hw");
   EXPECT_EQ(listed(1).name, "ALSA: rig_no_such_pcm") << "until listed again";
+  // Kept for the next run, as the window's panel keeps what a driver took.
+  BASS_ASIO_SetDriverDefault("alsa", "pcms", "rig_hw");
   quorvel::bassasio::setDriverDiscovery({});
   EXPECT_EQ(listed(1).name, "ALSA: Quorvel rig: loop pair 1-2");
   EXPECT_TRUE(BASS_ASIO_Init(1, BASS_ASIO_THREAD));
