@@ -159,7 +159,7 @@ void AlsaDevice::stop() {
   if (sizes_.minimum <= 0) return;
   if (std::exchange(renegotiate_, false))
     negotiateSizes();
-  else if (onGrid(sizes_, choices_.period))
+  else if (offersBufferSize(sizes_, choices_.period))
     sizes_.preferred = choices_.period;
 }
 
