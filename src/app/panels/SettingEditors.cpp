@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
-#include "NumberText.h"
+#include "SettingNumbers.h"
 
 namespace {
 

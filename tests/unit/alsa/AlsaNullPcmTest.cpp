@@ -49,12 +49,16 @@ TEST(AlsaNullStream, TakesEveryFormatAndTheOneAskedFor) {
   AlsaStream stream;
   ASSERT_EQ(stream.open("null", Direction::output), 0);
   EXPECT_EQ(stream.channels(), 2);
-  for (HardwareFormat format : kFormatPreference)
-    EXPECT_TRUE(stream.acceptsFormat(format)) << hardwareFormatName(format);
+  for (HardwareFormat format : kFormatPreference) {
+    const StreamSetup asked{format, Access::readWrite, stream.rate(), 2, 128,
+                            3};
+    EXPECT_TRUE(stream.configure(asked) && stream.config().format == format)
+        << hardwareFormatName(format);
+  }
   StreamSetup setup{
       HardwareFormat::s24packed, Access::readWrite, stream.rate(), 2, 128, 3};
-  StreamConfig config;
-  ASSERT_TRUE(stream.configure(setup, config));
+  ASSERT_TRUE(stream.configure(setup));
+  const StreamConfig &config = stream.config();
   EXPECT_EQ(config.format, HardwareFormat::s24packed);
   EXPECT_FALSE(config.mmap);
   EXPECT_EQ(config.period, 128);

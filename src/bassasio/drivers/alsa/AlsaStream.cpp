@@ -138,13 +138,6 @@ bool AlsaStream::chooseAccess(snd_pcm_hw_params_t *params, Access access,
                                       SND_PCM_ACCESS_RW_INTERLEAVED) >= 0;
 }
 
-bool AlsaStream::acceptsFormat(HardwareFormat format) const {
-  HwParams params;
-  return baseParams(params.params, Access::automatic) &&
-         snd_pcm_hw_params_test_format(pcm_, params.params,
-                                       alsaFormat(format)) >= 0;
-}
-
 bool AlsaStream::acceptsPeriod(int frames, int periods) const {
   HwParams params;
   return baseParams(params.params, Access::automatic) &&
@@ -170,7 +163,7 @@ std::pair<int, int> AlsaStream::periodRange(int periods) const {
           int(std::min(maximum, kLargest))};
 }
 
-bool AlsaStream::configure(const StreamSetup &setup, StreamConfig &config) {
+bool AlsaStream::configure(const StreamSetup &setup) {
   HwParams params;
   bool mmap = false;
   if (pcm_ == nullptr || snd_pcm_hw_params_any(pcm_, params.params) < 0 ||
@@ -215,8 +208,7 @@ bool AlsaStream::configure(const StreamSetup &setup, StreamConfig &config) {
   snd_pcm_sw_params_free(sw);
   if (!swSet) return false;
 
-  config = {*format, mmap, setup.period, periods, int(buffer)};
-  config_ = config;
+  config_ = {*format, mmap, setup.period, periods, int(buffer)};
   return true;
 }
 
