@@ -138,6 +138,13 @@ bool AlsaStream::chooseAccess(snd_pcm_hw_params_t *params, Access access,
                                       SND_PCM_ACCESS_RW_INTERLEAVED) >= 0;
 }
 
+bool AlsaStream::acceptsFormat(HardwareFormat format) const {
+  HwParams params;
+  return baseParams(params.params, Access::automatic) &&
+         snd_pcm_hw_params_test_format(pcm_, params.params,
+                                       alsaFormat(format)) >= 0;
+}
+
 bool AlsaStream::acceptsPeriod(int frames, int periods) const {
   HwParams params;
   return baseParams(params.params, Access::automatic) &&

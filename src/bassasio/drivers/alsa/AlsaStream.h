@@ -53,6 +53,7 @@ class AlsaStream {
   const std::vector<std::string> &channelNames() const { return names_; }
   // Whether a start with these figures and `periods` would be accepted.
   bool acceptsPeriod(int frames, int periods) const;
+  bool acceptsFormat(HardwareFormat format) const;
   // The smallest and largest period with `periods` periods (0 if none).
   std::pair<int, int> periodRange(int periods) const;
   // Fixes the rate both directions run at (the playback's when duplex).
