@@ -13,10 +13,8 @@ using DriverDiscovery = std::function<DriverList()>;
 
 // The devices found on this machine, real ones first, the virtual one last.
 // `stored` is what the user chose last time, for drivers that need a value
-// while listing. `remark`, if given, learns why a kind of device that could
-// be there is not listed ("JACK server name too long"; static text), or null.
-DriverList discoverDrivers(const StoredSettings &stored,
-                           const char **remark = nullptr);
+// while listing.
+DriverList discoverDrivers(const StoredSettings &stored);
 
 // Replaces the discovery the host uses (tests script their own devices);
 // an empty function restores the default. Frees any initialised device and

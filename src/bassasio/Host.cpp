@@ -7,6 +7,7 @@
 #include "BufferGrid.h"
 #include "DriverDefaults.h"
 #include "ErrorState.h"
+#include "ListingRemark.h"
 
 namespace quorvel::bassasio {
 namespace {
@@ -71,10 +72,10 @@ void Host::forgetDevices() {
 void Host::listDevicesOnce() {
   if (listed_) return;
   listed_ = true;
-  listingRemark_ = nullptr;
-  DriverList drivers = discovery_
-                           ? discovery_()
-                           : discoverDrivers(driverDefaults(), &listingRemark_);
+  (void)takeListingRemark();  // one made by a listing of no host's
+  DriverList drivers =
+      discovery_ ? discovery_() : discoverDrivers(driverDefaults());
+  listingRemark_ = takeListingRemark();
   for (auto &driver : drivers) {
     if (!driver) continue;
     driver->attach(events_);
@@ -92,6 +93,11 @@ void Host::setDiscovery(DriverDiscovery discovery) {
   forgetDevices();
   listed_ = false;
   discovery_ = std::move(discovery);
+  failedInit_ = nullptr;
+}
+
+Driver *Host::settingsDriver() const {
+  return current_ ? current_ : failedInit_;
 }
 
 BOOL Host::getDeviceInfo(DWORD device, BASS_ASIO_DEVICEINFO *info) {
@@ -129,10 +135,17 @@ BOOL Host::init(int device, DWORD flags) {
       [&driver, opened] {
         if (*opened) driver.close();
       });
-  if (outcome != DeadlineRunner::Outcome::returned)
+  // A driver still inside its late open is not to be touched: no settings
+  // are reached through it.
+  if (outcome != DeadlineRunner::Outcome::returned) {
+    failedInit_ = nullptr;
     return failBecause<BOOL>(BASS_ASIO_ERROR_DRIVER, kNotResponding);
-  if (!*opened)
+  }
+  if (!*opened) {
+    failedInit_ = &driver;
     return failBecause<BOOL>(BASS_ASIO_ERROR_DRIVER, driver.openFailure());
+  }
+  failedInit_ = nullptr;
   current_ = &driver;
   currentCalls_ = entry.calls.get();
   callDeadline_ = drivers::callDeadline(driver.bufferSizes().preferred,
@@ -192,6 +205,7 @@ void Host::releaseCurrent() {
 
 BOOL Host::free() {
   std::lock_guard lock(mutex_);
+  failedInit_ = nullptr;
   if (!current_) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
   releaseCurrent();
   return succeed(BASS_ASIO_TRUE);
@@ -361,12 +375,13 @@ BOOL Host::getInfo(BASS_ASIO_INFO *info) {
 
 BOOL Host::controlPanel() {
   std::unique_lock lock(mutex_);
-  if (!current_) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
-  if (!panelPresenter_ || current_->settings().empty())
+  Driver *driver = settingsDriver();
+  if (!driver) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
+  if (!panelPresenter_ || driver->settings().empty())
     return fail<BOOL>(BASS_ASIO_ERROR_NOTAVAIL);
   ASIOPANELPROC *presenter = panelPresenter_;
   void *user = panelUser_;
-  const std::string title = current_->name();
+  const std::string title = driver->name();
   // The panel reads and changes settings through the calls above, and runs
   // for as long as the user keeps it open.
   lock.unlock();
@@ -402,8 +417,9 @@ const Setting *Host::settingAt(const std::vector<Setting> &settings,
 BOOL Host::settingGetInfo(DWORD index, BASS_ASIO_SETTINGINFO *info) {
   std::lock_guard lock(mutex_);
   if (!info) return fail<BOOL>(BASS_ASIO_ERROR_ILLPARAM);
-  if (!current_) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
-  const std::vector<Setting> settings = current_->settings();
+  Driver *driver = settingsDriver();
+  if (!driver) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
+  const std::vector<Setting> settings = driver->settings();
   const Setting *setting = settingAt(settings, index);
   if (!setting) return BASS_ASIO_FALSE;
   copyName(info->id, sizeof info->id, setting->id, true);
@@ -420,8 +436,9 @@ BOOL Host::settingGetInfo(DWORD index, BASS_ASIO_SETTINGINFO *info) {
 BOOL Host::settingGetChoice(DWORD index, DWORD choice, char *text, DWORD size) {
   std::lock_guard lock(mutex_);
   if (!text || size == 0) return fail<BOOL>(BASS_ASIO_ERROR_ILLPARAM);
-  if (!current_) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
-  const std::vector<Setting> settings = current_->settings();
+  Driver *driver = settingsDriver();
+  if (!driver) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
+  const std::vector<Setting> settings = driver->settings();
   const Setting *setting = settingAt(settings, index);
   if (!setting) return BASS_ASIO_FALSE;
   if (choice >= setting->choices.size())
@@ -433,18 +450,22 @@ BOOL Host::settingGetChoice(DWORD index, DWORD choice, char *text, DWORD size) {
 DWORD Host::settingSet(const char *id, const char *value) {
   std::lock_guard lock(mutex_);
   if (!id || !value) return fail<DWORD>(BASS_ASIO_ERROR_ILLPARAM);
-  if (!current_) return fail<DWORD>(BASS_ASIO_ERROR_INIT);
+  Driver *driver = settingsDriver();
+  if (!driver) return fail<DWORD>(BASS_ASIO_ERROR_INIT);
   const unsigned resetsBefore = events_.resetsPosted();
-  // A JACK buffer size goes to the server, which may not answer.
+  // A JACK buffer size goes to the server, which may not answer; a device
+  // that is not open passes nothing on.
   auto applied = std::make_shared<SettingApplied>(SettingApplied::refused);
-  Driver &driver = *current_;
-  if (!callCurrent(
-          [&driver, applied, idText = std::string(id),
-           valueText = std::string(value)] {
-            *applied = driver.applySetting(idText, valueText);
-          },
-          callDeadline_))
+  if (driver != current_) {
+    *applied = driver->applySetting(id, value);
+  } else if (!callCurrent(
+                 [driver, applied, idText = std::string(id),
+                  valueText = std::string(value)] {
+                   *applied = driver->applySetting(idText, valueText);
+                 },
+                 callDeadline_)) {
     return failBecause<DWORD>(BASS_ASIO_ERROR_DRIVER, kNotResponding);
+  }
   switch (*applied) {
     case SettingApplied::now:
       return succeed(DWORD{BASS_ASIO_APPLIED_NOW});
@@ -453,6 +474,8 @@ DWORD Host::settingSet(const char *id, const char *value) {
       if (dispatcher_ && events_.resetsPosted() == resetsBefore)
         events_.resetNeeded("settings changed");
       return succeed(DWORD{BASS_ASIO_APPLIED_NEXTSTART});
+    case SettingApplied::nextListing:
+      return succeed(DWORD{BASS_ASIO_APPLIED_NEXTLISTING});
     case SettingApplied::refused:
       break;
   }

@@ -65,6 +65,9 @@ class Host {
   void listDevicesOnce();
   // Drops the list; a driver with a call still running is left to it.
   void forgetDevices();
+  // The device whose settings the setting calls and the panel reach: the
+  // current one, or else the one whose Init failed last. Null if neither.
+  Driver *settingsDriver() const;
   void releaseCurrent();
   void stopRunning();
   // Runs a call of the current device within `deadline`; false if it
@@ -98,6 +101,7 @@ class Host {
   drivers::DeadlineRunner *currentCalls_ = nullptr;
   // For every call of the current device but open: a few of its cycles.
   std::chrono::milliseconds callDeadline_{drivers::kCallDeadline};
+  Driver *failedInit_ = nullptr;
   DWORD initFlags_ = 0;
   ChannelSetup inputs_, outputs_;
   std::shared_ptr<Dispatcher> dispatcher_;  // set while started

@@ -135,9 +135,11 @@ struct Setting {
 };
 
 enum class SettingApplied {
-  refused,    // unknown id, a figure, or a value out of range
-  now,        // in effect at once, also while started
-  nextStart,  // stored; takes effect at the next start
+  refused,      // unknown id, a figure, or a value out of range
+  now,          // in effect at once, also while started
+  nextStart,    // stored; takes effect at the next start
+  nextListing,  // stored; takes effect when the devices are listed again,
+                // which a program does once, as it begins
 };
 
 namespace detail {
@@ -156,8 +158,8 @@ class Driver {
 
   // 8-bit text as shown in the device list; may be empty.
   virtual std::string name() const = 0;
-  // Which kind of driver: "virtual", "jack", "alsa". Settings are stored
-  // per type.
+  // Which kind of driver: the name of its folder under drivers/
+  // ("virtual", "jack", ...). Settings are stored per type.
   virtual std::string typeId() const = 0;
 
   // Opens the device for use; false if it cannot be reached.

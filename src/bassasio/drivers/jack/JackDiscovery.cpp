@@ -5,14 +5,15 @@
 #include "JackDriver.h"
 #include "JackNames.h"
 #include "JackServerLink.h"
+#include "ListingRemark.h"
 
 namespace quorvel::bassasio {
 
-DriverList discoverJackDevices(const char **remark) {
+DriverList discoverJackDevices(const StoredSettings & /*stored*/) {
   DriverList devices;
   jack::JackServerAddress server = jack::serverFromEnvironment();
   if (server.unusable) {
-    if (remark) *remark = "JACK server name too long";
+    remarkOnListing("JACK server name too long");
     return devices;
   }
   // The client that finds the server is the one the device's first open()

@@ -4,12 +4,13 @@
 #pragma once
 
 #include "Driver.h"
+#include "StoredSettings.h"
 
 namespace quorvel::bassasio {
 
-// `remark`, if given, learns why no device is listed although a server was
-// named ("JACK server name too long"; static text); it is left alone
-// otherwise. A server that does not answer at once is listed.
-DriverList discoverJackDevices(const char **remark = nullptr);
+// Nothing stored is read while listing. A server name libjack cannot take
+// lists nothing and says so (remarkOnListing); a server that does not
+// answer at once is listed.
+DriverList discoverJackDevices(const StoredSettings &stored = nothingStored());
 
 }  // namespace quorvel::bassasio
