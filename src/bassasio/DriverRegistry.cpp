@@ -29,6 +29,12 @@ DriverList discoverDrivers([[maybe_unused]] const StoredSettings &stored) {
   return drivers;
 }
 
+void reachServersAhead() {
+#if QUORVEL_WITH_JACK
+  reachJackServerAhead();
+#endif
+}
+
 void setDriverDiscovery(DriverDiscovery discovery) {
   Host::instance().setDiscovery(std::move(discovery));
 }
