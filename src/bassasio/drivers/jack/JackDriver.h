@@ -4,10 +4,12 @@
 #pragma once
 
 #include "Driver.h"
+#include "StoredSettings.h"
 
 namespace quorvel::bassasio {
 
-DriverList discoverJackDevices();
+// Nothing stored is read while listing.
+DriverList discoverJackDevices(const StoredSettings &stored = nothingStored());
 
 // Starts reaching the server the environment names, on a thread of its
 // own, for the next discoverJackDevices() to take: a program can go on
