@@ -1,6 +1,6 @@
 // The measurement's cost in the audio callback, per block: generating and
-// analysing one channel's buffer (round trip, dropout tone, bit-exact
-// sequence), each on a loop that feeds its output back as its input,
+// analysing one channel's buffer (round trip, dropout tone), each on a loop
+// that feeds its output back as its input,
 // against a memcpy of the same buffer measured in the same run. The table
 // at the end gives each time as a multiple of the memcpy time.
 #include <benchmark/benchmark.h>
@@ -12,7 +12,6 @@
 #include "DropoutTone.h"
 #include "RatioReporter.h"
 #include "RoundTripProbe.h"
-#include "SequenceCheck.h"
 
 namespace {
 
@@ -63,19 +62,6 @@ void dropouts(benchmark::State& state, int frames) {
     state.SkipWithError("the dropout check did not lock cleanly");
 }
 
-void sequence(benchmark::State& state, int frames) {
-  quorvel::measure::SequenceSignal signal;
-  quorvel::measure::SequenceCheck check;
-  signal.prepare();
-  check.prepare();
-  runCycles(state, frames, [&](std::vector<float>& buffer) {
-    check.check(buffer.data(), buffer.size());
-    signal.generate(buffer.data(), buffer.size());
-  });
-  if (!check.locked() || check.events().size() != 0)
-    state.SkipWithError("the sequence check did not lock cleanly");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,17 +71,12 @@ int main(int argc, char** argv) {
                                  roundTrip, frames);
     benchmark::RegisterBenchmark(runName("dropouts", frames).c_str(), dropouts,
                                  frames);
-    benchmark::RegisterBenchmark(runName("sequence", frames).c_str(), sequence,
-                                 frames);
   }
   quorvel::bench::RatioReporter reporter(
       quorvel::bench::adjustedRealTime,
       quorvel::bench::memcpyRatioTable(
           "measurement time (generate + analyse) / memcpy time of one buffer",
-          {{"roundtrip", "roundtrip"},
-           {"dropouts", "dropouts"},
-           {"sequence", "sequence"}},
-          1, "x"),
+          {{"roundtrip", "roundtrip"}, {"dropouts", "dropouts"}}, 1, "x"),
       benchmark::ConsoleReporter::OO_Tabular);
   return quorvel::bench::runAll(argc, argv, reporter);
 }

@@ -5,7 +5,8 @@
 // tests' rig), one after the other in the same run, and are timed by the
 // process's CPU clock over the same number of cycles (the median of a few
 // rounds): the plug-in's and the loop client's threads in this process cost
-// both alike.
+// both alike. Both cycle on a thread of their own while the main thread
+// waits for the count in the same way, so the waiting costs both alike too.
 #include <alsa/asoundlib.h>
 #include <benchmark/benchmark.h>
 
@@ -51,6 +52,14 @@ const char *pcmFor(int frames) {
 }
 int serverPeriodFor(int frames) { return std::min(frames, 256); }
 
+// What the main thread does while either side cycles: looks at the count
+// now and then. Returns the cycles done by the time it stopped waiting.
+long waitForCycles(const std::atomic<long> &cycles) {
+  while (cycles.load() < kCycles)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return cycles.load();
+}
+
 // Copies inputs to outputs, as a relay does at the least.
 class CopyHandler final : public quorvel::bassasio::CycleHandler {
  public:
@@ -82,10 +91,8 @@ void driverCycle(benchmark::State &state, int frames) {
       if (!device.start({frames, on, on}, handler))
         return state.SkipWithError("no start");
       const double before = processCpuSeconds();
-      while (handler.cycles.load() < kCycles)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      const long cycles = waitForCycles(handler.cycles);
       const double cpu = processCpuSeconds() - before;
-      const long cycles = handler.cycles.load();
       for (const quorvel::bassasio::Setting &setting : device.settings())
         if (setting.id == "xruns") xruns += std::stod(setting.value);
       device.stop();
@@ -122,35 +129,43 @@ void plainLoop(benchmark::State &state, int frames) {
   }
   std::vector<float> in(std::size_t(frames * kChannels));
   std::vector<float> silence(in.size());
+  auto restart = [&] {
+    snd_pcm_prepare(capture);
+    snd_pcm_prepare(playback);
+    snd_pcm_writei(playback, silence.data(), snd_pcm_uframes_t(frames));
+    snd_pcm_writei(playback, silence.data(), snd_pcm_uframes_t(frames));
+    snd_pcm_start(capture);
+  };
   long xruns = 0;
   for (auto _ : state) {
     std::vector<double> rounds;
     for (int round = 0; round < kRounds; ++round) {
-      snd_pcm_prepare(capture);
-      snd_pcm_prepare(playback);
-      snd_pcm_writei(playback, silence.data(), snd_pcm_uframes_t(frames));
-      snd_pcm_writei(playback, silence.data(), snd_pcm_uframes_t(frames));
-      snd_pcm_start(capture);
-      long cycles = 0;
-      const double before = processCpuSeconds();
-      while (cycles < kCycles) {
-        if (snd_pcm_readi(capture, in.data(), snd_pcm_uframes_t(frames)) < 0 ||
-            snd_pcm_writei(playback, in.data(), snd_pcm_uframes_t(frames)) <
-                0) {
-          // Recovered as the driver does: both restarted together.
-          snd_pcm_drop(capture);
-          snd_pcm_drop(playback);
-          snd_pcm_prepare(capture);
-          snd_pcm_prepare(playback);
-          snd_pcm_writei(playback, silence.data(), snd_pcm_uframes_t(frames));
-          snd_pcm_writei(playback, silence.data(), snd_pcm_uframes_t(frames));
-          snd_pcm_start(capture);
-          ++xruns;
-          continue;
+      restart();
+      std::atomic<long> cycles{0};
+      std::atomic<bool> stopping{false};
+      // Started before the clock, as the driver's thread is.
+      std::thread loop([&] {
+        while (!stopping.load()) {
+          if (snd_pcm_readi(capture, in.data(), snd_pcm_uframes_t(frames)) <
+                  0 ||
+              snd_pcm_writei(playback, in.data(), snd_pcm_uframes_t(frames)) <
+                  0) {
+            // Recovered as the driver does: both restarted together.
+            snd_pcm_drop(capture);
+            snd_pcm_drop(playback);
+            restart();
+            ++xruns;
+            continue;
+          }
+          cycles.fetch_add(1, std::memory_order_relaxed);
         }
-        ++cycles;
-      }
-      rounds.push_back((processCpuSeconds() - before) / double(cycles));
+      });
+      const double before = processCpuSeconds();
+      const long done = waitForCycles(cycles);
+      const double cpu = processCpuSeconds() - before;
+      stopping.store(true);
+      loop.join();
+      rounds.push_back(cpu / double(done));
       snd_pcm_drop(capture);
       snd_pcm_drop(playback);
     }

@@ -52,6 +52,11 @@ void ListBox::addItemText(const QString &text) {
   addItem(text);
 }
 
+void ListBox::setItemText(int row, const QString &text) {
+  const QSignalBlocker blocker(this);
+  if (QListWidgetItem *found = item(row)) found->setText(text);
+}
+
 void ListBox::selectIndex(int row) {
   const QSignalBlocker blocker(this);
   setCurrentRow(row);

@@ -20,6 +20,8 @@ class ListBox : public QListWidget {
   // Changes made from code; none of them raises userClicked.
   void clearItems();
   void addItemText(const QString &text);
+  // Keeps the items and the selection; only the text of `row` changes.
+  void setItemText(int row, const QString &text);
   void selectIndex(int row);
 
  signals:

@@ -2,12 +2,12 @@
 // message loop; the window is destroyed (running its Stop sequence) before
 // the application goes.
 #include <QApplication>
-#include <QIcon>
 #include <QScreen>
 #include <clocale>
 #include <memory>
 
 #include "AppFonts.h"
+#include "AppIcon.h"
 #include "fmMain.h"
 
 namespace {
@@ -33,8 +33,7 @@ int main(int argc, char *argv[]) {
   QApplication::setApplicationName(QStringLiteral("Quorvel"));
   QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("quorvel"));
-  // The package's icon, from the icon theme, once installed.
-  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quorvel")));
+  QApplication::setWindowIcon(applicationIcon());
   // QApplication took the user's locale for C; figures are formatted by Qt,
   // and the libraries must parse and print numbers the same everywhere.
   std::setlocale(LC_NUMERIC, "C");

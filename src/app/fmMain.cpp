@@ -37,6 +37,8 @@ void TForm1::ConnectEvents() {
   connect(cbInputAsMono, &QCheckBox::toggled, this,
           [](bool checked) { MonoInput.store(checked); });
   connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+  connect(btnMeasure, &QPushButton::clicked, this, &TForm1::btnMeasureClick);
+  connect(btnSweep, &QPushButton::clicked, this, &TForm1::btnSweepClick);
 }
 
 void TForm1::FormCreate() {
@@ -70,4 +72,9 @@ QByteArray TForm1::SelectedDriverType() const {
   return QByteArray(info.driver);
 }
 
-void TForm1::btnAsioPanelClick() { BASS_ASIO_ControlPanel(); }
+void TForm1::btnAsioPanelClick() {
+  EndMeasurement();
+  BASS_ASIO_ControlPanel();
+  // What was changed there may rename the channels (the rate, say).
+  RenameAsioChannels();
+}

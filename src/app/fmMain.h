@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QWidget>
+#include <cstddef>
+#include <limits>
 #include <memory>
 
 #include "BassASIO.h"
@@ -15,7 +17,13 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTimer;
+class RoundTripJob;
 class SettingsPanel;
+class SweepDialog;
+namespace quorvel::probe {
+struct LatencyReport;
+struct RoundTripOutcome;
+}  // namespace quorvel::probe
 
 // Levels in dB as last shown; GUI thread only.
 extern float DbLeft;
@@ -38,6 +46,10 @@ class TForm1 : public QWidget {
   void SearchAsioDevices();
   void lstAsioDevicesClick();
   void ListAsioChannels();
+  // The names of the listed channels as the initialised device gives them
+  // now (a rate change renames the virtual device's tones), keeping the
+  // user's selection.
+  void RenameAsioChannels();
 
   void btnStartClick();
   void btnStopClick();
@@ -50,6 +62,20 @@ class TForm1 : public QWidget {
 
   void Timer1Timer();
 
+  // The round trip from the selected output to the selected input, at the
+  // size Start would use, measured by the session quorvel-probe runs, on a
+  // thread of its own; pressed again while it runs, it cancels. A relay
+  // running is stopped first, with the Stop sequence.
+  void btnMeasureClick();
+  // The same over every buffer size the device takes, plotted live in the
+  // sweep dialog.
+  void btnSweepClick();
+  bool Measuring() const;
+  // Cancels a measurement still running and waits for it, logging its end,
+  // so the device is free again: whatever else uses the device calls it
+  // first (Start, Stop, a device selection, the panel, closing the window).
+  void EndMeasurement();
+
   // Answers the device's own news (BASS_ASIO_NOTIFY_*) on the GUI thread: a
   // device that stopped by itself turns the Started lamp red and logs one
   // red line; a new buffer size shows the new latency figures.
@@ -59,6 +85,8 @@ class TForm1 : public QWidget {
   QPushButton *btnStart = nullptr;
   QPushButton *btnStop = nullptr;
   QPushButton *btnAsioPanel = nullptr;
+  QPushButton *btnMeasure = nullptr;
+  QPushButton *btnSweep = nullptr;
   Lamp *shBass = nullptr;
   Lamp *shBassAsio = nullptr;
   Lamp *shBassAsioStarted = nullptr;
@@ -67,6 +95,7 @@ class TForm1 : public QWidget {
   QLabel *lblLatencyOutput = nullptr;
   QLabel *lblLatencyTotal = nullptr;
   QLabel *lblBufSize = nullptr;
+  QLabel *lblMeasured = nullptr;
   LevelBar *pbLevelLeft = nullptr;
   LevelBar *pbLevelRight = nullptr;
   QLabel *lblLevelLeft = nullptr;
@@ -88,11 +117,18 @@ class TForm1 : public QWidget {
   QLabel *Label10 = nullptr;
   QLabel *Label11 = nullptr;
   QLabel *Label12 = nullptr;
+  QLabel *Label13 = nullptr;
+  // Created by the first sweep; stays for the next.
+  SweepDialog *sweepDialog = nullptr;
 
  protected:
   void resizeEvent(QResizeEvent *event) override;
 
  private:
+  // The levels the display shows; none before the first tick.
+  float shownDbLeft_ = std::numeric_limits<float>::quiet_NaN();
+  float shownDbRight_ = std::numeric_limits<float>::quiet_NaN();
+
   void CreateControls();
   void SetTabOrder();
   void ConnectEvents();
@@ -112,6 +148,33 @@ class TForm1 : public QWidget {
   void BindChannels(int input, int output);
   bool StartDevice();
   void ShowLatency();
+  // ShowLatency again only if the figures differ from those it showed:
+  // news of a change merely scheduled for the next Start changes none.
+  void ShowChangedLatency();
+
+  // What ShowLatency read from the device, to tell a real change.
+  struct LatencyFigures {
+    double rate = 0;
+    DWORD input = 0, output = 0;
+    BOOL infoRead = BASS_ASIO_FALSE;
+    DWORD bufmin = 0, bufmax = 0, bufpref = 0, bufgran = 0;
+    bool operator==(const LatencyFigures &) const = default;
+  };
+  static LatencyFigures ReadLatencyFigures();
+  LatencyFigures shownFigures;
+
+  // The stages of a measurement.
+  void StartMeasurement(bool sweep);
+  void MeasurementStarting(int frames, int index, int count);
+  void SizesMeasured(const quorvel::probe::LatencyReport &report);
+  void MeasurementFinished(const quorvel::probe::RoundTripOutcome &outcome);
+  // Discovery keeps the selected device initialised; a measurement opened
+  // and freed it on its own.
+  void ReopenSelectedDevice();
+
+  RoundTripJob *measureJob = nullptr;
+  bool measuringSweep = false;
+  std::size_t sizesLogged = 0;
 
   // Opens the driver settings dialog for BASS_ASIO_ControlPanel.
   std::unique_ptr<SettingsPanel> settingsPanel;

@@ -28,6 +28,8 @@ void TForm1::UnwatchAsioDevice() {
 }
 
 void TForm1::AsioDeviceNotified(DWORD notify) {
+  // A measurement answers for its own device.
+  if (Measuring()) return;
   // News of a relay that Stop has ended, or of an earlier session, is old.
   BASS_ASIO_STATUS status;
   if (!BASS_ASIO_GetStatus(&status) || !status.started) return;
@@ -37,7 +39,8 @@ void TForm1::AsioDeviceNotified(DWORD notify) {
                QString::fromLocal8Bit(status.reason),
            clRed);
   } else if (notify == BASS_ASIO_NOTIFY_RESET && !status.lost) {
-    // The buffer size the relay runs at changed: show the new figures.
-    ShowLatency();
+    // The buffer size the relay runs at may have changed (a server's), or
+    // a setting waits for the next Start: only new figures are shown.
+    ShowChangedLatency();
   }
 }

@@ -22,12 +22,25 @@ QString notActiveNotice() {
          formatCount(BASS_ASIO_ErrorGetCode());
 }
 
+QString channelText(DWORD channel, const BASS_ASIO_CHANNELINFO &info) {
+  return formatCount(channel) + QStringLiteral(" : ") + channelName(info);
+}
+
 void listChannels(ListBox *list, BOOL input) {
   BASS_ASIO_CHANNELINFO info;
   for (DWORD channel = 0; BASS_ASIO_ChannelGetInfo(input, channel, &info);
        ++channel)
-    list->addItemText(formatCount(channel) + QStringLiteral(" : ") +
-                      channelName(info));
+    list->addItemText(channelText(channel, info));
+}
+
+void renameChannels(ListBox *list, BOOL input) {
+  // A list showing the not-active notice has no channels to rename.
+  if (!list->isEnabled()) return;
+  BASS_ASIO_CHANNELINFO info;
+  for (int row = 0; row < list->count() &&
+                    BASS_ASIO_ChannelGetInfo(input, DWORD(row), &info);
+       ++row)
+    list->setItemText(row, channelText(DWORD(row), info));
 }
 
 }  // namespace
@@ -57,6 +70,7 @@ void TForm1::SearchAsioDevices() {
 void TForm1::lstAsioDevicesClick() {
   const int index = lstAsioDevices->selectedIndex();
   if (index < 0) return;
+  EndMeasurement();
   BASS_ASIO_Stop();
   BASS_ASIO_Free();
   if (BASS_ASIO_Init(index, BASS_ASIO_THREAD)) {
@@ -81,4 +95,9 @@ void TForm1::ListAsioChannels() {
   listChannels(lstAsioOutputs, BASS_ASIO_FALSE);
   if (lstAsioInputs->count() > 0) lstAsioInputs->selectIndex(0);
   if (lstAsioOutputs->count() > 0) lstAsioOutputs->selectIndex(0);
+}
+
+void TForm1::RenameAsioChannels() {
+  renameChannels(lstAsioInputs, BASS_ASIO_TRUE);
+  renameChannels(lstAsioOutputs, BASS_ASIO_FALSE);
 }

@@ -121,6 +121,14 @@ void TForm1::CreateControls() {
   lblBufSize =
       valueLabel(this, "lblBufSize", "0 ms", {608, 75, 73, 15}, Qt::AlignTop);
 
+  // The measurement's column, right of the latency figures, clear of every
+  // control of the design.
+  btnMeasure = button(this, "btnMeasure", "Measure", {684, 16, 72, 25});
+  btnSweep = button(this, "btnSweep", "Sweep...", {684, 45, 72, 25});
+  Label13 = label(this, "Label13", "Measured :", 684, 75);
+  lblMeasured =
+      valueLabel(this, "lblMeasured", "0 ms", {684, 92, 72, 15}, Qt::AlignTop);
+
   Label11 = label(this, "Label11", "L", 16, 56);
   Label12 = label(this, "Label12", "R", 16, 75);
   pbLevelLeft = child<LevelBar>(this, "pbLevelLeft", {29, 56, 213, 15});
@@ -145,9 +153,10 @@ void TForm1::CreateControls() {
 }
 
 void TForm1::SetTabOrder() {
-  QWidget *const order[] = {
-      btnStart,       btnStop, lstAsioDevices, btnAsioPanel, lstAsioInputs,
-      lstAsioOutputs, reLog,   cbInputAsMono,  pbLevelLeft,  pbLevelRight};
+  QWidget *const order[] = {btnStart,     btnStop,       lstAsioDevices,
+                            btnAsioPanel, lstAsioInputs, lstAsioOutputs,
+                            reLog,        cbInputAsMono, pbLevelLeft,
+                            pbLevelRight, btnMeasure,    btnSweep};
   for (size_t i = 1; i < std::size(order); ++i)
     setTabOrder(order[i - 1], order[i]);
 }

@@ -33,6 +33,7 @@ QString quoted(const QString &text) {
 }  // namespace
 
 void TForm1::btnStartClick() {
+  EndMeasurement();
   const int device = lstAsioDevices->selectedIndex();
   const int input = lstAsioInputs->selectedIndex();
   const int output = lstAsioOutputs->selectedIndex();
@@ -155,7 +156,28 @@ bool TForm1::StartDevice() {
   return true;
 }
 
+TForm1::LatencyFigures TForm1::ReadLatencyFigures() {
+  LatencyFigures figures;
+  figures.rate = BASS_ASIO_GetRate();
+  figures.input = BASS_ASIO_GetLatency(BASS_ASIO_TRUE);
+  figures.output = BASS_ASIO_GetLatency(BASS_ASIO_FALSE);
+  BASS_ASIO_INFO info;
+  figures.infoRead = BASS_ASIO_GetInfo(&info);
+  if (figures.infoRead) {
+    figures.bufmin = info.bufmin;
+    figures.bufmax = info.bufmax;
+    figures.bufpref = info.bufpref;
+    figures.bufgran = info.bufgran;
+  }
+  return figures;
+}
+
+void TForm1::ShowChangedLatency() {
+  if (ReadLatencyFigures() != shownFigures) ShowLatency();
+}
+
 void TForm1::ShowLatency() {
+  shownFigures = ReadLatencyFigures();
   // Figures the report cannot read show as zero.
   double inputMs = 0, outputMs = 0, totalMs = 0;
   int bufferPref = 0;
@@ -167,8 +189,11 @@ void TForm1::ShowLatency() {
 }
 
 void TForm1::btnStopClick() {
+  EndMeasurement();
   AddLog(QStringLiteral("Closing BASS and ASIO device..."), clSilver);
   BASS_ASIO_Stop();
+  // Stopped, the device names its channels as the next Start runs them.
+  RenameAsioChannels();
   BASS_ASIO_Free();
   AddLog(QStringLiteral(". ASIO device closed."), clLime);
   // No callback runs any more, so the handle may change.

@@ -6,7 +6,8 @@
 // States. A driver is closed when made, open between open() and close(),
 // and started between a successful start() and stop(). close() of a
 // started driver stops it first.
-//   closed:  name(), typeId(), settings(), applySetting() (and attach()).
+//   closed:  name(), typeId(), settings(), applySetting(), releaseListing()
+//            (and attach()).
 //   open:    everything but a second open(); the figures (channels, rate,
 //            buffer sizes, latency) are valid.
 //   started: as open, but not start(); channel counts and names do not
@@ -150,6 +151,9 @@ class Driver {
   // Opens the device for use; false if it cannot be reached.
   virtual bool open() = 0;
   virtual void close() = 0;
+  // Another device of the host is about to open: lets go of whatever
+  // discovery kept ready for a first open() of this one (a closed driver).
+  virtual void releaseListing() {}
 
   virtual int channelCount(Direction direction) const = 0;
   // 8-bit text; only the first 32 bytes are shown.

@@ -89,6 +89,8 @@ BOOL Host::init(int device, DWORD flags) {
   if (device < 0 || size_t(device) >= devices_.size())
     return fail<BOOL>(BASS_ASIO_ERROR_DEVICE);
   Driver &driver = *devices_[size_t(device)].driver;
+  for (Device &other : devices_)
+    if (other.driver.get() != &driver) other.driver->releaseListing();
   events_.reset();
   if (!driver.open()) return fail<BOOL>(BASS_ASIO_ERROR_DRIVER);
   current_ = &driver;
@@ -101,6 +103,7 @@ BOOL Host::init(int device, DWORD flags) {
 void Host::stopRunning() {
   if (!dispatcher_) return;
   current_->stop();  // returns only when no cycle runs any more
+  events_.setCycling(false);
   dispatcher_.reset();
 }
 
@@ -164,8 +167,12 @@ BOOL Host::start(DWORD bufferLength, DWORD /*threads: one driver thread*/) {
       {inputFlags.get(), size_t(inputs_.count())},
       {outputFlags.get(), size_t(outputs_.count())},
   };
-  if (!current_->start(request, *dispatcher))
+  // Before the first cycle can post: from then on only polls see the news.
+  events_.setCycling(true);
+  if (!current_->start(request, *dispatcher)) {
+    events_.setCycling(false);
     return fail<BOOL>(BASS_ASIO_ERROR_DRIVER);
+  }
   dispatcher_ = std::move(dispatcher);
   startedFrames_ = frames;
   return succeed(BASS_ASIO_TRUE);

@@ -4,23 +4,54 @@
 
 namespace quorvel::bassasio {
 
-void HostEvents::deviceLost(const char *reason) noexcept QUORVEL_NONBLOCKING {
+namespace {
+
+// The posts themselves: atomics only, safe in a cycle.
+void post(std::atomic<DWORD> &pending,
+          DWORD flag) noexcept QUORVEL_NONBLOCKING {
+  pending.fetch_or(flag, std::memory_order_release);
+}
+
+}  // namespace
+
+// Not marked nonblocking as a whole: outside a started device's cycles the
+// post also wakes the notifier, which takes a lock.
+void HostEvents::deviceLost(const char *reason) noexcept {
   // The first loss decides the reason; a driver may notice it twice.
   if (lost_.exchange(true, std::memory_order_acq_rel)) return;
   reason_.store(reason, std::memory_order_release);
-  pending_.fetch_or(BASS_ASIO_NOTIFY_LOST, std::memory_order_release);
+  post(pending_, BASS_ASIO_NOTIFY_LOST);
+  wakeUnlessCycling();
 }
 
-void HostEvents::resetNeeded(const char *reason) noexcept QUORVEL_NONBLOCKING {
+void HostEvents::resetNeeded(const char *reason) noexcept {
   if (!lost_.load(std::memory_order_acquire))
     reason_.store(reason, std::memory_order_release);
-  pending_.fetch_or(BASS_ASIO_NOTIFY_RESET, std::memory_order_release);
+  post(pending_, BASS_ASIO_NOTIFY_RESET);
+  wakeUnlessCycling();
 }
 
-void HostEvents::xruns(unsigned count) noexcept QUORVEL_NONBLOCKING {
+void HostEvents::xruns(unsigned count) noexcept {
   if (count == 0) return;
   xruns_.fetch_add(count, std::memory_order_relaxed);
-  pending_.fetch_or(BASS_ASIO_NOTIFY_XRUN, std::memory_order_release);
+  post(pending_, BASS_ASIO_NOTIFY_XRUN);
+  wakeUnlessCycling();
+}
+
+void HostEvents::wakeUnlessCycling() noexcept {
+  // A cycle runs only while cycling_ is set, so a post seen without it
+  // comes from a thread that may wait.
+  if (cycling_.load(std::memory_order_acquire)) return;
+  if (PostWaker *waker = waker_.load(std::memory_order_acquire)) waker->wake();
+}
+
+void HostEvents::setWaker(PostWaker *waker) noexcept {
+  waker_.store(waker, std::memory_order_release);
+}
+
+void HostEvents::setCycling(bool cycling) noexcept {
+  cycling_.store(cycling, std::memory_order_release);
+  if (PostWaker *waker = waker_.load(std::memory_order_acquire)) waker->wake();
 }
 
 void HostEvents::reset() noexcept {

@@ -11,11 +11,31 @@
 
 namespace quorvel::bassasio {
 
+// Told of a post made while no cycle can run, so whoever collects the news
+// need not look for it on a clock.
+class PostWaker {
+ public:
+  virtual void wake() noexcept = 0;
+
+ protected:
+  ~PostWaker() = default;
+};
+
 class HostEvents final : public DriverEvents {
  public:
+  // A post calls only atomics while a device is started (it may come from
+  // a cycle) and wakes the waker otherwise, when it can come from no cycle.
   void deviceLost(const char *reason) noexcept override;
   void resetNeeded(const char *reason) noexcept override;
   void xruns(unsigned count) noexcept override;
+
+  void setWaker(PostWaker *waker) noexcept;
+  // Set before a device starts, cleared once no cycle runs any more; the
+  // waker is woken on each change.
+  void setCycling(bool cycling) noexcept;
+  bool cycling() const noexcept {
+    return cycling_.load(std::memory_order_acquire);
+  }
 
   // Forgets everything: a new device session begins.
   void reset() noexcept;
@@ -36,6 +56,10 @@ class HostEvents final : public DriverEvents {
   std::atomic<bool> lost_{false};
   std::atomic<const char *> reason_{nullptr};
   std::atomic<DWORD> xruns_{0};
+  std::atomic<bool> cycling_{false};
+  std::atomic<PostWaker *> waker_{nullptr};
+
+  void wakeUnlessCycling() noexcept;
 };
 
 }  // namespace quorvel::bassasio

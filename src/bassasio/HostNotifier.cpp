@@ -16,17 +16,23 @@ thread_local bool notifying = false;
 
 bool insideNotification() noexcept { return notifying; }
 
-HostNotifier::HostNotifier(HostEvents &events) : events_(events) {}
+HostNotifier::HostNotifier(HostEvents &events) : events_(events) {
+  events_.setWaker(this);
+}
 
 HostNotifier::~HostNotifier() {
+  events_.setWaker(nullptr);
   std::unique_ptr<std::thread> thread;
   {
     std::lock_guard lock(mutex_);
-    stopping_ = true;
     forgetInheritedThread();
     thread = std::move(thread_);
   }
-  wake_.notify_all();
+  {
+    std::lock_guard sleep(sleepMutex_);
+    stopping_ = true;
+  }
+  wakeUp_.notify_all();
   if (thread) thread->join();
 }
 
@@ -51,22 +57,44 @@ void HostNotifier::setProc(ASIONOTIFYPROC *proc, void *user) {
   }
 }
 
-void HostNotifier::loop() {
-  std::unique_lock lock(mutex_);
-  while (!stopping_) {
-    wake_.wait_for(lock, kPollInterval);
-    const DWORD pending = events_.takePending();
-    if (pending == 0 || proc_ == nullptr) continue;
-    // Held while the proc runs, so setProc(null) returns only once the old
-    // proc can no longer be called; the proc cannot call setProc (it is
-    // refused inside a notification).
-    notifying = true;
-    for (DWORD flag :
-         {DWORD{BASS_ASIO_NOTIFY_LOST}, DWORD{BASS_ASIO_NOTIFY_RESET},
-          DWORD{BASS_ASIO_NOTIFY_XRUN}})
-      if (pending & flag) proc_(flag, user_);
-    notifying = false;
+void HostNotifier::wake() noexcept {
+  {
+    std::lock_guard sleep(sleepMutex_);
+    woken_ = true;
   }
+  wakeUp_.notify_one();
+}
+
+void HostNotifier::loop() {
+  for (;;) {
+    passes_.fetch_add(1, std::memory_order_relaxed);
+    deliverPending();
+    std::unique_lock sleep(sleepMutex_);
+    const auto wokenOrStopping = [this] { return woken_ || stopping_; };
+    // Read under sleepMutex_: a start wakes this thread after setting it,
+    // so the change is never missed.
+    if (events_.cycling())
+      wakeUp_.wait_for(sleep, kPollInterval, wokenOrStopping);
+    else
+      wakeUp_.wait(sleep, wokenOrStopping);
+    woken_ = false;
+    if (stopping_) return;
+  }
+}
+
+void HostNotifier::deliverPending() {
+  std::lock_guard lock(mutex_);
+  const DWORD pending = events_.takePending();
+  if (pending == 0 || proc_ == nullptr) return;
+  // Held while the proc runs, so setProc(null) returns only once the old
+  // proc can no longer be called; the proc cannot call setProc (it is
+  // refused inside a notification).
+  notifying = true;
+  for (DWORD flag :
+       {DWORD{BASS_ASIO_NOTIFY_LOST}, DWORD{BASS_ASIO_NOTIFY_RESET},
+        DWORD{BASS_ASIO_NOTIFY_XRUN}})
+    if (pending & flag) proc_(flag, user_);
+  notifying = false;
 }
 
 }  // namespace quorvel::bassasio

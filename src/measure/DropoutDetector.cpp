@@ -5,232 +5,323 @@
 #include <numbers>
 
 namespace quorvel::measure {
+
 namespace {
 
-void mergeFirst(std::array<std::uint64_t, 12>& into,
-                const std::array<std::uint64_t, 12>& later) {
-  for (std::size_t l = 0; l < into.size(); ++l)
-    into[l] = std::min(into[l], later[l]);
+// Frames each path's notches delay its tones by: one per section.
+constexpr std::uint32_t kMainDelay = kDropoutWeakTones;
+constexpr std::uint32_t kWeakDelay = 1;
+
+// A weak tone counts only if it came back at this part of its played level
+// (relative to the main tone): a loop that low-passes may take it away.
+constexpr double kWeakHeardRatio = 0.3;
+// Frames of the tone itself near zero within a silence.
+constexpr std::uint64_t kSilenceGapFrames = 8;
+// The weak tones' phases must fit one shift this closely (cycles).
+constexpr double kWeakFitCycles = 0.25;
+
+double twoCos(std::uint32_t period) {
+  return 2.0 * std::cos(2.0 * std::numbers::pi / period);
 }
 
-// The departure level (of the tone's level / 2^(l+1)) just below the pop
-// level.
-constexpr int kPopDepartureLevel = 3;
-static_assert(1.0 / 16 <= DropoutDetector::kPopRatio &&
-              DropoutDetector::kPopRatio < 1.0 / 8);
-
-// A disturbance that leaves the phase where it was is a pop. It is where
-// the stream first departed from the tone by about the pop level, which may
-// be well before its highest spike (a lost buffer, then the silence it left
-// coming back round the loop: the silence can spike higher).
-std::uint64_t popFrame(std::uint64_t spikeFrame,
-                       const std::array<std::uint64_t, 12>& first) {
-  return std::min(spikeFrame, first[kPopDepartureLevel]);
+std::uint32_t stepBack(std::uint32_t step, std::uint32_t by,
+                       std::uint32_t period) {
+  return (step + period - by % period) % period;
 }
 
 }  // namespace
 
+void DropoutDetector::Departures::merge(const Departures& later) {
+  if (later.first == kNone) return;
+  first = std::min(first, later.first);
+  last = std::max(last, later.last);
+  height = std::max(height, later.height);
+  silent = silent && later.silent;
+}
+
 bool DropoutDetector::prepare(std::uint32_t periodFrames,
                               std::size_t eventCapacity) {
   if (!cycle_.prepare(periodFrames)) return false;
-  twoCos_ = 2.0 * std::cos(2.0 * std::numbers::pi / periodFrames);
-  step_ = 0;
+  shiftRange_ = dropoutShiftRange(periodFrames);
+  for (int t = 0; t < kDropoutTones; ++t) twoCos_[t] = twoCos(cycle_.period(t));
+  const double mainCos = twoCos_[0];
+  notchGain_[0] = 1.0;
+  for (int t = 1; t < kDropoutTones; ++t) {
+    const double weakCos = twoCos_[t];
+    notchGain_[0] *= mainCos - weakCos;
+    notchGain_[t] = weakCos - mainCos;
+  }
+  notchState_ = {};
+  step_ = {};
   frame_ = 0;
-  windowStart_ = 0;
-  previous1_ = previous2_ = 0;
-  locked_ = false;
-  unlockedPhase_ = -1;
-  pending_ = false;
-  previousSpike_ = {};
-  previousFirst_.fill(kNone);
-  resetWindow();
+  cycleStart_ = 0;
+  sumSin_ = {};
+  sumCos_ = {};
+  cycleDepartures_ = {};
+  state_ = State::searching;
+  havePrevious_ = false;
+  previous_ = {};
+  clean_ = {};
+  weakHeard_ = {};
+  popLevel_ = 0;
+  span_ = {};
+  spanCycles_ = 0;
   events_.prepare(eventCapacity);
   lockedFlag_.store(false, std::memory_order_relaxed);
   framesAnalysed_.store(0, std::memory_order_relaxed);
   return true;
 }
 
-void DropoutDetector::resetWindow() QUORVEL_NONBLOCKING {
-  sumCos_ = sumSin_ = 0;
-  windowSpike_ = {};
-  windowFirst_.fill(kNone);
-}
-
-double DropoutDetector::wrap(double frames) const QUORVEL_NONBLOCKING {
-  const double period = cycle_.period();
+double DropoutDetector::wrap(double frames,
+                             std::uint32_t period) const QUORVEL_NONBLOCKING {
   return frames - period * std::floor(frames / period + 0.5);
 }
 
 void DropoutDetector::analyse(const float* in,
                               std::size_t frames) QUORVEL_NONBLOCKING {
-  if (cycle_.period() == 0) return;  // not prepared
-  for (std::size_t i = 0; i < frames; ++i, ++frame_) {
-    const double x = in[i];
-    const double s = cycle_.sine(step_), c = cycle_.cosine(step_);
-    sumSin_ += x * s;
-    sumCos_ += x * c;
-    // Zero for any sine of this period: what is left is not the tone.
-    const double notched = x - twoCos_ * previous1_ + previous2_;
-    previous2_ = previous1_;
-    previous1_ = x;
-    if (locked_) {
-      const double spike = std::fabs(notched);
-      const double popLevel = kPopRatio * referenceLevel_;
-      if (spike > windowSpike_.height) {
-        // The frame is the first one over the pop level, if any.
-        const bool firstOver =
-            spike > popLevel && windowSpike_.height <= popLevel;
-        if (firstOver || spike <= popLevel) windowSpike_.frame = frame_;
-        windowSpike_.height = spike;
-      }
-      // How far this frame departs from the tone before any jump.
-      const double departure =
-          std::fabs(x - (referenceSin_ * s + referenceCos_ * c));
-      // From the finest level up, as far as this frame departs.
-      double level = smallestLevel_;
-      for (int l = kLevels - 1; l >= 0 && departure > level; --l, level *= 2)
-        if (windowFirst_[l] == kNone) windowFirst_[l] = frame_;
-    }
-    if (++step_ == cycle_.period()) {
-      step_ = 0;
-      endWindow();
-      windowStart_ = frame_ + 1;
-    }
-  }
+  if (cycle_.period(0) == 0) return;  // not prepared
+  for (std::size_t i = 0; i < frames; ++i) listen(in[i]);
   framesAnalysed_.store(frame_, std::memory_order_relaxed);
 }
 
-void DropoutDetector::endWindow() QUORVEL_NONBLOCKING {
-  const double period = cycle_.period();
-  const double level = 2.0 * std::hypot(sumCos_, sumSin_) / period;
-  // x = A sin(w(n - d)) sums to sumSin = A P/2 cos(wd), sumCos = -A P/2
-  // sin(wd).
-  double phase =
-      std::atan2(-sumCos_, sumSin_) * period / (2.0 * std::numbers::pi);
-  if (phase < 0) phase += period;
-  const double windowSin = 2.0 * sumSin_ / period;
-  const double windowCos = 2.0 * sumCos_ / period;
-  const Spike spike = windowSpike_;
-  const FirstFrames first = windowFirst_;
-  const std::uint64_t start = windowStart_;
-  resetWindow();
+void DropoutDetector::listen(double x) QUORVEL_NONBLOCKING {
+  // The main tone through a notch per weak tone; the weak tones through
+  // one for the main tone. A section turns a sine s into
+  // (2 cos w - 2 cos w_notch) s one frame earlier.
+  double main = x;
+  for (int t = 1; t < kDropoutTones; ++t) {
+    auto& state = notchState_[t];
+    const double out = main - twoCos_[t] * state[0] + state[1];
+    state[1] = state[0];
+    state[0] = main;
+    main = out;
+  }
+  auto& weakState = notchState_[0];
+  const double weak = x - twoCos_[0] * weakState[0] + weakState[1];
+  weakState[1] = weakState[0];
+  weakState[0] = x;
 
-  auto takeReference = [&] {
-    earlierReference_ = {referencePhase_, referenceSin_, referenceCos_,
-                         referenceLevel_};
-    referencePhase_ = phase;
-    referenceSin_ = windowSin;
-    referenceCos_ = windowCos;
-    referenceLevel_ = level;
-    smallestLevel_ = level * std::ldexp(0.5, -(kLevels - 1));
-  };
+  const std::uint32_t mainStep =
+      stepBack(step_[0], kMainDelay, cycle_.period(0));
+  sumSin_[0] += main * cycle_.sine(0, mainStep);
+  sumCos_[0] += main * cycle_.cosine(0, mainStep);
+  for (int t = 1; t < kDropoutTones; ++t) {
+    const std::uint32_t step = stepBack(step_[t], kWeakDelay, cycle_.period(t));
+    sumSin_[t] += weak * cycle_.sine(t, step);
+    sumCos_[t] += weak * cycle_.cosine(t, step);
+  }
 
-  if (!locked_) {
-    // Two whole windows that agree: the tone is there and steady.
-    if (level >= kLockLevel && unlockedPhase_ >= 0 &&
-        std::fabs(wrap(phase - unlockedPhase_)) < kSettledFrames) {
-      locked_ = true;
-      lockedFlag_.store(true, std::memory_order_relaxed);
-      takeReference();
-      earlierReference_ = {phase, windowSin, windowCos, level};
-      pending_ = false;
-      previousSpike_ = {};
-      previousFirst_.fill(kNone);
-      previousStart_ = start;
-      return;
+  if (state_ != State::searching) {
+    double expected = 0;
+    for (int t = 0; t < kDropoutTones; ++t)
+      expected += clean_.sine[t] * cycle_.sine(t, step_[t]) +
+                  clean_.cosine[t] * cycle_.cosine(t, step_[t]);
+    const double departure = std::fabs(x - expected);
+    if (departure > popLevel_) {
+      Departures& d = cycleDepartures_;
+      const bool silent = std::fabs(x) <= popLevel_;
+      if (d.first == kNone) {
+        d.first = frame_;
+        if (state_ == State::locked) {  // a disturbance begins
+          silenceEnd_ = kNone;
+          silenceOver_ = false;
+        }
+      }
+      d.last = frame_;
+      d.height = std::max(d.height, departure);
+      d.silent = d.silent && silent;
+      // A few frames of the tone near zero do not end the silence.
+      if (silent && !silenceOver_ &&
+          (silenceEnd_ == kNone || frame_ - silenceEnd_ <= kSilenceGapFrames))
+        silenceEnd_ = frame_;
+      else
+        silenceOver_ = true;
     }
-    unlockedPhase_ = level >= kLockLevel ? phase : -1;
-    return;
   }
 
-  if (level < kLostLevel) {
-    events_.append({DropoutKind::signalLost, start, 0, level});
-    locked_ = false;
-    lockedFlag_.store(false, std::memory_order_relaxed);
-    unlockedPhase_ = -1;
-    return;
-  }
-
-  const double departed = wrap(phase - referencePhase_);
-  if (!pending_) {
-    if (std::fabs(departed) < kDepartFrames) {
-      // The window before this one is clean of any jump: its spike is a pop.
-      if (previousSpike_.height > kPopRatio * referenceLevel_)
-        events_.append({DropoutKind::pop,
-                        popFrame(previousSpike_.frame, previousFirst_), 0,
-                        previousSpike_.height});
-      previousSpike_ = spike;
-      previousFirst_ = first;
-      previousStart_ = start;
-      takeReference();  // follows a slow drift
-      return;
-    }
-    // A jump may have begun in the window before this one, which then
-    // moved the reference a little: measure from the one before it.
-    referencePhase_ = earlierReference_.phase;
-    referenceSin_ = earlierReference_.sine;
-    referenceCos_ = earlierReference_.cosine;
-    referenceLevel_ = earlierReference_.level;
-    smallestLevel_ = referenceLevel_ * std::ldexp(0.5, -(kLevels - 1));
-    pending_ = true;
-    pendingWindows_ = 1;
-    lastPhase_ = phase;
-    spanStart_ = previousStart_;
-    spanSpike_ = previousSpike_.height >= spike.height ? previousSpike_ : spike;
-    spanFirst_ = previousFirst_;
-    mergeFirst(spanFirst_, first);
-    return;
-  }
-
-  if (spike.height > spanSpike_.height) spanSpike_ = spike;
-  mergeFirst(spanFirst_, first);
-  if (std::fabs(wrap(phase - lastPhase_)) < kSettledFrames) {
-    confirmJump(departed);
-    pending_ = false;
-    previousSpike_ = {};
-    previousFirst_.fill(kNone);
-    previousStart_ = start;
-    takeReference();
-    // Nothing before the new phase is worth going back to.
-    earlierReference_ = {phase, windowSin, windowCos, level};
-    return;
-  }
-  lastPhase_ = phase;
-  if (++pendingWindows_ > kMaxUnsettledWindows) {
-    events_.append({DropoutKind::signalLost, spanStart_, 0, level});
-    locked_ = false;
-    lockedFlag_.store(false, std::memory_order_relaxed);
-    unlockedPhase_ = -1;
-    pending_ = false;
+  ++frame_;
+  for (int t = 0; t < kDropoutTones; ++t)
+    if (++step_[t] == cycle_.period(t)) step_[t] = 0;
+  if (step_[0] == 0) {
+    const Fit fit = endCycle();
+    const Departures departures = cycleDepartures_;
+    cycleDepartures_ = {};
+    judge(fit, departures);
+    cycleStart_ = frame_;
   }
 }
 
-void DropoutDetector::confirmJump(double shift) QUORVEL_NONBLOCKING {
-  if (std::fabs(shift) < kJumpFrames) {
-    // The phase came back: whatever moved it was a spike, not a span.
-    if (spanSpike_.height > kPopRatio * referenceLevel_)
-      events_.append({DropoutKind::pop, popFrame(spanSpike_.frame, spanFirst_),
-                      0, spanSpike_.height});
-    return;
+DropoutDetector::Fit DropoutDetector::endCycle() QUORVEL_NONBLOCKING {
+  const double frames = cycle_.period(0);
+  Fit fit;
+  for (int t = 0; t < kDropoutTones; ++t) {
+    // x = A sin(w (n - d)) sums to sumSin = A N/2 cos(wd), sumCos = -A N/2
+    // sin(wd).
+    fit.sine[t] = 2.0 * sumSin_[t] / (notchGain_[t] * frames);
+    fit.cosine[t] = 2.0 * sumCos_[t] / (notchGain_[t] * frames);
+    const double period = cycle_.period(t);
+    double delay = std::atan2(-fit.cosine[t], fit.sine[t]) * period /
+                   (2.0 * std::numbers::pi);
+    if (delay < 0) delay += period;
+    fit.delay[t] = delay;
   }
-  // After a shift the stream departs from the old tone by up to
-  // 2 A |sin(pi shift / P)|; the first frame past half of that is where the
-  // span is.
-  const double departure =
-      referenceLevel_ *
-      std::fabs(std::sin(std::numbers::pi * shift / cycle_.period()));
-  std::uint64_t frame = spanStart_;
-  double level = referenceLevel_ * 0.5;
-  for (int l = 0; l < kLevels; ++l, level *= 0.5) {
-    if (level <= departure) {
-      if (spanFirst_[l] != kNone) frame = spanFirst_[l];
+  fit.level = std::hypot(fit.sine[0], fit.cosine[0]);
+  sumSin_ = {};
+  sumCos_ = {};
+  return fit;
+}
+
+bool DropoutDetector::agree(const Fit& a,
+                            const Fit& b) const QUORVEL_NONBLOCKING {
+  if (std::fabs(wrap(a.delay[0] - b.delay[0], cycle_.period(0))) >=
+      kSettledFrames)
+    return false;
+  for (int t = 1; t < kDropoutTones; ++t) {
+    if (!weakHeard_[t]) continue;
+    const double period = cycle_.period(t);
+    if (std::fabs(wrap(a.delay[t] - b.delay[t], cycle_.period(t))) >=
+        kSettledWeakCycles * period)
+      return false;
+  }
+  return true;
+}
+
+void DropoutDetector::setLocked(bool locked) QUORVEL_NONBLOCKING {
+  lockedFlag_.store(locked, std::memory_order_relaxed);
+}
+
+void DropoutDetector::judge(const Fit& fit,
+                            const Departures& cycle) QUORVEL_NONBLOCKING {
+  switch (state_) {
+    case State::searching:
+      if (fit.level >= kLockLevel && havePrevious_) {
+        // Which weak tones the loop lets through, then whether they hold.
+        for (int t = 1; t < kDropoutTones; ++t)
+          weakHeard_[t] = std::hypot(fit.sine[t], fit.cosine[t]) >=
+                          kWeakHeardRatio * fit.level * kDropoutWeakAmplitude /
+                              kDropoutAmplitude;
+        if (agree(fit, previous_)) {
+          takeClean(fit);
+          state_ = State::locked;
+          setLocked(true);
+        }
+      }
       break;
+    case State::locked:
+      if (cycle.first == kNone && fit.level >= kLostLevel &&
+          std::fabs(wrap(fit.delay[0] - clean_.delay[0], cycle_.period(0))) <
+              kDepartFrames) {
+        takeClean(fit);  // follows a slow drift
+        break;
+      }
+      state_ = State::disturbed;
+      span_ = cycle;
+      if (span_.first == kNone) span_.first = cycleStart_;
+      spanCycles_ = 1;
+      break;
+    case State::disturbed:
+    case State::lost:
+      span_.merge(cycle);
+      if (fit.level >= kLockLevel && havePrevious_ && agree(fit, previous_)) {
+        conclude(fit);
+        break;
+      }
+      ++spanCycles_;
+      if (state_ == State::disturbed &&
+          (fit.level < kLostLevel || spanCycles_ > kLostWindows)) {
+        state_ = State::lost;
+        setLocked(false);
+      }
+      break;
+  }
+  previous_ = fit;
+  havePrevious_ = fit.level >= kLockLevel;
+}
+
+void DropoutDetector::takeClean(const Fit& fit) QUORVEL_NONBLOCKING {
+  clean_ = fit;
+  popLevel_ = kPopRatio * fit.level;
+}
+
+bool DropoutDetector::shiftSince(const Fit& now,
+                                 double& shift) const QUORVEL_NONBLOCKING {
+  const std::uint32_t period = cycle_.period(0);
+  const double main = wrap(clean_.delay[0] - now.delay[0], period);
+  bool anyHeard = false;
+  for (int t = 1; t < kDropoutTones; ++t) anyHeard = anyHeard || weakHeard_[t];
+  if (!anyHeard) {  // only modulo the main tone's period
+    shift = main;
+    return true;
+  }
+  const std::int64_t turns = shiftRange_ / period + 1;
+  double bestMisfit = 1.0;
+  for (std::int64_t k = -turns; k <= turns; ++k) {
+    const double candidate = main + double(k) * period;
+    if (std::fabs(candidate) > double(shiftRange_)) continue;
+    double misfit = 0;
+    for (int t = 1; t < kDropoutTones; ++t) {
+      if (!weakHeard_[t]) continue;
+      const std::uint32_t weak = cycle_.period(t);
+      const double moved = clean_.delay[t] - now.delay[t];
+      misfit =
+          std::max(misfit, std::fabs(wrap(candidate - moved, weak)) / weak);
+    }
+    if (misfit < bestMisfit) {
+      bestMisfit = misfit;
+      shift = candidate;
     }
   }
-  const auto frames = std::int64_t(std::llround(std::fabs(shift)));
-  // A stream that jumped ahead lost frames: its phase lags less.
-  events_.append({shift < 0 ? DropoutKind::dropped : DropoutKind::added, frame,
-                  frames, shift});
+  return bestMisfit <= kWeakFitCycles;
+}
+
+void DropoutDetector::conclude(const Fit& settled) QUORVEL_NONBLOCKING {
+  // The tones have been steady since the cycle before this one.
+  const std::uint64_t settledFrom = cycleStart_ - cycle_.period(0);
+  // Lost for as long as it was silent, if it was; else until it settled.
+  const std::uint64_t lostUntil =
+      silenceEnd_ != kNone ? silenceEnd_ + 1 : settledFrom;
+  const std::uint64_t lostFor =
+      lostUntil > span_.first ? lostUntil - span_.first : 0;
+  const bool wasLost = state_ == State::lost;
+  double shift = 0;
+  if (!shiftSince(settled, shift)) {
+    events_.append(
+        {DropoutKind::signalLost, span_.first, std::int64_t(lostFor), 0.0});
+  } else if (std::fabs(shift) < kJumpFrames) {
+    if (span_.silent)
+      events_.append({DropoutKind::silenced, span_.first,
+                      std::int64_t(span_.last - span_.first + 1),
+                      span_.height});
+    else if (wasLost)
+      events_.append(
+          {DropoutKind::signalLost, span_.first, std::int64_t(lostFor), shift});
+    else
+      events_.append({DropoutKind::pop, span_.first, 0, span_.height});
+  } else if (shift < 0 && silenceEnd_ != kNone &&
+             std::fabs(double(lostFor) + shift) <= kSilenceGapFrames) {
+    // As many silent frames as the stream fell back by: silence added.
+    events_.append(
+        {DropoutKind::added, span_.first, std::llround(-shift), -shift});
+  } else if (wasLost) {
+    events_.append(
+        {DropoutKind::signalLost, span_.first, std::int64_t(lostFor), -shift});
+  } else {
+    // A stream that jumped ahead lost frames.
+    events_.append({shift > 0 ? DropoutKind::dropped : DropoutKind::added,
+                    span_.first, std::llround(std::fabs(shift)), -shift});
+  }
+  takeClean(settled);
+  state_ = State::locked;
+  setLocked(true);
+}
+
+void DropoutDetector::finish() {
+  if (state_ != State::disturbed && state_ != State::lost) return;
+  events_.append({DropoutKind::signalLost, span_.first,
+                  std::int64_t(frame_ - span_.first), 0.0});
+  state_ = State::searching;
+  havePrevious_ = false;
+  setLocked(false);
 }
 
 }  // namespace quorvel::measure

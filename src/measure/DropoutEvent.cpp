@@ -10,8 +10,8 @@ const char* toString(DropoutKind kind) {
       return "added";
     case DropoutKind::pop:
       return "pop";
-    case DropoutKind::corrupted:
-      return "corrupted";
+    case DropoutKind::silenced:
+      return "silenced";
     case DropoutKind::signalLost:
       return "signal lost";
   }

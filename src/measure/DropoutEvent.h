@@ -9,7 +9,7 @@ enum class DropoutKind {
   dropped,     // frames missing: the stream jumped ahead
   added,       // frames inserted or repeated: the stream fell back
   pop,         // a spike on an otherwise clean stream
-  corrupted,   // samples that differ without a shift (bit-exact check)
+  silenced,    // frames that came back as silence, the stream in step
   signalLost,  // the tone fell silent or lost its phase for good
 };
 
@@ -19,7 +19,8 @@ struct DropoutEvent {
   DropoutKind kind = DropoutKind::pop;
   // Input frame index since the start of the stream.
   std::uint64_t frame = 0;
-  // Frames dropped or added (whole frames); samples for corrupted.
+  // Frames dropped, added or silenced (whole frames), how long the signal
+  // was lost for.
   std::int64_t frames = 0;
   // The shift as measured in fractions of a frame (dropped and added), or
   // the spike's height (pop).

@@ -38,7 +38,9 @@ class PhaseMeter {
   // Evaluations that must agree before a figure counts as settled.
   static constexpr int kStableEvaluations = 32;
   static constexpr double kFilterHz = 2.0;
-  static constexpr double kNoSignalMagnitude = 0.001;
+  // The fine tone's level at the input (played at 0.2, -14 dBFS) below
+  // which it gives no figure: -80 dBFS, so a loop 66 dB down is measured.
+  static constexpr double kNoSignalMagnitude = 0.0001;
   static constexpr double kTooLoudPeak = 0.70710678;       // -3 dBFS
   static constexpr double kStableDelaySpread = 0.004;      // frames
   static constexpr double kStableMagnitudeSpread = 0.002;  // relative

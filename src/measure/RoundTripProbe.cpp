@@ -15,6 +15,12 @@ bool RoundTripProbe::prepare(double sampleRate) {
   return true;
 }
 
+bool RoundTripResult::burstDiffers() const {
+  return hasFigure && crossCheck.done &&
+         std::fabs(double(crossCheck.delayFrames) - frames) >
+             kBurstAgreesFrames;
+}
+
 RoundTripResult RoundTripProbe::result() {
   RoundTripResult result;
   if (!prepared_) return result;
@@ -36,14 +42,17 @@ RoundTripResult RoundTripProbe::result() {
   const Polarity polarity =
       verdict.inverted ? Polarity::inverted : Polarity::upright;
   // The figure stands only once the burst confirms its whole frames and its
-  // polarity.
+  // polarity. A filter in the loop puts the burst's peak (where most of its
+  // energy comes back) a little before the fine tone's phase delay: the
+  // figure is the phase delay, as the peers define it.
   const CrossCheck& check = result.crossCheck;
   if (!check.done) {
     result.status = RoundTripStatus::notSettled;
     return result;
   }
   if (check.confidence < kMinimumConfidence ||
-      std::fabs(double(check.delayFrames) - verdict.delayFrames) > 1.0 ||
+      std::fabs(double(check.delayFrames) - verdict.delayFrames) >
+          kBurstConfirmsFrames ||
       check.polarity != polarity) {
     result.status = RoundTripStatus::unstable;
     return result;

@@ -37,7 +37,17 @@ struct RoundTripResult {
   double inputPeak = 0;
   std::uint64_t framesAnalysed = 0;
   CrossCheck crossCheck;
+  // With a figure: the burst's peak lies more than a frame from it. A loop
+  // whose delay depends on frequency (a filter, a speaker and a microphone)
+  // does that; the figure is the delay at the fine tone's frequency.
+  bool burstDiffers() const;
 };
+
+// The burst's peak may lie this far from the phase figure and still confirm
+// its whole frames: within half the fine tone's period, the digits and the
+// burst count the same 16-frame windows.
+inline constexpr double kBurstAgreesFrames = 1.0;
+inline constexpr double kBurstConfirmsFrames = kFinePeriodFrames / 2;
 
 class RoundTripProbe {
  public:

@@ -1,35 +1,28 @@
 #include "Commands.h"
 
-#include <QElapsedTimer>
 #include <cstdio>
 
 #include "DeviceSession.h"
 #include "DropoutOutput.h"
 #include "DropoutRunner.h"
 #include "LatencyOutput.h"
-#include "LatencyRunner.h"
 #include "ListOutput.h"
 #include "NumberText.h"
 #include "Progress.h"
+#include "RoundTripSession.h"
+#include "Text.h"
+#include "Waiting.h"
+#ifdef QUORVEL_PROBE_PLOT
 #include "SweepPlot.h"
+#endif
 
 namespace quorvel::probe {
 
 namespace {
 
-void print(const QByteArray &text) {
-  std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
+void print(const std::string &text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
-}
-
-// Finds and opens the device, checks the channels and every buffer size the
-// command will use: all before anything starts.
-bool openChecked(const ProbeOptions &options, DeviceSession &session,
-                 QString *error) {
-  const std::optional<DeviceSummary> device = findDevice(options.device, error);
-  if (!device) return false;
-  return session.open(*device, options.settings, error) &&
-         session.checkChannels(options.output, options.input, error);
 }
 
 int bufferFramesOf(const ProbeOptions &options, const DeviceSession &session) {
@@ -43,23 +36,21 @@ Verdict latencyVerdict(const LatencyReport &report,
   for (const BufferMeasurement &b : report.buffers)
     for (const LatencyRun &run : b.runs) {
       if (!run.hasFigure()) {
-        verdict = graver(
-            verdict,
-            Verdict::couldNotMeasure(
-                QString("at %1 frames: %2")
-                    .arg(b.requestedFrames)
-                    .arg(run.failure.isEmpty()
-                             ? QString(measure::toString(run.result.status))
-                             : run.failure)));
+        verdict =
+            graver(verdict,
+                   Verdict::couldNotMeasure(
+                       "at " + number(b.requestedFrames) + " frames: " +
+                       (run.failure.empty()
+                            ? std::string(measure::toString(run.result.status))
+                            : run.failure)));
       } else if (options.maxExtraFrames &&
                  run.extraFrames > *options.maxExtraFrames) {
         verdict = graver(
-            verdict, Verdict::failed(QString("extra latency %1 frames at "
-                                             "%2 frames exceeds "
-                                             "--max-extra %3")
-                                         .arg(signedFixed(run.extraFrames, 3))
-                                         .arg(b.requestedFrames)
-                                         .arg(*options.maxExtraFrames)));
+            verdict,
+            Verdict::failed("extra latency " + signedFixed(run.extraFrames, 3) +
+                            " frames at " + number(b.requestedFrames) +
+                            " frames exceeds --max-extra " +
+                            generalNumber(*options.maxExtraFrames)));
       }
     }
   return verdict;
@@ -77,43 +68,40 @@ Verdict runList(const ProbeOptions &options) {
 }
 
 Verdict runLatency(const ProbeOptions &options) {
-  QElapsedTimer timer;
-  timer.start();
-  DeviceSession session(options.verbose);
-  QString error;
-  if (!openChecked(options, session, &error))
-    return Verdict::couldNotMeasure(error);
-  std::vector<int> sizes =
-      options.sweep ? session.facts().buffers.sweepSizes()
-                    : std::vector<int>{bufferFramesOf(options, session)};
-  for (int frames : sizes)
-    if (!session.checkBuffer(frames, &error))
-      return Verdict::couldNotMeasure(error);
-  if (sizes.empty())
-    return Verdict::couldNotMeasure("the device offers no buffer size");
-
-  LatencyReport report;
-  report.device = session.facts();
-  report.output = options.output;
-  report.input = options.input;
-  LatencyRunner runner(session, options.output, options.input,
-                       {options.warmupSeconds, options.timeoutSeconds});
+  const Stopwatch timer;
+  RoundTripRequest request;
+  request.device = options.device;
+  request.settings = options.settings;
+  request.output = options.output;
+  request.input = options.input;
+  request.bufferFrames = options.bufferFrames;
+  request.sweep = options.sweep;
+  request.repeat = options.repeat;
+  request.timing = {options.warmupSeconds, options.timeoutSeconds};
+  request.verbose = options.verbose;
+  RoundTripOutcome outcome;
   {
     ProgressLine progress;
-    for (std::size_t i = 0; i < sizes.size() && !runner.deviceFailure(); ++i) {
-      if (options.sweep)
-        progress.show(QString("quorvel-probe: %1 frames (%2 of %3)")
-                          .arg(sizes[i])
-                          .arg(i + 1)
-                          .arg(sizes.size()));
-      report.buffers.push_back(runner.measure(sizes[i], options.repeat));
-    }
+    RoundTripWatch watch;
+    if (options.sweep)
+      watch.starting = [&](int frames, std::size_t index, std::size_t count) {
+        progress.show("quorvel-probe: " + number(frames) + " frames (" +
+                      number(static_cast<long long>(index + 1)) + " of " +
+                      number(static_cast<long long>(count)) + ")");
+      };
+    outcome = measureRoundTrip(request, watch);
   }
-  report.seconds = double(timer.nsecsElapsed()) / 1e9;
+  if (!outcome.refused.empty())
+    return Verdict::couldNotMeasure(outcome.refused);
+  LatencyReport &report = outcome.report;
+  report.seconds = timer.seconds();
   report.verdict = latencyVerdict(report, options);
-  if (!options.plotPath.isEmpty() &&
+#ifdef QUORVEL_PROBE_PLOT
+  std::string error;
+  if (!options.plotPath.empty() &&
       !saveSweepPlot(report, options.plotPath, &error))
     report.verdict = graver(report.verdict, Verdict::couldNotMeasure(error));
+#endif
   switch (options.format) {
     case OutputFormat::json:
       print(latencyJson(report));
@@ -130,8 +118,9 @@ Verdict runLatency(const ProbeOptions &options) {
 
 Verdict runDropouts(const ProbeOptions &options) {
   DeviceSession session(options.verbose);
-  QString error;
-  if (!openChecked(options, session, &error))
+  std::string error;
+  if (!openChecked(session, options.device, options.settings, options.output,
+                   options.input, &error))
     return Verdict::couldNotMeasure(error);
   const int frames = bufferFramesOf(options, session);
   if (!session.checkBuffer(frames, &error))
@@ -146,14 +135,13 @@ Verdict runDropouts(const ProbeOptions &options) {
   if (report.verdict.status == ExitStatus::pass) {
     if (!report.locked)
       report.verdict = Verdict::couldNotMeasure(
-          QString("no signal: the tone never came back on input %1")
-              .arg(options.input));
+          "no signal: the tone never came back on input " +
+          number(options.input));
     else if (options.maxDropouts &&
              report.dropouts() > std::uint64_t(*options.maxDropouts))
-      report.verdict =
-          Verdict::failed(QString("%1 dropouts exceed --max-dropouts %2")
-                              .arg(report.dropouts())
-                              .arg(*options.maxDropouts));
+      report.verdict = Verdict::failed(std::to_string(report.dropouts()) +
+                                       " dropouts exceed --max-dropouts " +
+                                       number(*options.maxDropouts));
   }
   switch (options.format) {
     case OutputFormat::json:

@@ -24,6 +24,8 @@ class DropoutLoop final : public ProbeLoop {
   }
   // Any thread, while the stream runs or after.
   const measure::DropoutDetector &detector() const { return detector_; }
+  // Once the stream has stopped.
+  void finish() { detector_.finish(); }
   float peak() const { return peak_.load(std::memory_order_relaxed); }
 
  private:

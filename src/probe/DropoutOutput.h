@@ -1,14 +1,14 @@
 // The dropouts command's output: text, JSON or CSV (one line per event).
 #pragma once
 
-#include <QByteArray>
+#include <string>
 
 #include "DropoutResults.h"
 
 namespace quorvel::probe {
 
-QByteArray dropoutText(const DropoutReport &report);
-QByteArray dropoutJson(const DropoutReport &report);
-QByteArray dropoutCsv(const DropoutReport &report);
+std::string dropoutText(const DropoutReport &report);
+std::string dropoutJson(const DropoutReport &report);
+std::string dropoutCsv(const DropoutReport &report);
 
 }  // namespace quorvel::probe

@@ -26,6 +26,9 @@ struct DropoutReport {
   bool locked = false;               // the tone came back and was followed
   float peak = 0;                    // the input's peak, full scale 1
   unsigned long xruns = 0;           // as the driver counted them
+  // The cycle sizes seen while listening: two that differ, a size change.
+  int smallestCycle = 0;
+  int largestCycle = 0;
   std::vector<measure::DropoutEvent> events;
   std::uint64_t eventsNotKept = 0;  // beyond the log's room
   std::uint64_t dropouts() const { return events.size() + eventsNotKept; }

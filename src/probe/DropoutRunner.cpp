@@ -1,11 +1,10 @@
 #include "DropoutRunner.h"
 
-#include <QElapsedTimer>
-#include <QThread>
-#include <algorithm>
+#include <memory>
 
 #include "DropoutLoop.h"
 #include "DropoutTone.h"
+#include "Text.h"
 #include "Waiting.h"
 
 namespace quorvel::probe {
@@ -17,16 +16,45 @@ constexpr std::size_t kEventCapacity = 4096;
 // stalled.
 constexpr double kStallSeconds = 5.0;
 
-}  // namespace
-
-std::uint32_t dropoutTonePeriod(int frames) {
-  return std::max(measure::dropoutPeriodFrames(0), std::uint32_t(3 * frames));
+// Listens until the time asked has been analysed; why not, if it was not.
+std::optional<std::string> listen(const DeviceSession &session,
+                                  const DropoutLoop &loop, double sampleRate,
+                                  double seconds) {
+  const auto wanted = std::uint64_t(seconds * sampleRate);
+  const Stopwatch sinceArmed;
+  const double stallAfter = seconds + kStallSeconds;
+  while (loop.detector().framesAnalysed() < wanted) {
+    pollPause();
+    if (const auto lost = session.lost())
+      return "the device was lost: " + *lost;
+    if (sinceArmed.seconds() > stallAfter)
+      return "the device delivered only " +
+             fixedDecimals(
+                 double(loop.detector().framesAnalysed()) / sampleRate, 2) +
+             " of " + generalNumber(seconds) + " s of input";
+  }
+  return std::nullopt;
 }
+
+// What the loop found, once the stream has stopped.
+void collect(DropoutLoop &loop, DropoutReport &report) {
+  loop.finish();
+  const measure::DropoutDetector &detector = loop.detector();
+  report.framesAnalysed = detector.framesAnalysed();
+  report.events = detector.events().events();
+  report.eventsNotKept = detector.events().overflowed();
+  report.locked = detector.locked() || !report.events.empty();
+  report.peak = loop.peak();
+  report.smallestCycle = loop.smallestCycle();
+  report.largestCycle = loop.largestCycle();
+}
+
+}  // namespace
 
 void runDropouts(DeviceSession &session, int frames, double warmupSeconds,
                  DropoutReport &report) {
   auto loop = std::make_unique<DropoutLoop>();
-  report.tonePeriodFrames = dropoutTonePeriod(frames);
+  report.tonePeriodFrames = measure::dropoutPeriodFrames(0);
   if (!loop->prepare(report.tonePeriodFrames, kEventCapacity)) {
     report.verdict = Verdict::couldNotMeasure("the tone could not be prepared");
     return;
@@ -34,7 +62,7 @@ void runDropouts(DeviceSession &session, int frames, double warmupSeconds,
   // Without a warm-up the tone starts with the first cycle, so positions
   // count from the device's start.
   if (warmupSeconds <= 0) loop->arm();
-  QString error;
+  std::string error;
   const std::optional<RunningStream> stream =
       session.start(frames, report.output, report.input, *loop, &error);
   if (!stream) {
@@ -48,37 +76,17 @@ void runDropouts(DeviceSession &session, int frames, double warmupSeconds,
   report.reportedOutput = stream->outputLatency;
   const DWORD xrunsAtStart = session.xruns();
 
-  std::optional<QString> lost = waitWatching(session, warmupSeconds);
-  if (!lost) {
+  std::optional<std::string> failure;
+  if (const auto lost = waitWatching(session, warmupSeconds)) {
+    failure = "the device was lost: " + *lost;
+  } else {
     loop->arm();
-    const auto wanted = std::uint64_t(report.secondsAsked * stream->sampleRate);
-    QElapsedTimer sinceArmed;
-    sinceArmed.start();
-    const auto stallAfter = qint64((report.secondsAsked + kStallSeconds) * 1e9);
-    while (loop->detector().framesAnalysed() < wanted) {
-      QThread::msleep(kPollMilliseconds);
-      if ((lost = session.lost())) break;
-      if (sinceArmed.nsecsElapsed() > stallAfter) {
-        report.verdict = Verdict::couldNotMeasure(
-            QString("the device delivered only %1 of %2 s of input")
-                .arg(double(loop->detector().framesAnalysed()) /
-                         stream->sampleRate,
-                     0, 'f', 2)
-                .arg(report.secondsAsked));
-        break;
-      }
-    }
+    failure = listen(session, *loop, stream->sampleRate, report.secondsAsked);
   }
   session.stop();
   report.xruns = session.xruns() - xrunsAtStart;
-  report.framesAnalysed = loop->detector().framesAnalysed();
-  report.locked =
-      loop->detector().locked() || !loop->detector().events().events().empty();
-  report.peak = loop->peak();
-  report.events = loop->detector().events().events();
-  report.eventsNotKept = loop->detector().events().overflowed();
-  if (lost)
-    report.verdict = Verdict::couldNotMeasure("the device was lost: " + *lost);
+  collect(*loop, report);
+  if (failure) report.verdict = Verdict::couldNotMeasure(*failure);
 }
 
 }  // namespace quorvel::probe

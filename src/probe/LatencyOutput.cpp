@@ -1,34 +1,31 @@
 #include "LatencyOutput.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QStringList>
-
+#include "JsonText.h"
 #include "NumberText.h"
+#include "ReportJson.h"
+#include "Text.h"
 
 namespace quorvel::probe {
 
 namespace {
 
-QString channelLabel(const QStringList &names, int channel) {
-  return channel < names.size()
-             ? QString("%1 \"%2\"").arg(channel).arg(names[channel])
-             : QString::number(channel);
+std::string channelLabel(const std::vector<std::string> &names, int channel) {
+  return channel < int(names.size())
+             ? number(channel) + " \"" + nameOf(names, channel) + "\""
+             : number(channel);
 }
 
-QString header(const LatencyReport &r) {
-  return QString("%1 (%2): output %3 -> input %4\n")
-      .arg(r.device.summary.name, r.device.summary.driver,
-           channelLabel(r.device.outputs, r.output),
-           channelLabel(r.device.inputs, r.input));
+std::string header(const LatencyReport &r) {
+  return r.device.summary.name + " (" + r.device.summary.driver + "): output " +
+         channelLabel(r.device.outputs, r.output) + " -> input " +
+         channelLabel(r.device.inputs, r.input) + "\n";
 }
 
-QString statusName(const LatencyRun &run) {
+std::string statusName(const LatencyRun &run) {
   return measure::toString(run.result.status);
 }
 
-QJsonObject statisticsJson(const Statistics &s) {
+Json statisticsJson(const Statistics &s) {
   return {{"count", s.count},
           {"mean", s.mean},
           {"minimum", s.minimum},
@@ -36,29 +33,35 @@ QJsonObject statisticsJson(const Statistics &s) {
           {"deviation", s.deviation}};
 }
 
-QJsonObject runJson(const LatencyRun &run) {
+Json runJson(const LatencyRun &run) {
   const measure::RoundTripResult &r = run.result;
-  QJsonObject json{
-      {"status", statusName(run)}, {"polarity", polarityName(r.polarity)},
-      {"residual", r.residual},    {"fineLevel", r.fineLevel},
-      {"inputPeak", r.inputPeak},  {"seconds", run.secondsToResult}};
+  Json json{{"status", statusName(run)}, {"polarity", polarityName(r.polarity)},
+            {"residual", r.residual},    {"fineLevel", r.fineLevel},
+            {"inputPeak", r.inputPeak},  {"seconds", run.secondsToResult}};
   if (run.hasFigure()) {
-    json["measured"] = QJsonObject{{"frames", r.frames}, {"ms", r.ms}};
-    json["extra"] =
-        QJsonObject{{"frames", run.extraFrames}, {"ms", run.extraMs}};
+    json["measured"] = {{"frames", r.frames}, {"ms", r.ms}};
+    json["extra"] = {{"frames", run.extraFrames}, {"ms", run.extraMs}};
   } else {
     json["failure"] = run.failure;
   }
   if (r.crossCheck.done)
-    json["crossCheck"] =
-        QJsonObject{{"frames", qint64(r.crossCheck.delayFrames)},
-                    {"polarity", polarityName(r.crossCheck.polarity)},
-                    {"confidence", r.crossCheck.confidence}};
+    json["crossCheck"] = {
+        {"frames", static_cast<long long>(r.crossCheck.delayFrames)},
+        {"polarity", polarityName(r.crossCheck.polarity)},
+        {"confidence", r.crossCheck.confidence}};
   return json;
 }
 
-QString msOf(double frames, double rate) {
-  return rate > 0 ? fixed(frames * 1000.0 / rate, 3) : QString("?");
+std::string msOf(double frames, double rate) {
+  return rate > 0 ? fixed(frames * 1000.0 / rate, 3) : std::string("?");
+}
+
+std::string row(const std::string &buffer, const std::string &reported,
+                const std::string &measured, const std::string &extra,
+                const std::string &verdict) {
+  return padded(buffer, 6) + "  " + padded(reported, -30) + "  " +
+         padded(measured, -30) + "  " + padded(extra, -30) + "  " + verdict +
+         "\n";
 }
 
 }  // namespace
@@ -74,132 +77,102 @@ const char *polarityName(measure::Polarity polarity) {
   }
 }
 
-QByteArray latencyText(const LatencyReport &r) {
-  QString text = header(r);
-  text += QString("%1  %2  %3  %4  %5\n")
-              .arg("buffer", 6)
-              .arg("reported (in + out)", -30)
-              .arg("measured", -30)
-              .arg("extra", -30)
-              .arg("polarity / status");
+std::string latencyText(const LatencyReport &r) {
+  std::string text = header(r);
+  text += row("buffer", "reported (in + out)", "measured", "extra",
+              "polarity / status");
   for (const BufferMeasurement &b : r.buffers) {
-    const QString reported =
-        b.started ? QString("%1 (%2 + %3) %4 ms")
-                        .arg(b.reportedTotal())
-                        .arg(b.reportedInput)
-                        .arg(b.reportedOutput)
-                        .arg(msOf(b.reportedTotal(), b.sampleRate))
-                  : QString("-");
+    const std::string reported =
+        b.started ? number(b.reportedTotal()) + " (" + number(b.reportedInput) +
+                        " + " + number(b.reportedOutput) + ") " +
+                        msOf(b.reportedTotal(), b.sampleRate) + " ms"
+                  : std::string("-");
     for (std::size_t i = 0; i < b.runs.size(); ++i) {
       const LatencyRun &run = b.runs[i];
-      QString measured = "-", extra = "-",
-              verdict = QString("%1").arg(statusName(run));
+      std::string measured = "-", extra = "-", verdict = statusName(run);
       if (run.hasFigure()) {
-        measured = QString("%1 fr %2 ms")
-                       .arg(fixed(run.result.frames, 3))
-                       .arg(fixed(run.result.ms, 3));
-        extra = QString("%1 fr %2 ms")
-                    .arg(signedFixed(run.extraFrames, 3))
-                    .arg(signedFixed(run.extraMs, 3));
-        verdict = QString("%1, %2").arg(polarityName(run.result.polarity),
-                                        statusName(run));
-      } else if (!run.failure.isEmpty()) {
+        measured = fixed(run.result.frames, 3) + " fr " +
+                   fixed(run.result.ms, 3) + " ms";
+        extra = signedFixed(run.extraFrames, 3) + " fr " +
+                signedFixed(run.extraMs, 3) + " ms";
+        verdict = std::string(polarityName(run.result.polarity)) + ", " +
+                  statusName(run);
+      } else if (!run.failure.empty()) {
         verdict = run.failure;
       }
-      text += QString("%1  %2  %3  %4  %5\n")
-                  .arg(i == 0 ? QString::number(b.requestedFrames) : "", 6)
-                  .arg(i == 0 ? reported : "", -30)
-                  .arg(measured, -30)
-                  .arg(extra, -30)
-                  .arg(verdict);
+      text += row(i == 0 ? number(b.requestedFrames) : "",
+                  i == 0 ? reported : "", measured, extra, verdict);
     }
     if (b.runs.size() > 1 && b.measured.count > 0)
-      text += QString(
-                  "%1  %2 of %3 runs: mean %4, min %5, max %6, sd %7 "
-                  "frames\n")
-                  .arg("", 6)
-                  .arg(b.measured.count)
-                  .arg(b.runs.size())
-                  .arg(fixed(b.measured.mean, 3))
-                  .arg(fixed(b.measured.minimum, 3))
-                  .arg(fixed(b.measured.maximum, 3))
-                  .arg(fixed(b.measured.deviation, 4));
+      text += padded("", 6) + "  " + number(b.measured.count) + " of " +
+              number(static_cast<long long>(b.runs.size())) + " runs: mean " +
+              fixed(b.measured.mean, 3) + ", min " +
+              fixed(b.measured.minimum, 3) + ", max " +
+              fixed(b.measured.maximum, 3) + ", sd " +
+              fixed(b.measured.deviation, 4) + " frames\n";
   }
-  return text.toUtf8();
+  return text;
 }
 
-QByteArray latencyJson(const LatencyReport &r) {
-  QJsonArray buffers;
+std::string latencyJson(const LatencyReport &r) {
+  Json buffers = Json::array();
   for (const BufferMeasurement &b : r.buffers) {
-    QJsonArray runs;
-    for (const LatencyRun &run : b.runs) runs.append(runJson(run));
-    QJsonObject buffer{{"bufferFrames", b.requestedFrames},
-                       {"started", b.started},
-                       {"runs", runs},
-                       {"measured", statisticsJson(b.measured)},
-                       {"extra", statisticsJson(b.extra)}};
+    Json runs = Json::array();
+    for (const LatencyRun &run : b.runs) runs.push_back(runJson(run));
+    Json buffer{{"bufferFrames", b.requestedFrames},
+                {"started", b.started},
+                {"runs", runs},
+                {"measured", statisticsJson(b.measured)},
+                {"extra", statisticsJson(b.extra)}};
     if (b.started) {
       buffer["cycleFrames"] = b.frames;
       buffer["sampleRate"] = b.sampleRate;
-      buffer["reported"] =
-          QJsonObject{{"input", b.reportedInput},
-                      {"output", b.reportedOutput},
-                      {"frames", b.reportedTotal()},
-                      {"ms", b.reportedTotal() * 1000.0 / b.sampleRate}};
+      buffer["reported"] = {{"input", b.reportedInput},
+                            {"output", b.reportedOutput},
+                            {"frames", b.reportedTotal()},
+                            {"ms", b.reportedTotal() * 1000.0 / b.sampleRate}};
     }
-    buffers.append(buffer);
+    buffers.push_back(buffer);
   }
-  const QJsonObject json{
-      {"device", QJsonObject{{"index", r.device.summary.index},
-                             {"name", r.device.summary.name},
-                             {"driver", r.device.summary.driver}}},
-      {"output", QJsonObject{{"channel", r.output},
-                             {"name", r.device.outputs.value(r.output)}}},
-      {"input", QJsonObject{{"channel", r.input},
-                            {"name", r.device.inputs.value(r.input)}}},
-      {"buffers", buffers},
-      {"seconds", r.seconds},
-      {"exitStatus", int(r.verdict.status)},
-      {"reason", r.verdict.reason}};
-  return QJsonDocument(json).toJson();
+  Json json = measuredPathJson(r.device, r.output, r.input);
+  json["buffers"] = buffers;
+  json["seconds"] = r.seconds;
+  json["exitStatus"] = int(r.verdict.status);
+  json["reason"] = r.verdict.reason;
+  return jsonText(json);
 }
 
-QByteArray latencyCsv(const LatencyReport &r) {
-  QString text =
+std::string latencyCsv(const LatencyReport &r) {
+  std::string text =
       "buffer,run,sample_rate,reported_input,reported_output,reported_total,"
       "measured_frames,measured_ms,extra_frames,extra_ms,polarity,status,"
       "residual,fine_level,input_peak,seconds,failure\n";
-  const auto number = [](double value) {
-    return QString::number(value, 'g', 12);
-  };
+  const auto decimal = [](double value) { return generalNumber(value, 12); };
   for (const BufferMeasurement &b : r.buffers) {
     for (std::size_t i = 0; i < b.runs.size(); ++i) {
       const LatencyRun &run = b.runs[i];
       const bool figure = run.hasFigure();
-      QString failure = run.failure;
-      failure.replace('"', "\"\"");
-      text += QStringList{QString::number(b.requestedFrames),
-                          QString::number(i + 1),
-                          number(b.sampleRate),
-                          QString::number(b.reportedInput),
-                          QString::number(b.reportedOutput),
-                          QString::number(b.reportedTotal()),
-                          figure ? number(run.result.frames) : "",
-                          figure ? number(run.result.ms) : "",
-                          figure ? number(run.extraFrames) : "",
-                          figure ? number(run.extraMs) : "",
-                          polarityName(run.result.polarity),
-                          statusName(run),
-                          number(run.result.residual),
-                          number(run.result.fineLevel),
-                          number(run.result.inputPeak),
-                          number(run.secondsToResult),
-                          failure.isEmpty() ? "" : "\"" + failure + "\""}
-                  .join(',') +
-              "\n";
+      std::string failure;
+      for (const char c : run.failure)
+        failure += c == '"' ? "\"\"" : std::string(1, c);
+      text +=
+          joined(
+              {number(b.requestedFrames), number(static_cast<long long>(i + 1)),
+               decimal(b.sampleRate), number(b.reportedInput),
+               number(b.reportedOutput), number(b.reportedTotal()),
+               figure ? decimal(run.result.frames) : "",
+               figure ? decimal(run.result.ms) : "",
+               figure ? decimal(run.extraFrames) : "",
+               figure ? decimal(run.extraMs) : "",
+               polarityName(run.result.polarity), statusName(run),
+               decimal(run.result.residual), decimal(run.result.fineLevel),
+               decimal(run.result.inputPeak), decimal(run.secondsToResult),
+               failure.empty() ? "" : "\"" + failure + "\""},
+              ',') +
+          "\n";
     }
   }
-  return text.toUtf8();
+  return text;
 }
 
 }  // namespace quorvel::probe

@@ -1,15 +1,15 @@
 // The latency command's output: text, JSON or CSV.
 #pragma once
 
-#include <QByteArray>
+#include <string>
 
 #include "LatencyResults.h"
 
 namespace quorvel::probe {
 
-QByteArray latencyText(const LatencyReport &report);
-QByteArray latencyJson(const LatencyReport &report);
-QByteArray latencyCsv(const LatencyReport &report);
+std::string latencyText(const LatencyReport &report);
+std::string latencyJson(const LatencyReport &report);
+std::string latencyCsv(const LatencyReport &report);
 
 const char *polarityName(measure::Polarity polarity);
 

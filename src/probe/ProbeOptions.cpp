@@ -1,8 +1,8 @@
 #include "ProbeOptions.h"
 
-#include <QCommandLineParser>
-#include <QLocale>
-#include <cmath>
+#include "CommandLine.h"
+#include "NumberReading.h"
+#include "Text.h"
 
 namespace quorvel::probe {
 
@@ -24,225 +24,210 @@ const char *const kDescription =
     "Exit status: 0 pass, 1 a limit exceeded, 2 could not measure (no\n"
     "signal, a device error, bad arguments).";
 
-struct Options {
-  QCommandLineOption json{"json", "Print the results as JSON."};
-  QCommandLineOption csv{"csv", "Print the results as CSV, one line each."};
-  QCommandLineOption device{"device",
-                            "The device: its index in list, or its name.", "D"};
-  QCommandLineOption out{
-      "out", "The output channel that plays the signal (from 0).", "O"};
-  QCommandLineOption in{"in", "The input channel it comes back on (from 0).",
-                        "I"};
-  QCommandLineOption buffer{
-      "buffer", "Buffer size in frames (default: the device's preferred).",
-      "N"};
-  QCommandLineOption sweep{"sweep",
-                           "latency: every buffer size the device accepts."};
-  QCommandLineOption repeat{
-      "repeat", "latency: measure K times per buffer size (default 1).", "K"};
-  QCommandLineOption seconds{"seconds", "dropouts: how long to listen.", "S"};
-  QCommandLineOption plot{
-      "plot", "latency --sweep: draw latency against buffer size as PNG.",
-      "FILE.png"};
-  QCommandLineOption maxExtra{
-      "max-extra", "latency: fail when the extra latency exceeds FRAMES.",
-      "FRAMES"};
-  QCommandLineOption maxDropouts{
-      "max-dropouts", "dropouts: fail when more than N dropouts are found.",
-      "N"};
-  QCommandLineOption set{"set",
-                         "Apply a driver setting before the device starts "
-                         "(repeatable).",
-                         "ID=VALUE"};
-  QCommandLineOption warmup{
-      "warmup",
-      "Run the device silent this long before the signal starts (default 0).",
-      "SECONDS"};
-  QCommandLineOption timeout{
-      "timeout", "latency: give up on a figure after this long (default 10).",
-      "SECONDS"};
-  QCommandLineOption verbose{"verbose",
-                             "Tell on stderr when a device starts and stops."};
-};
+std::vector<OptionSpec> optionSpecs() {
+  return {
+      {{"h", "help"}, "Displays help on commandline options.", ""},
+      // Still taken for the scripts that used it; there are no other
+      // options to show.
+      {{"help-all"}, "", "", false},
+      {{"v", "version"}, "Displays version information.", ""},
+      {{"json"}, "Print the results as JSON.", ""},
+      {{"csv"}, "Print the results as CSV, one line each.", ""},
+      {{"device"}, "The device: its index in list, or its name.", "D"},
+      {{"out"}, "The output channel that plays the signal (from 0).", "O"},
+      {{"in"}, "The input channel it comes back on (from 0).", "I"},
+      {{"buffer"},
+       "Buffer size in frames (default: the device's preferred).",
+       "N"},
+      {{"sweep"}, "latency: every buffer size the device accepts.", ""},
+      {{"repeat"},
+       "latency: measure K times per buffer size (default 1).",
+       "K"},
+      {{"seconds"}, "dropouts: how long to listen.", "S"},
+      {{"plot"},
+       "latency --sweep: draw latency against buffer size as PNG.",
+       "FILE.png",
+       canPlot()},
+      {{"max-extra"},
+       "latency: fail when the extra latency exceeds FRAMES.",
+       "FRAMES"},
+      {{"max-dropouts"},
+       "dropouts: fail when more than N dropouts are found.",
+       "N"},
+      {{"set"},
+       "Apply a driver setting before the device starts (repeatable).",
+       "ID=VALUE"},
+      {{"warmup"},
+       "Run the device silent this long before the signal starts (default "
+       "0).",
+       "SECONDS"},
+      {{"timeout"},
+       "latency: give up on a figure after this long (default 10).",
+       "SECONDS"},
+      {{"verbose"}, "Tell on stderr when a device starts and stops.", ""},
+  };
+}
 
 struct Failure {
-  QString text;
+  std::string text;
 };
 
-std::optional<int> wholeNumber(const QString &text) {
-  bool ok = false;
-  const int value = QLocale::c().toInt(text, &ok);
-  return ok ? std::optional<int>(value) : std::nullopt;
-}
-
-std::optional<double> decimalNumber(const QString &text) {
-  bool ok = false;
-  const double value = QLocale::c().toDouble(text, &ok);
-  return ok && std::isfinite(value) ? std::optional<double>(value)
-                                    : std::nullopt;
-}
-
 // The option's value as a whole number of at least `minimum`, or why not.
-int wholeAtLeast(const QCommandLineParser &parser,
-                 const QCommandLineOption &option, int minimum) {
-  const QString text = parser.value(option);
-  const auto value = wholeNumber(text);
+int wholeAtLeast(const CommandLine &line, const std::string &option,
+                 int minimum) {
+  const std::string text = line.value(option);
+  const auto value = readWholeNumber(text);
   if (!value || *value < minimum)
-    throw Failure{QString("--%1 takes a whole number of at least %2, not '%3'")
-                      .arg(option.names().first())
-                      .arg(minimum)
-                      .arg(text)};
+    throw Failure{"--" + option + " takes a whole number of at least " +
+                  number(minimum) + ", not '" + text + "'"};
   return *value;
 }
 
-double decimalAtLeast(const QCommandLineParser &parser,
-                      const QCommandLineOption &option, double minimum,
-                      bool strictly) {
-  const QString text = parser.value(option);
-  const auto value = decimalNumber(text);
+double decimalAtLeast(const CommandLine &line, const std::string &option,
+                      double minimum, bool strictly) {
+  const std::string text = line.value(option);
+  const auto value = readDecimalNumber(text);
   if (!value || *value < minimum || (strictly && *value == minimum))
-    throw Failure{QString("--%1 takes a number %2 %3, not '%4'")
-                      .arg(option.names().first())
-                      .arg(strictly ? "above" : "of at least")
-                      .arg(minimum)
-                      .arg(text)};
+    throw Failure{"--" + option + " takes a number " +
+                  (strictly ? "above" : "of at least") + " " +
+                  generalNumber(minimum) + ", not '" + text + "'"};
   return *value;
 }
 
-void refuseFor(const QCommandLineParser &parser,
-               const QList<const QCommandLineOption *> &options,
-               const QString &command) {
-  for (const QCommandLineOption *option : options)
-    if (parser.isSet(*option))
-      throw Failure{QString("--%1 is not an option of %2")
-                        .arg(option->names().first(), command)};
+using Names = std::vector<std::string>;
+
+Names operator+(Names a, const Names &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
 }
 
-void require(const QCommandLineParser &parser,
-             const QList<const QCommandLineOption *> &options,
-             const QString &command) {
-  for (const QCommandLineOption *option : options)
-    if (!parser.isSet(*option))
-      throw Failure{
-          QString("%1 needs --%2").arg(command, option->names().first())};
+void refuseFor(const CommandLine &line, const Names &options,
+               const std::string &command) {
+  for (const std::string &option : options)
+    if (line.isSet(option))
+      throw Failure{"--" + option + " is not an option of " + command};
 }
 
-std::vector<SettingAssignment> settingAssignments(const QStringList &values) {
+void require(const CommandLine &line, const Names &options,
+             const std::string &command) {
+  for (const std::string &option : options)
+    if (!line.isSet(option)) throw Failure{command + " needs --" + option};
+}
+
+std::vector<SettingAssignment> settingAssignments(const Names &values) {
   std::vector<SettingAssignment> settings;
-  for (const QString &text : values) {
-    const qsizetype equals = text.indexOf('=');
-    if (equals <= 0)
-      throw Failure{QString("--set takes ID=VALUE, not '%1'").arg(text)};
-    settings.push_back(
-        {text.left(equals).toLocal8Bit(), text.mid(equals + 1).toLocal8Bit()});
+  for (const std::string &text : values) {
+    const std::size_t equals = text.find('=');
+    if (equals == 0 || equals == std::string::npos)
+      throw Failure{"--set takes ID=VALUE, not '" + text + "'"};
+    settings.push_back({text.substr(0, equals), text.substr(equals + 1)});
   }
   return settings;
 }
 
-void readMeasurementOptions(const QCommandLineParser &parser, const Options &o,
-                            ProbeOptions &options) {
-  options.device = parser.value(o.device);
-  options.output = wholeAtLeast(parser, o.out, 0);
-  options.input = wholeAtLeast(parser, o.in, 0);
-  if (parser.isSet(o.buffer))
-    options.bufferFrames = wholeAtLeast(parser, o.buffer, 1);
-  options.settings = settingAssignments(parser.values(o.set));
-  if (parser.isSet(o.warmup))
-    options.warmupSeconds = decimalAtLeast(parser, o.warmup, 0, false);
-  options.verbose = parser.isSet(o.verbose);
+void readMeasurementOptions(const CommandLine &line, ProbeOptions &options) {
+  options.device = line.value("device");
+  options.output = wholeAtLeast(line, "out", 0);
+  options.input = wholeAtLeast(line, "in", 0);
+  if (line.isSet("buffer"))
+    options.bufferFrames = wholeAtLeast(line, "buffer", 1);
+  options.settings = settingAssignments(line.values("set"));
+  if (line.isSet("warmup"))
+    options.warmupSeconds = decimalAtLeast(line, "warmup", 0, false);
+  options.verbose = line.isSet("verbose");
 }
 
-ProbeOptions readOptions(const QCommandLineParser &parser, const Options &o) {
-  const QStringList positional = parser.positionalArguments();
-  if (positional.isEmpty())
+ProbeOptions readOptions(const CommandLine &line) {
+  const Names &positional = line.positional();
+  if (positional.empty())
     throw Failure{"no command given: list, latency or dropouts"};
   if (positional.size() > 1)
-    throw Failure{QString("unexpected argument '%1'").arg(positional[1])};
-  const QString command = positional.first();
+    throw Failure{"unexpected argument '" + positional[1] + "'"};
+  const std::string command = positional.front();
 
   ProbeOptions options;
-  if (parser.isSet(o.json) && parser.isSet(o.csv))
+  if (line.isSet("json") && line.isSet("csv"))
     throw Failure{"--json and --csv exclude each other"};
-  if (parser.isSet(o.json)) options.format = OutputFormat::json;
-  if (parser.isSet(o.csv)) options.format = OutputFormat::csv;
+  if (line.isSet("json")) options.format = OutputFormat::json;
+  if (line.isSet("csv")) options.format = OutputFormat::csv;
 
-  const QList<const QCommandLineOption *> measuring = {
-      &o.device, &o.out, &o.in, &o.buffer, &o.set, &o.warmup, &o.verbose};
-  const QList<const QCommandLineOption *> latencyOnly = {
-      &o.sweep, &o.repeat, &o.plot, &o.maxExtra, &o.timeout};
-  const QList<const QCommandLineOption *> dropoutsOnly = {&o.seconds,
-                                                          &o.maxDropouts};
+  const Names measuring = {"device", "out",    "in",     "buffer",
+                           "set",    "warmup", "verbose"};
+  const Names latencyOnly = {"sweep", "repeat", "plot", "max-extra", "timeout"};
+  const Names dropoutsOnly = {"seconds", "max-dropouts"};
   if (command == "list") {
     options.command = Command::list;
     if (options.format == OutputFormat::csv)
       throw Failure{"--csv is not an option of list"};
-    refuseFor(parser, measuring + latencyOnly + dropoutsOnly, command);
+    refuseFor(line, measuring + latencyOnly + dropoutsOnly, command);
     return options;
   }
   if (command == "latency") {
     options.command = Command::latency;
-    refuseFor(parser, dropoutsOnly, command);
-    require(parser, {&o.device, &o.out, &o.in}, command);
-    readMeasurementOptions(parser, o, options);
-    options.sweep = parser.isSet(o.sweep);
-    if (options.sweep && parser.isSet(o.buffer))
+    refuseFor(line, dropoutsOnly, command);
+    require(line, {"device", "out", "in"}, command);
+    readMeasurementOptions(line, options);
+    options.sweep = line.isSet("sweep");
+    if (options.sweep && line.isSet("buffer"))
       throw Failure{"--buffer and --sweep exclude each other"};
-    if (parser.isSet(o.repeat))
-      options.repeat = wholeAtLeast(parser, o.repeat, 1);
-    if (parser.isSet(o.plot)) {
+    if (line.isSet("repeat")) options.repeat = wholeAtLeast(line, "repeat", 1);
+    if (line.isSet("plot")) {
+      if (!canPlot()) throw Failure{"this build of the probe draws no plot"};
       if (!options.sweep) throw Failure{"--plot draws a sweep: add --sweep"};
-      options.plotPath = parser.value(o.plot);
+      options.plotPath = line.value("plot");
     }
-    if (parser.isSet(o.maxExtra))
-      options.maxExtraFrames = decimalAtLeast(parser, o.maxExtra, -1e9, false);
-    if (parser.isSet(o.timeout))
-      options.timeoutSeconds = decimalAtLeast(parser, o.timeout, 0, true);
+    if (line.isSet("max-extra"))
+      options.maxExtraFrames = decimalAtLeast(line, "max-extra", -1e9, false);
+    if (line.isSet("timeout"))
+      options.timeoutSeconds = decimalAtLeast(line, "timeout", 0, true);
     return options;
   }
   if (command == "dropouts") {
     options.command = Command::dropouts;
-    refuseFor(parser, latencyOnly, command);
-    require(parser, {&o.device, &o.out, &o.in, &o.seconds}, command);
-    readMeasurementOptions(parser, o, options);
-    options.seconds = decimalAtLeast(parser, o.seconds, 0, true);
-    if (parser.isSet(o.maxDropouts))
-      options.maxDropouts = wholeAtLeast(parser, o.maxDropouts, 0);
+    refuseFor(line, latencyOnly, command);
+    require(line, {"device", "out", "in", "seconds"}, command);
+    readMeasurementOptions(line, options);
+    options.seconds = decimalAtLeast(line, "seconds", 0, true);
+    if (line.isSet("max-dropouts"))
+      options.maxDropouts = wholeAtLeast(line, "max-dropouts", 0);
     return options;
   }
-  throw Failure{
-      QString("unknown command '%1': list, latency or dropouts").arg(command)};
+  throw Failure{"unknown command '" + command + "': list, latency or dropouts"};
 }
 
 }  // namespace
 
-ParsedCommandLine parseCommandLine(const QStringList &arguments) {
-  QCommandLineParser parser;
-  parser.setApplicationDescription(kDescription);
-  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  const QCommandLineOption help = parser.addHelpOption();
-  const QCommandLineOption version = parser.addVersionOption();
-  parser.addPositionalArgument("command", "list, latency or dropouts");
-  const Options o;
-  parser.addOptions({o.json, o.csv, o.device, o.out, o.in, o.buffer, o.sweep,
-                     o.repeat, o.seconds, o.plot, o.maxExtra, o.maxDropouts,
-                     o.set, o.warmup, o.timeout, o.verbose});
+bool canPlot() {
+#ifdef QUORVEL_PROBE_PLOT
+  return true;
+#else
+  return false;
+#endif
+}
 
+ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments) {
+  CommandLine line(optionSpecs());
   ParsedCommandLine parsed;
-  if (!parser.parse(arguments)) {
-    parsed.text = parser.errorText();
+  const std::string program =
+      arguments.empty() ? "quorvel-probe" : arguments.front();
+  if (!line.parse(arguments.empty()
+                      ? arguments
+                      : Names(arguments.begin() + 1, arguments.end()))) {
+    parsed.text = line.errorText();
     return parsed;
   }
-  if (parser.isSet(help)) {
+  if (line.isSet("help") || line.isSet("help-all")) {
     parsed.outcome = ParsedCommandLine::Outcome::help;
-    parsed.text = parser.helpText();
+    parsed.text = line.helpText(program, kDescription, "command",
+                                "list, latency or dropouts");
     return parsed;
   }
-  if (parser.isSet(version)) {
+  if (line.isSet("version")) {
     parsed.outcome = ParsedCommandLine::Outcome::version;
     return parsed;
   }
   try {
-    parsed.options = readOptions(parser, o);
+    parsed.options = readOptions(line);
     parsed.outcome = ParsedCommandLine::Outcome::run;
   } catch (const Failure &failure) {
     parsed.text = failure.text;

@@ -2,36 +2,30 @@
 // limits and output. Parsing checks everything that needs no device.
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-#include <QStringList>
 #include <optional>
+#include <string>
 #include <vector>
+
+#include "SettingAssignment.h"
 
 namespace quorvel::probe {
 
 enum class Command { list, latency, dropouts };
 enum class OutputFormat { text, json, csv };
 
-// One --set ID=VALUE: a driver setting applied before the device starts.
-struct SettingAssignment {
-  QByteArray id;
-  QByteArray value;
-};
-
 struct ProbeOptions {
   Command command = Command::list;
   OutputFormat format = OutputFormat::text;
-  QString device;  // an index in `list`, or a device's name
+  std::string device;  // an index in `list`, or a device's name
   int output = -1;
   int input = -1;
   int bufferFrames = 0;  // 0: the device's preferred size
   bool sweep = false;
   int repeat = 1;
   double seconds = 0;
-  QString plotPath;
+  std::string plotPath;
   std::optional<double> maxExtraFrames;
-  std::optional<qint64> maxDropouts;
+  std::optional<long long> maxDropouts;
   std::vector<SettingAssignment> settings;
   double warmupSeconds = 0;
   double timeoutSeconds = 10;
@@ -42,9 +36,13 @@ struct ParsedCommandLine {
   enum class Outcome { run, help, version, error };
   Outcome outcome = Outcome::error;
   ProbeOptions options;
-  QString text;  // the help text, or what is wrong
+  std::string text;  // the help text, or what is wrong
 };
 
-ParsedCommandLine parseCommandLine(const QStringList &arguments);
+// `arguments` as main() has them, the program's name first.
+ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments);
+
+// Whether this build can draw --plot (it needs Qt).
+bool canPlot();
 
 }  // namespace quorvel::probe

@@ -2,7 +2,7 @@
 // scripts see nothing but the one-line reason there.
 #pragma once
 
-#include <QString>
+#include <string>
 
 namespace quorvel::probe {
 
@@ -10,7 +10,7 @@ class ProgressLine {
  public:
   ProgressLine();
   ~ProgressLine();  // clears the line
-  void show(const QString &text);
+  void show(const std::string &text);
 
  private:
   bool terminal_;

@@ -1,50 +1,61 @@
 // quorvel-probe: the round trip and dropouts of an audio device's loopback,
 // from the command line, over the same host and drivers as Quorvel.
-#include <QGuiApplication>
 #include <clocale>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "Commands.h"
 #include "ProbeOptions.h"
+
+#ifdef _WIN32
+#include <shellapi.h>
+#include <windows.h>
+#endif
 
 using namespace quorvel::probe;
 
 namespace {
 
-// Qt's own warnings (a missing XDG_RUNTIME_DIR on a headless machine, font
-// fallbacks) are not the probe's: stderr carries only the probe's reason,
-// so scripts can read it. Critical and fatal messages still pass.
-void keepOnlyGraveQtMessages(QtMsgType type, const QMessageLogContext &,
-                             const QString &message) {
-  if (type == QtCriticalMsg || type == QtFatalMsg)
-    std::fprintf(stderr, "quorvel-probe: Qt: %s\n", qPrintable(message));
+// As UTF-8, like everything the probe prints. Windows hands main() its
+// arguments in the ANSI code page, so they are read again as UTF-16 there.
+std::vector<std::string> argumentsOf(int argc, char *argv[]) {
+#ifdef _WIN32
+  int count = 0;
+  if (LPWSTR *wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) {
+      const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0,
+                                           nullptr, nullptr);
+      std::string text(std::size_t(size > 0 ? size - 1 : 0), '\0');
+      WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), size, nullptr,
+                          nullptr);
+      arguments.push_back(text);
+    }
+    LocalFree(wide);
+    return arguments;
+  }
+#endif
+  return {argv, argv + argc};
 }
 
 }  // namespace
 
 int main(int argc, char *argv[]) {
-  // The probe never shows a window; the plot is painted into an image, and
-  // fonts need a QGuiApplication. The offscreen platform works with no
-  // display at all.
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qInstallMessageHandler(keepOnlyGraveQtMessages);
-  QGuiApplication app(argc, argv);
-  QCoreApplication::setApplicationName("quorvel-probe");
-  QCoreApplication::setApplicationVersion(QUORVEL_VERSION);
   // Settings values go to the drivers as C-locale text.
   std::setlocale(LC_NUMERIC, "C");
 
-  const ParsedCommandLine parsed = parseCommandLine(app.arguments());
+  const ParsedCommandLine parsed = parseCommandLine(argumentsOf(argc, argv));
   switch (parsed.outcome) {
     case ParsedCommandLine::Outcome::help:
-      std::fputs(qPrintable(parsed.text), stdout);
+      std::fputs(parsed.text.c_str(), stdout);
       return 0;
     case ParsedCommandLine::Outcome::version:
       std::printf("quorvel-probe %s\n", QUORVEL_VERSION);
       return 0;
     case ParsedCommandLine::Outcome::error:
       std::fprintf(stderr, "quorvel-probe: %s (see --help)\n",
-                   qPrintable(parsed.text));
+                   parsed.text.c_str());
       return int(ExitStatus::couldNotMeasure);
     case ParsedCommandLine::Outcome::run:
       break;
@@ -62,7 +73,8 @@ int main(int argc, char *argv[]) {
       verdict = runDropouts(options);
       break;
   }
-  if (!verdict.reason.isEmpty())
-    std::fprintf(stderr, "quorvel-probe: %s\n", qPrintable(verdict.reason));
+  if (!verdict.reason.empty())
+    std::fprintf(stderr, "quorvel-probe: %s\n", verdict.reason.c_str());
+  std::fflush(stdout);
   return int(verdict.status);
 }

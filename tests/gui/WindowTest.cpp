@@ -12,6 +12,7 @@
 #include <climits>
 
 #include "AppFonts.h"
+#include "AppIcon.h"
 #include "AsioRelay.h"
 #include "Colours.h"
 #include "EventLog.h"
@@ -118,7 +119,7 @@ class WindowTest : public QObject {
     for (QWidget *child :
          ui->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
       if (child != ui->reLog) others.append({child, child->geometry()});
-    QCOMPARE(others.size(), 30);
+    QCOMPARE(others.size(), 30 + 4);  // the design's, the measurement's
 
     ui->resize(QSize(1000, 800));
     ui->resize(size);
@@ -127,6 +128,36 @@ class WindowTest : public QObject {
     QCOMPARE(ui->reLog->geometry(), logGeometry);
     for (const auto &[child, geometry] : others)
       QVERIFY2(child->geometry() == geometry, qPrintable(child->objectName()));
+  }
+
+  // The measurement's controls sit clear of every control of the design,
+  // inside the form's design size.
+  void measurementControlsOverlapNoDesignControl() {
+    FormUnderTest ui({device()});
+    const QStringList added = {
+        QStringLiteral("btnMeasure"), QStringLiteral("btnSweep"),
+        QStringLiteral("Label13"), QStringLiteral("lblMeasured")};
+    const QRect form(0, 0, 770, 572);
+    for (const QString &name : added) {
+      const QWidget *widget = ui->findChild<QWidget *>(name);
+      QVERIFY2(widget, qPrintable(name));
+      QVERIFY2(form.contains(widget->geometry()), qPrintable(name));
+      for (const QWidget *other :
+           ui->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (added.contains(other->objectName())) continue;
+        QVERIFY2(!widget->geometry().intersects(other->geometry()),
+                 qPrintable(name + QStringLiteral(" overlaps ") +
+                            other->objectName()));
+      }
+    }
+    QCOMPARE(ui->btnMeasure->text(), QStringLiteral("Measure"));
+    QCOMPARE(ui->Label13->text(), QStringLiteral("Measured :"));
+    QCOMPARE(ui->lblMeasured->text(), QStringLiteral("0 ms"));
+    // As the design's value labels: aqua on black.
+    QCOMPARE(ui->lblMeasured->palette().color(QPalette::Window), clBlack);
+    QCOMPARE(ui->lblMeasured->palette().color(QPalette::WindowText), clAqua);
+    QCOMPARE(ui->lblMeasured->palette().color(QPalette::WindowText),
+             ui->lblLatencyTotal->palette().color(QPalette::WindowText));
   }
 
   void panelButtonLogsNothing_data() {
@@ -160,10 +191,12 @@ class WindowTest : public QObject {
   void tabOrderFollowsTheDesign() {
     FormUnderTest ui({device()});
     const QStringList expected = {
-        QStringLiteral("btnStart"),       QStringLiteral("btnStop"),
+        QStringLiteral("btnStart"), QStringLiteral("btnStop"),
         QStringLiteral("lstAsioDevices"), QStringLiteral("btnAsioPanel"),
-        QStringLiteral("lstAsioInputs"),  QStringLiteral("lstAsioOutputs"),
-        QStringLiteral("reLog"),          QStringLiteral("cbInputAsMono")};
+        QStringLiteral("lstAsioInputs"), QStringLiteral("lstAsioOutputs"),
+        QStringLiteral("reLog"), QStringLiteral("cbInputAsMono"),
+        // After the design's, the measurement's.
+        QStringLiteral("btnMeasure"), QStringLiteral("btnSweep")};
     QStringList order;
     QWidget *widget = ui->btnStart;
     do {
@@ -203,6 +236,10 @@ class WindowTest : public QObject {
         {"lblLatencyTotal", "1000.000 ms", 608 + 73},
         {"lblBufSize", "8192", 608 + 73},
         {"lblLevelLeft", "-100.0 dB", 248 + 65},
+        {"btnMeasure", "Measuring...", 684 + 72},
+        {"btnSweep", nullptr, 684 + 72},
+        {"Label13", nullptr, 684 + 72},
+        {"lblMeasured", "1000.000 ms", 684 + 72},
     };
     for (const auto &row : rows)
       QTest::newRow(row.name)
@@ -294,6 +331,18 @@ class WindowTest : public QObject {
 
     QCOMPARE(bar.position(), position);
     QCOMPARE(bar.value(), drawn);
+  }
+
+  void iconIsCompiledInAtEachSize() {
+    const QIcon icon = applicationIcon();
+    QVERIFY(!icon.isNull());
+    for (const int size : {48, 128}) {
+      QVERIFY(icon.availableSizes().contains(QSize(size, size)));
+      const QImage image = icon.pixmap(size).toImage();
+      QCOMPARE(image.size(), QSize(size, size));
+      // The drawing, not an empty square.
+      QVERIFY(image.pixelColor(size / 2, size / 2).alpha() > 0);
+    }
   }
 
   void monoCheckBoxDrivesMonoInput() {

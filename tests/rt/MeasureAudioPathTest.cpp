@@ -1,4 +1,4 @@
-// The measurement's audio path (round trip, dropouts, bit-exact check) makes
+// The measurement's audio path (round trip, dropouts) makes
 // no heap call, takes no lock and calls the kernel never, while it measures
 // a loop of one block correctly.
 #include <gtest/gtest.h>
@@ -27,8 +27,6 @@ TEST(MeasureAudioPath, CyclesNeitherAllocateNorLockAndMeasureTheLoop) {
   EXPECT_EQ(result.crossCheck.delayFrames, std::int64_t(MeasureRig::kBlock));
   EXPECT_TRUE(rig.detector.locked());
   EXPECT_EQ(rig.detector.events().size(), 0u);
-  EXPECT_TRUE(rig.check.locked());
-  EXPECT_EQ(rig.check.events().size(), 0u);
 }
 
 TEST(MeasureAudioPath, CyclesMakeNoSystemCall) {

@@ -1,7 +1,7 @@
 // The measurement as quorvel-probe will run it, on a loop that returns each
 // cycle's output one cycle later: the round-trip probe on one channel, a
-// dropout tone on another, the bit-exact sequence on a third. One cycle
-// serves the inputs first, then the outputs, as the host does.
+// dropout tone on another. One cycle serves the inputs first, then the
+// outputs, as the host does.
 #pragma once
 
 #include <array>
@@ -12,7 +12,6 @@
 #include "DropoutTone.h"
 #include "Realtime.h"
 #include "RoundTripProbe.h"
-#include "SequenceCheck.h"
 
 namespace rt_test {
 
@@ -24,8 +23,6 @@ class MeasureRig {
     probe.prepare(48000);
     tone.prepare(quorvel::measure::dropoutPeriodFrames(0));
     detector.prepare(quorvel::measure::dropoutPeriodFrames(0));
-    sequence.prepare();
-    check.prepare();
     for (auto& channel : loop_) channel.assign(kBlock, 0.0f);
   }
 
@@ -34,10 +31,8 @@ class MeasureRig {
     for (; done < cycles; ++done) {
       probe.analyse(loop_[0].data(), kBlock);
       detector.analyse(loop_[1].data(), kBlock);
-      check.check(loop_[2].data(), kBlock);
       probe.generate(loop_[0].data(), kBlock);
       tone.generate(loop_[1].data(), kBlock);
-      sequence.generate(loop_[2].data(), kBlock);
     }
     return done;
   }
@@ -45,11 +40,9 @@ class MeasureRig {
   quorvel::measure::RoundTripProbe probe;
   quorvel::measure::DropoutTone tone;
   quorvel::measure::DropoutDetector detector;
-  quorvel::measure::SequenceSignal sequence;
-  quorvel::measure::SequenceCheck check;
 
  private:
-  std::array<std::vector<float>, 3> loop_;
+  std::array<std::vector<float>, 2> loop_;
 };
 
 // Five seconds of audio at 48 kHz: the round trip has settled.

@@ -4,14 +4,15 @@
 // probe's own session and loops on the virtual device paced by hand.
 #include <gtest/gtest.h>
 
-#include <QString>
 #include <memory>
+#include <string>
 
 #include "AudioThreadProbe.h"
 #include "DeviceSession.h"
 #include "DriverRegistry.h"
 #include "DropoutLoop.h"
 #include "DropoutRunner.h"
+#include "DropoutTone.h"
 #include "ForwardingDriver.h"
 #include "RoundTripLoop.h"
 #include "SyscallTrap.h"
@@ -52,18 +53,18 @@ class ProbeAudioPath : public testing::Test {
   }
 
   bool open(std::vector<SettingAssignment> settings) {
-    QString error;
+    std::string error;
     session_ = std::make_unique<DeviceSession>(false);
     const bool opened =
         session_->open({0, "virtual", "virtual"}, settings, &error);
-    EXPECT_TRUE(opened) << error.toStdString();
+    EXPECT_TRUE(opened) << error;
     return opened;
   }
   bool start(ProbeLoop &loop) {
-    QString error;
+    std::string error;
     const bool started =
         session_->start(kFrames, 0, 4, loop, &error).has_value();
-    EXPECT_TRUE(started) << error.toStdString();
+    EXPECT_TRUE(started) << error;
     return started;
   }
 
@@ -92,7 +93,7 @@ TEST_F(ProbeAudioPath, RoundTripCyclesNeitherAllocateNorLockAndMeasure) {
 TEST_F(ProbeAudioPath, DropoutCyclesNeitherAllocateNorLockAndFindTheSkip) {
   ASSERT_TRUE(open({{"test-skip-cycle-every", "1000"}}));
   DropoutLoop loop;
-  ASSERT_TRUE(loop.prepare(dropoutTonePeriod(kFrames), 64));
+  ASSERT_TRUE(loop.prepare(quorvel::measure::dropoutPeriodFrames(0), 64));
   loop.arm();
   ASSERT_TRUE(start(loop));
   const rt_probe::Counts path =

@@ -37,10 +37,9 @@ TEST_P(RelayAudioPath, CyclesNeitherAllocateNorLock) {
   EXPECT_NEAR(RmsLeft, kQuietToneRms, kLevelTolerance);
   if (GetParam() == RelayLayout::stereo)
     EXPECT_NEAR(RmsRight, kLoudToneRms, kLevelTolerance);
-  else if (GetParam() == RelayLayout::loneEnds)
-    // The lone output's samples measured in pairs: the tone's odd samples.
-    EXPECT_NEAR(RmsRight, kQuietToneRms, kLevelTolerance);
   else
+    // Mono, and lone ends measured as the one channel each is, leave the
+    // right meter alone.
     EXPECT_EQ(RmsRight, -1.0f);
 }
 

@@ -70,8 +70,11 @@ DWORD fillFromStream(std::byte *buffer, DWORD length) QUORVEL_NONBLOCKING {
   return delivered == kStreamError ? 0 : delivered;
 }
 
-void publishLevels(const std::byte *buffer, DWORD length) QUORVEL_NONBLOCKING {
-  if (MonoInput.load(std::memory_order_relaxed)) {
+// `channels`: how many the buffer interleaves. A lone channel (a join that
+// failed at the device's last) is measured as the one channel it is.
+void publishLevels(const std::byte *buffer, DWORD length,
+                   DWORD channels) QUORVEL_NONBLOCKING {
+  if (MonoInput.load(std::memory_order_relaxed) || channels == 1) {
     const DWORD samples = length / kSampleBytes;
     if (samples > 0)
       RmsLeft.store(monoLevel(buffer, samples), std::memory_order_relaxed);
@@ -94,6 +97,8 @@ DWORD AsioRelayProc(BOOL input, DWORD /*channel*/, void *buffer, DWORD length,
     queueFromInput(bytes, length);
   else
     result = fillFromStream(bytes, length);
-  publishLevels(bytes, length);
+  publishLevels(
+      bytes, length,
+      (input ? InputChannels : OutputChannels).load(std::memory_order_relaxed));
   return result;
 }

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CopyHandler.h"
 #include "JackDriver.h"
+#include "JackLoopClient.h"
 #include "JackServerProcess.h"
 #include "JackTestClients.h"
 #include "RecordedEvents.h"
@@ -149,6 +152,45 @@ TEST_F(JackDriverTest, NoCycleReachesTheHandlerAfterStopAndItStartsAgain) {
   ASSERT_TRUE(device_->start(second.request(), second));
   EXPECT_TRUE(eventually([&] { return second.cycles() > 3; }));
   EXPECT_EQ(first.faults() + second.faults(), 0);
+}
+
+// The latencies a started device reports are those of the ports its
+// channels in use are connected to: here a loop that is a card of its own
+// beside the server's, reporting figures unlike the server's.
+TEST_F(JackDriverTest, LatencyIsThatOfThePortsInUse) {
+  quorvel::testing::JackLoopClient loop(
+      "loop",
+      {.physical = true, .captureLatency = 100, .playbackLatency = 200});
+  ASSERT_TRUE(loop.activate());
+  ASSERT_TRUE(device_->open());
+  const int inputs = device_->channelCount(Direction::input);
+  const int outputs = device_->channelCount(Direction::output);
+  auto channel = [&](Direction direction, int count, const std::string &name) {
+    for (int c = 0; c < count; ++c)
+      if (device_->channelName(direction, c) == name) return c;
+    return -1;
+  };
+  const int loopIn = channel(Direction::input, inputs, "loop:capture_loop");
+  const int loopOut = channel(Direction::output, outputs, "loop:playback_loop");
+  ASSERT_GE(loopIn, 0);
+  ASSERT_GE(loopOut, 0);
+  struct Case {
+    int in, out, capture, playback;
+  };
+  // The dummy backend's own: one period to capture, two to play.
+  for (const Case &c :
+       {Case{loopIn, loopOut, 100, 200}, Case{0, 0, kFrames, 2 * kFrames},
+        Case{loopIn, 1, 100, 2 * kFrames}}) {
+    SCOPED_TRACE(::testing::Message() << "in " << c.in << ", out " << c.out);
+    handlers_.push_back(std::make_unique<CopyHandler>(
+        inputs, outputs, std::vector<std::pair<int, int>>{{c.in, c.out}},
+        kFrames));
+    CopyHandler &handler = *handlers_.back();
+    ASSERT_TRUE(device_->start(handler.request(), handler));
+    EXPECT_EQ(device_->latency(Direction::input, kFrames), c.capture);
+    EXPECT_EQ(device_->latency(Direction::output, kFrames), c.playback);
+    device_->stop();
+  }
 }
 
 // The server changes its size while the relay runs: every cycle is relayed
@@ -318,5 +360,77 @@ INSTANTIATE_TEST_SUITE_P(WhileOpen, JackServerDeathTest,
                          ::testing::Values(false, true), [](const auto &info) {
                            return info.param ? "Started" : "Idle";
                          });
+
+// Counts the clients named "Quorvel..." the server registers, as another
+// client on it sees them.
+class QuorvelClientCounter {
+ public:
+  QuorvelClientCounter() {
+    jack_set_client_registration_callback(watcher_.handle(), onClient, this);
+  }
+  bool activate() { return watcher_.activate(); }
+  // Every registration made before this call has been seen when it returns
+  // true: the server tells of them in order, and of the marker last.
+  bool seenSoFar(int &registered) {
+    const int marksBefore = marks_.load();
+    { TestClient marker("marker"); }
+    if (!eventually([&] { return marks_.load() > marksBefore; })) return false;
+    registered = registered_.load();
+    return true;
+  }
+
+ private:
+  static void onClient(const char *name, int registering, void *self) {
+    auto &counter = *static_cast<QuorvelClientCounter *>(self);
+    const std::string_view client(name);
+    if (!registering) return;
+    if (client.starts_with("Quorvel")) ++counter.registered_;
+    if (client.starts_with("marker")) ++counter.marks_;
+  }
+
+  TestClient watcher_{"watcher"};
+  std::atomic<int> registered_{0}, marks_{0};
+};
+
+TEST(JackDiscoveryTest, TheFirstOpenGoesOnWithTheClientThatFoundTheServer) {
+  JackServerProcess server;
+  ASSERT_TRUE(server.ready());
+  QuorvelClientCounter counter;
+  ASSERT_TRUE(counter.activate());
+  std::unique_ptr<quorvel::bassasio::Driver> device = onlyJackDevice();
+  ASSERT_NE(device, nullptr);
+  ASSERT_TRUE(device->open());
+  EXPECT_EQ(device->channelCount(Direction::input), 4);
+  int registered = 0;
+  ASSERT_TRUE(counter.seenSoFar(registered));
+  EXPECT_EQ(registered, 1);
+
+  // Opened again, it connects afresh.
+  device->close();
+  ASSERT_TRUE(device->open());
+  EXPECT_EQ(device->channelCount(Direction::output), 4);
+  ASSERT_TRUE(counter.seenSoFar(registered));
+  EXPECT_EQ(registered, 2);
+  device.reset();
+  quorvel::testing::letNotificationsSettle();
+}
+
+TEST(JackDiscoveryTest, AListedDeviceWhoseServerDiedOpensOnlyOnANewServer) {
+  JackServerProcess server;
+  ASSERT_TRUE(server.ready());
+  std::unique_ptr<quorvel::bassasio::Driver> device = onlyJackDevice();
+  ASSERT_NE(device, nullptr);
+  server.kill();
+  // The listing client's link to the dead server is noticed and dropped.
+  EXPECT_TRUE(eventually([&] { return !device->open(); }));
+
+  ASSERT_TRUE(server.restart());
+  ASSERT_TRUE(device->open());
+  CopyHandler handler(4, 4, {{0, 0}}, kFrames);
+  ASSERT_TRUE(device->start(handler.request(), handler));
+  EXPECT_TRUE(eventually([&] { return handler.cycles() > 3; }));
+  device->stop();
+  EXPECT_EQ(handler.faults(), 0);
+}
 
 }  // namespace

@@ -416,13 +416,25 @@ TEST_P(ProbeSkippedCycles, EachSkipIsFoundWithinOneBufferOfWhereItWas) {
   const auto xruns = json["xruns"].toInt();
   EXPECT_GE(std::size_t(xruns), skips.size());
   EXPECT_LE(std::size_t(xruns), skips.size() + 1);
-  ASSERT_GE(std::size_t(events.size()), skips.size());
-  for (std::size_t k = 0; k < skips.size(); ++k)
-    EXPECT_NEAR(events[qsizetype(k)]["frame"].toDouble(), skips[k],
-                double(c.buffer))
+  // A buffer longer than the tone's cycle lets the tone settle between the
+  // input's lost buffer and the silence the skipped output adds a round
+  // trip (two buffers) later: two events a skip. Shorter, one pop.
+  const bool apart = c.buffer > json["tone"]["periodFrames"].toInt();
+  const std::size_t each = apart ? 2 : 1;
+  ASSERT_GE(std::size_t(events.size()), each * skips.size());
+  for (std::size_t k = 0; k < skips.size(); ++k) {
+    const QJsonValue event = events[qsizetype(each * k)];
+    EXPECT_NEAR(event["frame"].toDouble(), skips[k], double(c.buffer))
         << "skip " << k + 1;
+    if (!apart) continue;
+    EXPECT_EQ(event["kind"].toString(), "dropped") << "skip " << k + 1;
+    const QJsonValue back = events[qsizetype(each * k + 1)];
+    EXPECT_EQ(back["kind"].toString(), "added") << "skip " << k + 1;
+    EXPECT_NEAR(back["frame"].toDouble(), skips[k] + 2 * c.buffer, 2.0);
+    EXPECT_EQ(back["frames"].toInt(), c.buffer);
+  }
   // Nothing else: at most one more, for a skip too near the end to settle.
-  EXPECT_LE(std::size_t(events.size()), skips.size() + 1);
+  EXPECT_LE(std::size_t(events.size()), each * (skips.size() + 1));
   EXPECT_EQ(json["dropouts"].toInt(), events.size());
 }
 
@@ -443,8 +455,8 @@ TEST(ProbeDropouts, ACleanLoopHasNoDropoutAndNoXrun) {
   EXPECT_EQ(json["dropouts"].toInt(), 0);
   EXPECT_EQ(json["xruns"].toInt(), 0);
   EXPECT_GE(json["secondsAnalysed"].toDouble(), 3.0);
-  // The tone's 0.5 comes back whole: -6 dBFS.
-  EXPECT_NEAR(json["inputPeak"].toDouble(), 0.5, 0.001);
+  // The tones (0.5 and three of 0.05) come back whole: their peak, 0.640.
+  EXPECT_NEAR(json["inputPeak"].toDouble(), 0.640, 0.001);
 }
 
 TEST(ProbeDropouts, MoreThanTheLimitFailsWithStatus1) {

@@ -2,17 +2,24 @@
 // show the tone levels, the outputs carry the input sample for sample, and
 // the device's loopback returns them after exactly the latency it reports.
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QtTest>
 #include <memory>
 
 #include "AsioRelay.h"
 #include "BassASIO.h"
 #include "Colours.h"
+#include "DriverDefaults.h"
 #include "DriverRegistry.h"
 #include "EventLog.h"
+#include "FormHarness.h"
 #include "Lamp.h"
 #include "ListBox.h"
+#include "PanelHarness.h"
+#include "SettingsDialog.h"
 #include "TappedDriver.h"
 #include "VirtualDevice.h"
 #include "fmMain.h"
@@ -27,6 +34,32 @@ constexpr size_t kKeptFrames = 48000 * 4;
 QStringList logLines(const TForm1 &form) {
   return form.reLog->toPlainText().split(QLatin1Char('\n'));
 }
+
+// Opens "ASIO panel control" as a user does and steps the list of setting
+// `id` with the arrow keys to `value` (each step is applied, as a user's
+// would be); returns the note beside it then, or "<not opened>".
+QString chooseInPanel(TForm1 &form, const char *id, const QString &value) {
+  QString note = QStringLiteral("<not opened>");
+  gui_test::whileModal(
+      [&] { QTest::mouseClick(form.btnAsioPanel, Qt::LeftButton); },
+      [&](QDialog &dialog) {
+        auto *box = dialog.findChild<QComboBox *>(QStringLiteral("setting-") +
+                                                  QLatin1String(id));
+        auto *label = dialog.findChild<QLabel *>(QStringLiteral("note-") +
+                                                 QLatin1String(id));
+        if (!box || !label) return;
+        const int wanted = box->findText(value);
+        if (wanted < 0) return;
+        while (box->currentIndex() != wanted)
+          QTest::keyClick(
+              box, box->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
+        note = label->text();
+      });
+  return note;
+}
+
+// Lets the device's news of a change reach the window.
+void settle() { QTest::qWait(300); }
 
 }  // namespace
 
@@ -49,7 +82,114 @@ class VirtualRelayTest : public QObject {
     });
   }
 
-  void cleanup() { quorvel::bassasio::setDriverDiscovery(nullptr); }
+  void cleanup() {
+    quorvel::bassasio::setDriverDiscovery(nullptr);
+    quorvel::bassasio::driverDefaults().clear();
+  }
+
+  // A preferred size chosen in the panel while relaying: nothing is logged
+  // (the device runs on as it was), and the next Start runs at that size,
+  // with every figure shown the one it runs with.
+  void aBufferSizeChosenWhileRunningIsTheNextStarts_data() {
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("chosen");
+    QTest::newRow("256 to 64") << 256 << 64;
+    QTest::newRow("32 to 256") << 32 << 256;
+    QTest::newRow("64 to 512") << 64 << 512;
+    QTest::newRow("512 to 32") << 512 << 32;
+  }
+  void aBufferSizeChosenWhileRunningIsTheNextStarts() {
+    QFETCH(int, before);
+    QFETCH(int, chosen);
+    const gui_test::IsolatedSettings config;
+    TForm1 form;
+    QCOMPARE(BASS_ASIO_SettingSet("preferred-buffer",
+                                  QByteArray::number(before).constData()),
+             DWORD(BASS_ASIO_APPLIED_NOW));
+    form.btnStartClick();
+    QCOMPARE(form.lblBufSize->text(), QString::number(before));
+    const qsizetype linesBefore = logLines(form).size();
+
+    QCOMPARE(chooseInPanel(form, "preferred-buffer", QString::number(chosen)),
+             SettingsDialog::nextStartNote());
+    settle();
+    QCOMPARE(logLines(form).size(), linesBefore);
+    QCOMPARE(form.lblBufSize->text(), QString::number(before));
+
+    form.btnStopClick();
+    form.btnStartClick();
+
+    BASS_ASIO_STATUS status{};
+    QVERIFY(BASS_ASIO_GetStatus(&status));
+    QCOMPARE(int(status.frames), chosen);
+    // One buffer of input latency and two of output at 48 kHz.
+    const double bufferMs = chosen / 48.0;
+    const auto ms = [](double value) {
+      return QString::number(value, 'f', 3) + QStringLiteral(" ms");
+    };
+    QCOMPARE(form.lblLatencyInput->text(), ms(bufferMs));
+    QCOMPARE(form.lblLatencyOutput->text(), ms(2 * bufferMs));
+    QCOMPARE(form.lblLatencyTotal->text(), ms(3 * bufferMs));
+    QCOMPARE(form.lblBufSize->text(), QString::number(chosen));
+    const QStringList lines = logLines(form);
+    QVERIFY(lines.last().contains(QStringLiteral("| Pref: ") +
+                                  QString::number(chosen) +
+                                  QStringLiteral(" |")));
+    settle();
+    QCOMPARE(logLines(form).size(), lines.size());
+    form.btnStopClick();
+  }
+
+  // The tones are a 64th of the rate: a rate chosen while relaying renames
+  // them once the device stopped, and one chosen while stopped at once.
+  void channelNamesFollowTheRate() {
+    const gui_test::IsolatedSettings config;
+    TForm1 form;
+    form.btnStartClick();
+    QCOMPARE(chooseInPanel(form, "sample-rate", QStringLiteral("44100")),
+             SettingsDialog::nextStartNote());
+    QCOMPARE(form.lstAsioInputs->item(0)->text(),
+             QStringLiteral("0 : Tone 750 Hz -20 dBFS"));
+
+    form.btnStopClick();
+    QCOMPARE(form.lstAsioInputs->item(0)->text(),
+             QStringLiteral("0 : Tone 689.0625 Hz -20 dBFS"));
+    QCOMPARE(form.lstAsioInputs->item(1)->text(),
+             QStringLiteral("1 : Tone 689.0625 Hz -12 dBFS"));
+    QCOMPARE(form.lstAsioInputs->selectedIndex(), 0);
+    form.btnStartClick();
+    QVERIFY(logLines(form).contains(
+        QStringLiteral("Try open ASIO device \"Quorvel Virtual Device\" "
+                       "with In = \"0 : Tone 689.0625 Hz -20 dBFS\" and "
+                       "Out = \"0 : Out 1\"...")));
+    form.btnStopClick();
+
+    gui_test::clickItem(form.lstAsioDevices, 0);
+    form.lstAsioInputs->selectIndex(1);
+    QCOMPARE(chooseInPanel(form, "sample-rate", QStringLiteral("96000")),
+             QString());
+    QCOMPARE(form.lstAsioInputs->item(1)->text(),
+             QStringLiteral("1 : Tone 1500 Hz -12 dBFS"));
+    QCOMPARE(form.lstAsioInputs->selectedIndex(), 1);
+  }
+
+  // Stereo input 0 and 1 into the device's last output: the output is one
+  // channel, measured as such, so the right meter keeps the right input's.
+  void aLoneOutputLeavesTheRightMeterToTheRightInput() {
+    TForm1 form;
+    form.lstAsioOutputs->selectIndex(3);
+    form.btnStartClick();
+    QCOMPARE(form.shBassAsioStarted->colour(), clLime);
+    QCOMPARE(int(OutputChannels.load()), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(form.lblLevelRight->text(),
+                              QStringLiteral("-12.0 dB"), 1000);
+    for (int tick = 0; tick < 10; ++tick) {
+      QTest::qWait(100);
+      QCOMPARE(form.lblLevelLeft->text(), QStringLiteral("-20.0 dB"));
+      QCOMPARE(form.lblLevelRight->text(), QStringLiteral("-12.0 dB"));
+    }
+    form.btnStopClick();
+  }
 
   void relaysTheToneSampleForSample_data() {
     QTest::addColumn<bool>("mono");

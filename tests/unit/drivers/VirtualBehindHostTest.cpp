@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "BassASIO.h"
 #include "DriverRegistry.h"
 #include "VirtualDevice.h"
+#include "VirtualFigures.h"
 
 namespace quorvel::bassasio::testing {
 namespace {
@@ -18,6 +21,13 @@ namespace {
 DWORD silence(BOOL, DWORD, void *buffer, DWORD length, void *) {
   std::fill_n(static_cast<char *>(buffer), length, 0);
   return length;
+}
+
+// The frames of the last output cycle the device ran.
+std::atomic<DWORD> cycleFrames{0};
+DWORD countFrames(BOOL, DWORD, void *buffer, DWORD length, void *user) {
+  cycleFrames.store(length / sizeof(float));
+  return silence(BASS_ASIO_FALSE, 0, buffer, length, user);
 }
 
 class VirtualBehindHost : public ::testing::Test {
@@ -136,6 +146,67 @@ TEST_F(VirtualBehindHost, LoopbackSettingsChangeWhileTheDeviceCycles) {
   ASSERT_TRUE(BASS_ASIO_Start(32, 0));
   EXPECT_EQ(BASS_ASIO_GetRate(), 96000.0);
   EXPECT_TRUE(BASS_ASIO_Stop());
+}
+
+// A preferred size chosen while running waits for the next start, and that
+// start runs at it: the cycles, the status, the latencies and the info all
+// give the chosen size, not the one before.
+class PreferredSizeChosenWhileRunning
+    : public VirtualBehindHost,
+      public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(PreferredSizeChosenWhileRunning, IsWhatTheNextStartRunsAt) {
+  const auto [before, chosen] = GetParam();
+  ASSERT_EQ(
+      BASS_ASIO_SettingSet("preferred-buffer", std::to_string(before).c_str()),
+      DWORD(BASS_ASIO_APPLIED_NOW));
+  ASSERT_TRUE(BASS_ASIO_ChannelEnable(0, 0, countFrames, nullptr));
+  ASSERT_TRUE(BASS_ASIO_Start(0, 0));
+  EXPECT_EQ(status().frames, DWORD(before));
+  EXPECT_EQ(
+      BASS_ASIO_SettingSet("preferred-buffer", std::to_string(chosen).c_str()),
+      DWORD(BASS_ASIO_APPLIED_NEXTSTART));
+  EXPECT_EQ(status().frames, DWORD(before)) << "until the next start";
+  ASSERT_TRUE(BASS_ASIO_Stop());
+
+  cycleFrames.store(0);
+  ASSERT_TRUE(BASS_ASIO_Start(0, 0));
+  const auto until =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (cycleFrames.load() == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(cycleFrames.load(), DWORD(chosen)) << "the cycles the device runs";
+  EXPECT_EQ(status().frames, DWORD(chosen));
+  EXPECT_EQ(BASS_ASIO_GetLatency(BASS_ASIO_TRUE),
+            DWORD(virtual_device::latencyFrames(Direction::input, chosen)));
+  EXPECT_EQ(BASS_ASIO_GetLatency(BASS_ASIO_FALSE),
+            DWORD(virtual_device::latencyFrames(Direction::output, chosen)));
+  BASS_ASIO_INFO info{};
+  ASSERT_TRUE(BASS_ASIO_GetInfo(&info));
+  EXPECT_EQ(info.bufpref, DWORD(chosen));
+  EXPECT_TRUE(BASS_ASIO_Stop());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PreferredSizeChosenWhileRunning,
+                         ::testing::Values(std::pair{256, 64},
+                                           std::pair{32, 256},
+                                           std::pair{64, 512},
+                                           std::pair{512, 32}));
+
+// The channel names follow the rate the device will run at once it stopped:
+// the tones' frequencies are a 64th of it.
+TEST_F(VirtualBehindHost, ChannelNamesFollowARateChosenWhileRunning) {
+  ASSERT_TRUE(BASS_ASIO_ChannelEnable(0, 0, silence, nullptr));
+  ASSERT_TRUE(BASS_ASIO_Start(0, 0));
+  ASSERT_EQ(BASS_ASIO_SettingSet("sample-rate", "44100"),
+            DWORD(BASS_ASIO_APPLIED_NEXTSTART));
+  BASS_ASIO_CHANNELINFO info{};
+  ASSERT_TRUE(BASS_ASIO_ChannelGetInfo(1, 0, &info));
+  EXPECT_STREQ(info.name, "Tone 750 Hz -20 dBFS") << "while it runs on";
+  ASSERT_TRUE(BASS_ASIO_Stop());
+  ASSERT_TRUE(BASS_ASIO_ChannelGetInfo(1, 0, &info));
+  EXPECT_STREQ(info.name, "Tone 689.0625 Hz -20 dBFS");
+  EXPECT_EQ(BASS_ASIO_GetRate(), 44100.0);
 }
 
 }  // namespace

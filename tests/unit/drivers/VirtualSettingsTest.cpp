@@ -233,8 +233,11 @@ TEST(VirtualSettings, RateAndPreferredSizeWaitForTheNextStart) {
   // The figures show what the next start brings.
   EXPECT_EQ(valueOf(device.device, "input-latency"), "64 frames, 0.667 ms");
 
+  // Stopped, the device gives the figures the next start takes, so a host
+  // sizes that start by them.
   device.device.stop();
-  EXPECT_EQ(device.device.sampleRate(), 48000.0) << "until started again";
+  EXPECT_EQ(device.device.sampleRate(), 96000.0);
+  EXPECT_EQ(device.device.bufferSizes().preferred, 64);
   ASSERT_TRUE(device.start(128));
   EXPECT_EQ(device.device.sampleRate(), 96000.0);
   EXPECT_EQ(device.device.bufferSizes().preferred, 64);

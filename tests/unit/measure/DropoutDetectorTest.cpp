@@ -33,6 +33,8 @@ struct Stream {
   std::uint64_t popAt = 0;  // 0: none
   double popHeight = 0.3;
   double noiseRms = 0;
+  // Frames received as silence: [from, from + frames).
+  std::uint64_t silentFrom = 0, silentFrames = 0;
 };
 
 std::vector<DropoutEvent> detect(const Stream& stream, std::uint64_t frames,
@@ -49,10 +51,12 @@ std::vector<DropoutEvent> detect(const Stream& stream, std::uint64_t frames,
       while (next < stream.splices.size() && stream.splices[next].at == frame)
         offset += stream.splices[next++].shift;
       const double source = double(std::int64_t(frame) + offset);
-      double x =
-          0.5 * std::sin(2.0 * std::numbers::pi * source / stream.period);
+      double x = quorvel::measure::DropoutTone::valueAt(stream.period, source);
       if (stream.popAt != 0 && frame == stream.popAt) x += stream.popHeight;
       if (stream.noiseRms > 0) x += noise(random);
+      if (frame >= stream.silentFrom &&
+          frame < stream.silentFrom + stream.silentFrames)
+        x = 0;
       in[i] = float(x);
     }
     detector.analyse(in.data(), block);
@@ -81,6 +85,41 @@ TEST(DropoutDetector, FindsEachDroppedAndRepeatedSpanWhereItIs) {
       EXPECT_EQ(events[i].frames, std::abs(splice.shift));
       EXPECT_NEAR(events[i].measure, -double(splice.shift), 0.01);
       EXPECT_NEAR(double(events[i].frame), double(splice.at), double(block));
+    }
+  }
+}
+
+// Spans of whole buffers and runs of them, and the odd sizes between, at
+// several buffer sizes: each found where it is, with its size and kind.
+TEST(DropoutDetector, SizesEverySpanWhateverTheBufferSize) {
+  struct Case {
+    std::size_t block;
+    std::int64_t shift;  // positive: dropped; 0: silenced
+    std::uint64_t silent = 0;
+  };
+  for (const Case c :
+       {Case{256, 768}, Case{256, 1536}, Case{256, 512}, Case{256, 385},
+        Case{256, 383}, Case{256, -768}, Case{256, 0, 2048}, Case{256, 0, 1},
+        Case{64, 0, 64}, Case{1024, 2048}, Case{1024, 1}, Case{1024, -4096},
+        Case{4096, 8192}, Case{4096, 0, 4096}, Case{32, 601}, Case{32, 105},
+        Case{256, 20000}}) {
+    SCOPED_TRACE(testing::Message() << "block " << c.block << ", shift "
+                                    << c.shift << ", silent " << c.silent);
+    const std::uint64_t at = 50 * c.block + 77;
+    Stream stream;
+    if (c.shift != 0) stream.splices = {{at, c.shift}};
+    stream.silentFrom = c.silent ? at : 0;
+    stream.silentFrames = c.silent;
+    const auto events = detect(stream, at + 20 * 48000, c.block);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_NEAR(double(events[0].frame), double(at), double(c.block));
+    if (c.shift != 0) {
+      EXPECT_EQ(events[0].kind,
+                c.shift > 0 ? DropoutKind::dropped : DropoutKind::added);
+      EXPECT_EQ(events[0].frames, std::abs(c.shift));
+    } else {
+      EXPECT_EQ(events[0].kind, DropoutKind::silenced);
+      EXPECT_NEAR(double(events[0].frames), double(c.silent), 2.0);
     }
   }
 }
@@ -128,8 +167,18 @@ TEST(DropoutDetector, SingleSamplePopIsOnePop) {
 
 TEST(DropoutDetector, PopBelowTheLevelIsNoEvent) {
   EXPECT_TRUE(
-      detect(Stream{.splices = {}, .popAt = 30001, .popHeight = 0.01}, 60000)
+      detect(Stream{.splices = {}, .popAt = 30001, .popHeight = 0.002}, 60000)
           .empty());
+}
+
+TEST(DropoutDetector, ClickAtMinus40dBFSIsFound) {
+  for (double height : {0.01, -0.01}) {
+    const auto events = detect(
+        Stream{.splices = {}, .popAt = 30001, .popHeight = height}, 60000);
+    ASSERT_EQ(events.size(), 1u) << height;
+    EXPECT_EQ(events[0].kind, DropoutKind::pop);
+    EXPECT_EQ(events[0].frame, 30001u);
+  }
 }
 
 TEST(DropoutDetector, AnotherChannelsPeriodWorksAsWell) {
@@ -143,11 +192,13 @@ TEST(DropoutDetector, AnotherChannelsPeriodWorksAsWell) {
 
 TEST(DropoutDetector, SilenceAfterTheToneIsSignalLost) {
   DropoutDetector detector;
-  ASSERT_TRUE(detector.prepare(600));
-  std::vector<float> in(600);
+  const std::uint32_t period = quorvel::measure::dropoutPeriodFrames(0);
+  ASSERT_TRUE(detector.prepare(period));
+  std::vector<float> in(period);
   for (int window = 0; window < 10; ++window) {
     for (std::size_t i = 0; i < in.size(); ++i)
-      in[i] = float(0.5 * std::sin(2.0 * std::numbers::pi * i / 600.0));
+      in[i] = float(quorvel::measure::DropoutTone::valueAt(
+          period, double(window * period + i)));
     detector.analyse(in.data(), in.size());
   }
   ASSERT_TRUE(detector.locked());
@@ -155,9 +206,12 @@ TEST(DropoutDetector, SilenceAfterTheToneIsSignalLost) {
   detector.analyse(in.data(), in.size());
   detector.analyse(in.data(), in.size());
   EXPECT_FALSE(detector.locked());
+  // Sized once the run ends with the tone still away.
+  detector.finish();
   ASSERT_EQ(detector.events().size(), 1u);
   EXPECT_EQ(detector.events()[0].kind, DropoutKind::signalLost);
-  EXPECT_EQ(detector.events()[0].frame, 6000u);
+  EXPECT_EQ(detector.events()[0].frame, 10u * period);
+  EXPECT_EQ(detector.events()[0].frames, 2 * std::int64_t(period));
 }
 
 // A device that skips cycle k of a loopback: the input loses that cycle's
@@ -167,8 +221,7 @@ TEST(DropoutDetector, SilenceAfterTheToneIsSignalLost) {
 // where the input lost the buffer, even where the silence spikes higher.
 std::vector<DropoutEvent> detectSkippedCycle(std::size_t block,
                                              std::uint64_t skipped) {
-  const std::uint32_t period =
-      std::max<std::uint32_t>(600, std::uint32_t(3 * block));
+  const std::uint32_t period = quorvel::measure::dropoutPeriodFrames(0);
   const std::uint64_t lostAt = skipped * block;  // device and input frame
   const std::uint64_t silentFrom = lostAt + 3 * block;
   DropoutDetector detector;
@@ -183,7 +236,7 @@ std::vector<DropoutEvent> detectSkippedCycle(std::size_t block,
       in[i] =
           silent
               ? 0.0f
-              : float(0.5 * std::sin(2.0 * std::numbers::pi * played / period));
+              : float(quorvel::measure::DropoutTone::valueAt(period, played));
     }
     detector.analyse(in.data(), block);
   }
@@ -195,16 +248,28 @@ TEST(DropoutDetector, PlacesASkippedLoopbackCycleWhereTheInputLostIt) {
        {std::size_t(32), std::size_t(64), kBlock, std::size_t(2048)})
     for (std::uint64_t skipped : {20, 200, 333, 1000, 1999}) {
       // After the detector has locked, and within the stream.
-      const std::size_t period = std::max<std::size_t>(600, 3 * block);
+      const std::size_t period = quorvel::measure::dropoutPeriodFrames(0);
       if (skipped * block < 4 * period || skipped * block > 30 * 48000)
         continue;
       SCOPED_TRACE(testing::Message()
                    << "block " << block << ", cycle " << skipped);
       const auto events = detectSkippedCycle(block, skipped);
-      ASSERT_EQ(events.size(), 1u);
-      EXPECT_EQ(events[0].kind, DropoutKind::pop);
-      EXPECT_NEAR(double(events[0].frame), double(skipped * block),
+      EXPECT_NEAR(double(events.at(0).frame), double(skipped * block),
                   double(block));
+      if (block < period) {
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].kind, DropoutKind::pop);
+        continue;
+      }
+      // Buffers longer than the tone's cycle: it settles between, so the
+      // input's lost buffer and the silence added after it are seen apart.
+      ASSERT_EQ(events.size(), 2u);
+      EXPECT_EQ(events[0].kind, DropoutKind::dropped);
+      EXPECT_EQ(events[0].frames, std::int64_t(block));
+      EXPECT_EQ(events[1].kind, DropoutKind::added);  // silence
+      EXPECT_NEAR(double(events[1].frame), double((skipped + 2) * block), 2.0);
+      EXPECT_NEAR(double(events[1].frames), double(block), 2.0);
+      EXPECT_NEAR(events[1].measure, double(block), 0.01);
     }
 }
 
@@ -219,7 +284,8 @@ TEST(DropoutDetector, RejectsATooShortPeriodAndThenIgnoresInput) {
   EXPECT_FALSE(tone.prepare(3));
   tone.generate(in.data(), in.size());
   EXPECT_EQ(in, std::vector<float>(4096, 0.0f));
-  EXPECT_TRUE(detector.prepare(16));
+  EXPECT_FALSE(detector.prepare(600));  // shares a factor with a weak tone
+  EXPECT_TRUE(detector.prepare(601));
 }
 
 }  // namespace

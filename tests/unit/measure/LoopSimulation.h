@@ -4,8 +4,10 @@
 // in blocks of a chosen size.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -24,7 +26,17 @@ struct Loop {
   double burstDelayFrames = -1;
   // Frames the delay grows by per second: a loop that never holds still.
   double driftPerSecond = 0;
+  // A one-pole low-pass after the delay (0: none), as y += a (x - y).
+  double lowPassHz = 0;
 };
+
+// The low-pass's phase delay at the fine tone's frequency, fs/16: what the
+// peers read for such a loop beyond its whole-frame delay.
+inline double lowPassPhaseDelay(double cutoffHz) {
+  const double b = std::exp(-2.0 * std::numbers::pi * cutoffHz / kRate);
+  const double w = 2.0 * std::numbers::pi / 16.0;
+  return std::atan2(b * std::sin(w), 1.0 - b * std::cos(w)) / w;
+}
 
 struct LoopRun {
   quorvel::measure::RoundTripResult firstOk;  // the first ok result
@@ -58,12 +70,18 @@ inline LoopRun runLoop(const Loop& loop, std::size_t blockFrames,
   std::normal_distribution<double> noise(0.0, loop.noiseRms);
   std::vector<float> out(blockFrames), in(blockFrames);
   LoopRun run;
+  const double lowPass =
+      loop.lowPassHz > 0
+          ? 1.0 - std::exp(-2.0 * std::numbers::pi * loop.lowPassHz / kRate)
+          : 1.0;
+  double filtered = 0;
   std::int64_t frame = 0;
   while (std::uint64_t(frame) < frames) {
     probe.analyse(in.data(), 0);  // an empty call changes nothing
-    for (std::size_t i = 0; i < blockFrames; ++i, ++frame)
-      in[i] = float(received(loop, frame) +
-                    (loop.noiseRms > 0 ? noise(random) : 0.0));
+    for (std::size_t i = 0; i < blockFrames; ++i, ++frame) {
+      filtered += lowPass * (received(loop, frame) - filtered);
+      in[i] = float(filtered + (loop.noiseRms > 0 ? noise(random) : 0.0));
+    }
     // Inputs before outputs, as the host serves them in a cycle.
     probe.analyse(in.data(), blockFrames);
     probe.generate(out.data(), blockFrames);

@@ -82,6 +82,46 @@ TEST(RoundTripProbe, NoiseAtMinus60dBFSStaysWithinAHundredthOfAFrame) {
   }
 }
 
+// Converter filters, analog EQ, a speaker and a microphone low-pass the
+// loop: the figure is the delay at the fine tone's frequency, and the
+// burst's peak, a little earlier, is shown beside it.
+TEST(RoundTripProbe, LowPassedLoopGivesThePhaseDelayAndTheBurstBesideIt) {
+  for (double cutoff : {12000.0, 6000.0, 4000.0, 3000.0}) {
+    SCOPED_TRACE(testing::Message() << cutoff << " Hz");
+    const double phaseDelay = 356.0 + lowPassPhaseDelay(cutoff);
+    const LoopRun run =
+        runLoop({.delayFrames = 356, .lowPassHz = cutoff}, 256, kTwoSeconds);
+    ASSERT_NE(run.okAtFrame, 0u) << toString(run.last.status);
+    EXPECT_NEAR(run.firstOk.frames, phaseDelay, 0.001);
+    EXPECT_NEAR(double(run.firstOk.crossCheck.delayFrames), 356.0, 1.0);
+    EXPECT_EQ(run.firstOk.burstDiffers(), phaseDelay - 356.0 > 1.0);
+  }
+}
+
+// Down to -60 dB (and a little beyond) at the same precision; below that
+// no figure, with the level the tone came back at.
+TEST(RoundTripProbe, QuietLoopsAreMeasuredDownToMinus60dB) {
+  struct Case {
+    double gainDb;
+    bool figure;
+  };
+  for (const Case c : {Case{-40, true}, Case{-50, true}, Case{-60, true},
+                       Case{-64, true}, Case{-70, false}, Case{-90, false}}) {
+    SCOPED_TRACE(testing::Message() << c.gainDb << " dB");
+    const double gain = std::pow(10.0, c.gainDb / 20.0);
+    const LoopRun run =
+        runLoop({.delayFrames = 1000.5, .gain = gain}, 256, kThreeSeconds);
+    EXPECT_NEAR(run.last.fineLevel, 0.2 * gain, 0.002 * gain);
+    if (c.figure) {
+      ASSERT_NE(run.okAtFrame, 0u) << toString(run.last.status);
+      EXPECT_NEAR(run.firstOk.frames, 1000.5, 0.001);
+    } else {
+      EXPECT_EQ(run.okAtFrame, 0u);
+      EXPECT_EQ(run.last.status, RoundTripStatus::noSignal);
+    }
+  }
+}
+
 TEST(RoundTripProbe, SilenceIsNoSignalAndNoFigure) {
   const LoopRun run = runLoop({.gain = 0.0}, 256, kThreeSeconds);
   EXPECT_EQ(run.okAtFrame, 0u);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "DeviceCatalog.h"
 #include "ExitStatus.h"
@@ -56,15 +58,25 @@ TEST(BufferRange, NoSizesForAnEmptyRange) {
   EXPECT_TRUE((BufferRange{512, 256, 256, -1}.sweepSizes().empty()));
 }
 
-ParsedCommandLine parse(const QStringList &arguments) {
-  return parseCommandLine(QStringList{"quorvel-probe"} + arguments);
+using Arguments = std::vector<std::string>;
+
+Arguments operator+(Arguments a, const Arguments &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+ParsedCommandLine parse(const Arguments &arguments) {
+  return parseCommandLine(Arguments{"quorvel-probe"} + arguments);
+}
+
+bool has(const std::string &text, const std::string &part) {
+  return text.find(part) != std::string::npos;
 }
 
 TEST(ProbeOptions, LatencyDefaultsAndEveryValue) {
   const ParsedCommandLine plain =
       parse({"latency", "--device", "Card", "--out", "1", "--in", "2"});
-  ASSERT_EQ(plain.outcome, ParsedCommandLine::Outcome::run)
-      << plain.text.toStdString();
+  ASSERT_EQ(plain.outcome, ParsedCommandLine::Outcome::run) << plain.text;
   EXPECT_EQ(plain.options.command, Command::latency);
   EXPECT_EQ(plain.options.device, "Card");
   EXPECT_EQ(plain.options.output, 1);
@@ -81,8 +93,7 @@ TEST(ProbeOptions, LatencyDefaultsAndEveryValue) {
        "4",       "--sweep",     "--repeat", "3",         "--csv", "--plot",
        "p.png",   "--max-extra", "-2.5",     "--set",     "a=1",   "--set",
        "b=x=y",   "--warmup",    "0.5",      "--timeout", "4"});
-  ASSERT_EQ(full.outcome, ParsedCommandLine::Outcome::run)
-      << full.text.toStdString();
+  ASSERT_EQ(full.outcome, ParsedCommandLine::Outcome::run) << full.text;
   EXPECT_TRUE(full.options.sweep);
   EXPECT_EQ(full.options.repeat, 3);
   EXPECT_EQ(full.options.format, OutputFormat::csv);
@@ -103,8 +114,7 @@ TEST(ProbeOptions, DropoutsTakeSecondsAndALimit) {
   const ParsedCommandLine parsed = parse(
       {"dropouts", "--device", "0", "--out", "0", "--in", "4", "--seconds",
        "2.5", "--buffer", "64", "--max-dropouts", "0", "--json"});
-  ASSERT_EQ(parsed.outcome, ParsedCommandLine::Outcome::run)
-      << parsed.text.toStdString();
+  ASSERT_EQ(parsed.outcome, ParsedCommandLine::Outcome::run) << parsed.text;
   EXPECT_EQ(parsed.options.command, Command::dropouts);
   EXPECT_EQ(parsed.options.seconds, 2.5);
   EXPECT_EQ(parsed.options.bufferFrames, 64);
@@ -114,24 +124,24 @@ TEST(ProbeOptions, DropoutsTakeSecondsAndALimit) {
 }
 
 TEST(ProbeOptions, NumbersAreReadInTheCLocaleAndWhole) {
-  const QStringList loop = {"--device", "0", "--out", "0", "--in", "4"};
-  for (const QStringList &bad :
-       {QStringList{"--buffer", "256.0"}, QStringList{"--buffer", "2,5"},
-        QStringList{"--repeat", "1e3"}, QStringList{"--timeout", "0"},
-        QStringList{"--warmup", "-1"}, QStringList{"--max-extra", "nan"},
-        QStringList{"--timeout", "inf"}}) {
-    const ParsedCommandLine parsed = parse(QStringList{"latency"} + loop + bad);
+  const Arguments loop = {"--device", "0", "--out", "0", "--in", "4"};
+  for (const Arguments &bad :
+       {Arguments{"--buffer", "256.0"}, Arguments{"--buffer", "2,5"},
+        Arguments{"--repeat", "1e3"}, Arguments{"--timeout", "0"},
+        Arguments{"--warmup", "-1"}, Arguments{"--max-extra", "nan"},
+        Arguments{"--timeout", "inf"}}) {
+    const ParsedCommandLine parsed = parse(Arguments{"latency"} + loop + bad);
     EXPECT_EQ(parsed.outcome, ParsedCommandLine::Outcome::error)
-        << bad.join(' ').toStdString();
-    EXPECT_TRUE(parsed.text.contains(bad[0])) << parsed.text.toStdString();
+        << bad[0] << ' ' << bad[1];
+    EXPECT_TRUE(has(parsed.text, bad[0])) << parsed.text;
   }
 }
 
 TEST(ProbeOptions, HelpSaysChannelsCountFromZero) {
   const ParsedCommandLine help = parse({"--help"});
   ASSERT_EQ(help.outcome, ParsedCommandLine::Outcome::help);
-  EXPECT_TRUE(help.text.contains("numbered from 0"));
-  EXPECT_TRUE(help.text.contains("--max-dropouts"));
+  EXPECT_TRUE(has(help.text, "numbered from 0"));
+  EXPECT_TRUE(has(help.text, "--max-dropouts"));
   EXPECT_EQ(parse({"--version"}).outcome, ParsedCommandLine::Outcome::version);
 }
 

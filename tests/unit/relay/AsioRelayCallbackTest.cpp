@@ -17,6 +17,7 @@ struct CallbackCase {
   Stream stream = Stream::stereo;
   bool monoInput = false;
   bool input = false;
+  DWORD endChannels = 2;           // of the device end called: 1 when lone
   std::vector<float> queued = {};  // in the stream before the call
   std::vector<float> buffer = {};  // as the host hands it over
   DWORD length = 0;
@@ -135,6 +136,22 @@ const CallbackCase kCases[] = {
      .bufferAfter = {0, 0, 0, 0},
      .left = 0.0f,
      .right = 0.0f},
+    // Left of each queued frame into the device's last output: the buffer
+    // holds that one channel, which the right meter must not show.
+    {.name = "LoneOutputMeasuredAsOneChannelIntoLeftOnly",
+     .endChannels = 1,
+     .queued = {3, 1, 4, 1},
+     .buffer = {9, 9},
+     .length = 8,
+     .result = 8,
+     .bufferAfter = {3, 4},
+     .left = kRms3And4},
+    {.name = "LoneInputMeasuredAsOneChannelIntoLeftOnly",
+     .input = true,
+     .endChannels = 1,
+     .buffer = {3, 4},
+     .length = 8,
+     .left = kRms3And4},
     {.name = "SumIsAFloatAccumulatedInDouble",
      .stream = Stream::mono,
      .monoInput = true,
@@ -165,6 +182,7 @@ TEST_P(RelayCallback, ReturnsFillsAndMeasuresAsDescribed) {
     openStream(c.stream == Stream::mono ? 1 : 2);
   queue(c.queued);
   MonoInput = c.monoInput;
+  (c.input ? InputChannels : OutputChannels) = c.endChannels;
   std::vector<float> buffer = c.buffer;
 
   const DWORD result = AsioRelayProc(c.input ? BASS_TRUE : BASS_FALSE, 0,
@@ -177,7 +195,8 @@ TEST_P(RelayCallback, ReturnsFillsAndMeasuresAsDescribed) {
   // A trailing partial frame is the stream's to drop.
   const DWORD frameBytes =
       (c.stream == Stream::mono ? 1 : 2) * DWORD(sizeof(float));
-  if (c.input && c.stream != Stream::freed && c.length % frameBytes == 0) {
+  if (c.input && c.endChannels == 2 && c.stream != Stream::freed &&
+      c.length % frameBytes == 0) {
     const auto *bytes =
         reinterpret_cast<const unsigned char *>(c.buffer.data());
     EXPECT_EQ(drain(), std::vector<unsigned char>(bytes, bytes + c.length))

@@ -14,7 +14,6 @@ namespace quorvel::bassasio::jack {
 
 namespace {
 
-constexpr const char *kClientName = "Quorvel";
 // The buffer sizes the panel offers: JACK's usual range, powers of two.
 constexpr int kSmallestPanelSize = 16;
 constexpr int kLargestPanelSize = 4096;
@@ -23,14 +22,36 @@ int index(Direction direction) { return direction == Direction::input ? 0 : 1; }
 
 }  // namespace
 
-JackDevice::JackDevice(std::string name, JackServerAddress server)
-    : name_(std::move(name)), server_(std::move(server)) {}
+JackDevice::JackDevice(std::string name, JackServerAddress server,
+                       jack_client_t *listedWith)
+    : name_(std::move(name)),
+      server_(std::move(server)),
+      listingClient_(listedWith) {
+  // Until open() takes it, a death of the server is only taken note of:
+  // no host may be attached yet to hear of it.
+  if (listingClient_ == nullptr) return;
+  jack_on_info_shutdown(listingClient_, onListingServerGone, this);
+  jack_on_shutdown(listingClient_, onListingServerShutdown, this);
+}
 
-JackDevice::~JackDevice() { close(); }
+JackDevice::~JackDevice() {
+  close();
+  closeListingClient();
+}
+
+void JackDevice::closeListingClient() {
+  if (listingClient_ == nullptr) return;
+  jack_client_close(listingClient_);
+  listingClient_ = nullptr;
+  if (listingServerGone_.exchange(false)) noteClientOfDeadServerClosed();
+}
 
 bool JackDevice::open() {
   close();
-  client_ = openJackClient(kClientName, server_);
+  // A listing client whose server died is closed above, and the open
+  // below fails as it would have.
+  client_ = std::exchange(listingClient_, nullptr);
+  if (client_ == nullptr) client_ = openJackClient(kClientName, server_);
   if (client_ == nullptr) return false;
   serverGone_.store(false);
   // JACK 2 calls the info variant when its server dies and both on a clean
@@ -41,6 +62,8 @@ bool JackDevice::open() {
   jack_set_buffer_size_callback(client_, onBufferSize, this);
   jack_set_xrun_callback(client_, onXrun, this);
   jack_set_process_callback(client_, JackCycle::process, &cycle_);
+  // The listing client's server died just before: already counted.
+  if (listingServerGone_.exchange(false)) serverGone_.store(true);
   sampleRate_ = jack_get_sample_rate(client_);
   readPhysicalPorts();
   rememberLatencies();
@@ -48,6 +71,7 @@ bool JackDevice::open() {
 }
 
 void JackDevice::close() {
+  if (listingServerGone_.load()) closeListingClient();
   stop();
   if (client_ != nullptr) {
     // Safe after the server died too: it then fails quickly.
@@ -103,11 +127,18 @@ BufferSizes JackDevice::bufferSizes() const {
 int JackDevice::maximumLatency(Direction direction) const {
   const jack_latency_callback_mode_t mode =
       direction == Direction::input ? JackCaptureLatency : JackPlaybackLatency;
+  // While started, only the ports the channels in use are connected to
+  // count: another card's (or a loop's) ports may lag quite differently.
+  const std::vector<jack_port_t *> &inUse = direction == Direction::input
+                                                ? cycle_.inputPorts()
+                                                : cycle_.outputPorts();
+  const std::vector<PhysicalPort> &ports = physical(direction);
   jack_nframes_t latency = 0;
-  for (const PhysicalPort &physicalPort : physical(direction)) {
-    if (physicalPort.port == nullptr) continue;
+  for (std::size_t c = 0; c < ports.size(); ++c) {
+    if (ports[c].port == nullptr) continue;
+    if (started_ && (c >= inUse.size() || inUse[c] == nullptr)) continue;
     jack_latency_range_t range{};
-    jack_port_get_latency_range(physicalPort.port, mode, &range);
+    jack_port_get_latency_range(ports[c].port, mode, &range);
     latency = std::max(latency, range.max);
   }
   return int(latency);
@@ -210,6 +241,16 @@ int JackDevice::currentCycleFrames(int requestedFrames) const {
   if (cycled > 0) return cycled;
   const int announced = callbackFrames_.load(std::memory_order_relaxed);
   return announced > 0 ? announced : requestedFrames;
+}
+
+void JackDevice::onListingServerGone(jack_status_t, const char *,
+                                     void *device) {
+  onListingServerShutdown(device);
+}
+
+void JackDevice::onListingServerShutdown(void *device) {
+  auto &self = *static_cast<JackDevice *>(device);
+  if (!self.listingServerGone_.exchange(true)) noteClientOfDeadServer();
 }
 
 void JackDevice::onServerGone(jack_status_t, const char *, void *device) {

@@ -20,15 +20,23 @@
 
 namespace quorvel::bassasio::jack {
 
+// The name the device's client has on the server.
+inline constexpr const char *kClientName = "Quorvel";
+
 class JackDevice final : public Driver {
  public:
-  JackDevice(std::string name, JackServerAddress server);
+  // `listedWith`, if not null, is an inactive client on `server` that the
+  // first open() takes over instead of opening another; closed by
+  // releaseListing() or the destructor if no open() took it.
+  JackDevice(std::string name, JackServerAddress server,
+             jack_client_t *listedWith = nullptr);
   ~JackDevice() override;
 
   std::string name() const override { return name_; }
   std::string typeId() const override { return "jack"; }
   bool open() override;
   void close() override;
+  void releaseListing() override { closeListingClient(); }
 
   int channelCount(Direction direction) const override;
   std::string channelName(Direction direction, int channel) const override;
@@ -55,12 +63,15 @@ class JackDevice final : public Driver {
     jack_port_t *port = nullptr;
   };
 
+  static void onListingServerGone(jack_status_t, const char *, void *device);
+  static void onListingServerShutdown(void *device);
   static void onServerGone(jack_status_t, const char *, void *device);
   static void onServerShutdown(void *device);
   static int onBufferSize(jack_nframes_t frames, void *device);
   static int onXrun(void *device);
 
   void reportServerGone();
+  void closeListingClient();
   const std::vector<PhysicalPort> &physical(Direction direction) const;
   void readPhysicalPorts();
   int serverFrames() const;
@@ -76,6 +87,8 @@ class JackDevice final : public Driver {
   const std::string name_;
   const JackServerAddress server_;
   jack_client_t *client_ = nullptr;
+  jack_client_t *listingClient_ = nullptr;  // until the first open()
+  std::atomic<bool> listingServerGone_{false};
   std::atomic<bool> serverGone_{false};
   std::atomic<bool> started_{false};  // read by the buffer-size callback
 

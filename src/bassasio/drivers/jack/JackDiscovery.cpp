@@ -10,15 +10,15 @@ namespace quorvel::bassasio {
 DriverList discoverJackDevices() {
   DriverList devices;
   jack::JackServerAddress server = jack::serverFromEnvironment();
-  // The probe closes at once: a device merely listed keeps no client on the
-  // user's server; open() connects afresh.
-  jack_client_t *probe = jack::openJackClient("Quorvel probe", server);
-  if (probe == nullptr) return devices;
-  jack_client_close(probe);
+  // The client that finds the server is the one the device's first open()
+  // goes on with: opening and closing a client each take tens of
+  // milliseconds, and a host opens the first device it lists at once.
+  jack_client_t *client = jack::openJackClient(jack::kClientName, server);
+  if (client == nullptr) return devices;
   std::string name =
       jack::jackDeviceName(server.displayName, jack::isPipeWireJack());
-  devices.push_back(
-      std::make_unique<jack::JackDevice>(std::move(name), std::move(server)));
+  devices.push_back(std::make_unique<jack::JackDevice>(
+      std::move(name), std::move(server), client));
   return devices;
 }
 

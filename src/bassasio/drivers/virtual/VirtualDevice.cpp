@@ -62,6 +62,9 @@ bool VirtualDevice::start(const StreamRequest &request, CycleHandler &handler) {
 void VirtualDevice::stop() {
   started_.store(false, std::memory_order_release);
   thread_.stop();
+  // Stopped, the figures are those the next start takes: the host sizes
+  // that start by them.
+  inEffect_ = settings_.chosen();
 }
 
 std::vector<Setting> VirtualDevice::settings() const {

@@ -1,0 +1,201 @@
+#include "SweepDialog.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "Colours.h"
+#include "LatencyOutput.h"
+#include "NumberFormat.h"
+#include "RoundTripText.h"
+#include "SweepPlot.h"
+
+using quorvel::probe::BufferMeasurement;
+using quorvel::probe::LatencyReport;
+
+namespace {
+
+enum Column {
+  kBuffer,
+  kReportedFrames,
+  kReportedMs,
+  kMeasuredFrames,
+  kMeasuredMs,
+  kExtraFrames,
+  kNote,
+  kColumnCount
+};
+
+QTableWidgetItem *cell(const QString &text) {
+  auto *item = new QTableWidgetItem(text);
+  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  return item;
+}
+
+}  // namespace
+
+SweepDialog::SweepDialog(QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("SweepDialog"));
+  setWindowTitle(QStringLiteral("Round trip sweep"));
+  picture_ = new QLabel(this);
+  picture_->setObjectName(QStringLiteral("picture"));
+  picture_->setAlignment(Qt::AlignCenter);
+  picture_->setMinimumSize(480, 300);
+  picture_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("status"));
+  table_ = new QTableWidget(0, kColumnCount, this);
+  table_->setObjectName(QStringLiteral("table"));
+  table_->setHorizontalHeaderLabels(
+      {QStringLiteral("Buffer (frames)"), QStringLiteral("Reported (frames)"),
+       QStringLiteral("Reported (ms)"), QStringLiteral("Measured (frames)"),
+       QStringLiteral("Measured (ms)"), QStringLiteral("Extra (frames)"),
+       QStringLiteral("Polarity or reason")});
+  table_->verticalHeader()->hide();
+  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->setMinimumHeight(180);
+
+  savePngButton_ = new QPushButton(QStringLiteral("Save PNG"), this);
+  savePngButton_->setObjectName(QStringLiteral("btnSavePng"));
+  saveCsvButton_ = new QPushButton(QStringLiteral("Save CSV"), this);
+  saveCsvButton_->setObjectName(QStringLiteral("btnSaveCsv"));
+  auto *closeButton = new QPushButton(QStringLiteral("Close"), this);
+  closeButton->setObjectName(QStringLiteral("btnClose"));
+  for (QPushButton *b : {savePngButton_, saveCsvButton_, closeButton})
+    b->setAutoDefault(false);
+  connect(savePngButton_, &QPushButton::clicked, this, [this] {
+    askAndSave(QStringLiteral("PNG image (*.png)"), QStringLiteral(".png"),
+               &SweepDialog::savePng);
+  });
+  connect(saveCsvButton_, &QPushButton::clicked, this, [this] {
+    askAndSave(QStringLiteral("CSV table (*.csv)"), QStringLiteral(".csv"),
+               &SweepDialog::saveCsv);
+  });
+  connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto *buttons = new QHBoxLayout;
+  buttons->addWidget(savePngButton_);
+  buttons->addWidget(saveCsvButton_);
+  buttons->addStretch();
+  buttons->addWidget(closeButton);
+  auto *layout = new QVBoxLayout(this);
+  layout->addWidget(picture_, 3);
+  layout->addWidget(status_);
+  layout->addWidget(table_, 2);
+  layout->addLayout(buttons);
+  resize(760, 700);
+  begin({});
+}
+
+void SweepDialog::begin(const QString &status) {
+  report_ = {};
+  table_->setRowCount(0);
+  plot_ = {};
+  picture_->clear();
+  savePngButton_->setEnabled(false);
+  saveCsvButton_->setEnabled(false);
+  showStatus(status);
+}
+
+void SweepDialog::showStatus(const QString &status, bool failure) {
+  QPalette palette = status_->palette();
+  palette.setColor(QPalette::WindowText, failure ? clRed : clWindowText);
+  status_->setPalette(palette);
+  status_->setText(status);
+}
+
+void SweepDialog::showReport(const LatencyReport &report) {
+  report_ = report;
+  plot_ = quorvel::probe::drawSweepPlot(report_);
+  showPlot();
+  fillTable();
+  savePngButton_->setEnabled(true);
+  saveCsvButton_->setEnabled(true);
+}
+
+void SweepDialog::showPlot() {
+  if (plot_.isNull()) return;
+  picture_->setPixmap(QPixmap::fromImage(plot_.scaled(
+      picture_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void SweepDialog::resizeEvent(QResizeEvent *event) {
+  QDialog::resizeEvent(event);
+  showPlot();
+}
+
+void SweepDialog::fillTable() {
+  table_->setRowCount(int(report_.buffers.size()));
+  for (int row = 0; row < table_->rowCount(); ++row) {
+    const BufferMeasurement &b = report_.buffers[std::size_t(row)];
+    const double rate = b.sampleRate;
+    table_->setItem(row, kBuffer, cell(formatCount(framesOf(b))));
+    const bool started = b.started;
+    table_->setItem(row, kReportedFrames,
+                    cell(started ? formatCount(b.reportedTotal()) : QString()));
+    table_->setItem(row, kReportedMs,
+                    cell(started ? formatFixed(msOf(b.reportedTotal(), rate), 3)
+                                 : QString()));
+    const bool figure = !b.runs.empty() && b.runs.front().hasFigure();
+    const quorvel::probe::LatencyRun *run =
+        b.runs.empty() ? nullptr : &b.runs.front();
+    table_->setItem(
+        row, kMeasuredFrames,
+        cell(figure ? formatFixed(run->result.frames, 3) : QString()));
+    table_->setItem(row, kMeasuredMs,
+                    cell(figure ? formatFixed(run->result.ms, 3) : QString()));
+    table_->setItem(
+        row, kExtraFrames,
+        cell(figure ? formatSigned(run->extraFrames, 3) : QString()));
+    QTableWidgetItem *note =
+        cell(figure ? polarityWord(run->result.polarity)
+             : run  ? whyNotMeasured(*run)
+                    : QStringLiteral("the device did not start"));
+    note->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    if (!figure) note->setForeground(clRed);
+    table_->setItem(row, kNote, note);
+  }
+  table_->resizeColumnsToContents();
+}
+
+bool SweepDialog::savePng(const QString &path, QString *error) const {
+  std::string why;
+  if (quorvel::probe::saveSweepPlot(report_, path.toLocal8Bit().toStdString(),
+                                    &why))
+    return true;
+  *error = fromSession(why);
+  return false;
+}
+
+bool SweepDialog::saveCsv(const QString &path, QString *error) const {
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+      file.write(QByteArray::fromStdString(
+          quorvel::probe::latencyCsv(report_))) >= 0 &&
+      file.flush())
+    return true;
+  *error = QStringLiteral("could not write the table to ") + path +
+           QStringLiteral(": ") + file.errorString();
+  return false;
+}
+
+void SweepDialog::askAndSave(const QString &filter, const QString &suffix,
+                             bool (SweepDialog::*save)(const QString &,
+                                                       QString *) const) {
+  QString path =
+      QFileDialog::getSaveFileName(this, QString(), QString(), filter);
+  if (path.isEmpty()) return;
+  if (!path.endsWith(suffix, Qt::CaseInsensitive)) path += suffix;
+  QString error;
+  if ((this->*save)(path, &error))
+    showStatus(QStringLiteral("Saved ") + path);
+  else
+    showStatus(error, true);
+}

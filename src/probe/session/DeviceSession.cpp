@@ -1,0 +1,151 @@
+#include "DeviceSession.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Text.h"
+
+namespace quorvel::probe {
+
+namespace {
+
+const char *appliedText(DWORD applied) {
+  return applied == BASS_ASIO_APPLIED_NEXTSTART ? "at the next start"
+                                                : "at once";
+}
+
+}  // namespace
+
+DeviceSession::~DeviceSession() {
+  stop();
+  if (initialised_) BASS_ASIO_Free();
+}
+
+bool DeviceSession::open(const DeviceSummary &device,
+                         const std::vector<SettingAssignment> &settings,
+                         std::string *error) {
+  if (!BASS_ASIO_Init(device.index, BASS_ASIO_THREAD)) {
+    *error = "could not open " + device.name + ": " + hostErrorText();
+    return false;
+  }
+  initialised_ = true;
+  for (const SettingAssignment &setting : settings) {
+    const DWORD applied =
+        BASS_ASIO_SettingSet(setting.id.c_str(), setting.value.c_str());
+    if (applied == 0) {
+      *error = device.name + " refuses setting " +
+               localText(setting.id.c_str()) + "=" +
+               localText(setting.value.c_str()) +
+               " (unknown, read-only or out of range)";
+      return false;
+    }
+    if (verbose_)
+      std::fprintf(stderr, "quorvel-probe: set %s=%s, applied %s\n",
+                   setting.id.c_str(), setting.value.c_str(),
+                   appliedText(applied));
+  }
+  facts_ = readCurrentDevice(device);
+  if (!facts_.opened) {
+    *error = "could not read " + device.name + ": " + facts_.error;
+    return false;
+  }
+  return true;
+}
+
+bool DeviceSession::checkChannels(int output, int input,
+                                  std::string *error) const {
+  const auto outOfRange = [&](const char *what, int channel,
+                              std::size_t count) {
+    const auto n = static_cast<long long>(count);
+    *error = count == 0
+                 ? facts_.summary.name + " has no " + what + " channels"
+                 : std::string(what) + " channel " + number(channel) +
+                       " is out of range: " + facts_.summary.name + " has " +
+                       number(n) + " (0 to " + number(n - 1) + ")";
+    return false;
+  };
+  if (output < 0 || std::size_t(output) >= facts_.outputs.size())
+    return outOfRange("output", output, facts_.outputs.size());
+  if (input < 0 || std::size_t(input) >= facts_.inputs.size())
+    return outOfRange("input", input, facts_.inputs.size());
+  return true;
+}
+
+bool DeviceSession::checkBuffer(int frames, std::string *error) const {
+  if (facts_.buffers.accepts(frames)) return true;
+  *error = facts_.summary.name + " does not take a buffer of " +
+           number(frames) + " frames: it takes " + facts_.buffers.describe();
+  return false;
+}
+
+std::optional<RunningStream> DeviceSession::start(int frames, int output,
+                                                  int input, ProbeLoop &loop,
+                                                  std::string *error) {
+  const bool routed = BASS_ASIO_ChannelEnable(BASS_ASIO_TRUE, DWORD(input),
+                                              &ProbeLoop::callback, &loop) &&
+                      BASS_ASIO_ChannelSetFormat(BASS_ASIO_TRUE, DWORD(input),
+                                                 BASS_ASIO_FORMAT_FLOAT) &&
+                      BASS_ASIO_ChannelEnable(BASS_ASIO_FALSE, DWORD(output),
+                                              &ProbeLoop::callback, &loop) &&
+                      BASS_ASIO_ChannelSetFormat(BASS_ASIO_FALSE, DWORD(output),
+                                                 BASS_ASIO_FORMAT_FLOAT);
+  if (!routed) {
+    *error = "could not set up the channels of " + facts_.summary.name + ": " +
+             hostErrorText();
+    return std::nullopt;
+  }
+  if (!BASS_ASIO_Start(DWORD(frames), 0)) {
+    *error = facts_.summary.name + " did not start at " + number(frames) +
+             " frames: " + hostErrorText();
+    return std::nullopt;
+  }
+  started_ = true;
+  BASS_ASIO_STATUS status{};
+  BASS_ASIO_GetStatus(&status);
+  RunningStream stream;
+  stream.frames = int(status.frames);
+  stream.sampleRate = BASS_ASIO_GetRate();
+  stream.inputLatency = int(BASS_ASIO_GetLatency(BASS_ASIO_TRUE));
+  stream.outputLatency = int(BASS_ASIO_GetLatency(BASS_ASIO_FALSE));
+  if (verbose_)
+    std::fprintf(stderr,
+                 "quorvel-probe: started %s at %d frames, output %d, input "
+                 "%d\n",
+                 facts_.summary.name.c_str(), stream.frames, output, input);
+  return stream;
+}
+
+void DeviceSession::stop() {
+  if (!started_) return;
+  BASS_ASIO_Stop();
+  started_ = false;
+  if (verbose_)
+    std::fprintf(stderr, "quorvel-probe: stopped %s\n",
+                 facts_.summary.name.c_str());
+}
+
+std::optional<std::string> DeviceSession::lost() const {
+  BASS_ASIO_STATUS status{};
+  if (!BASS_ASIO_GetStatus(&status))
+    return "its status cannot be read: " + hostErrorText();
+  if (status.lost != DWORD(BASS_ASIO_TRUE)) return std::nullopt;
+  const std::string reason =
+      localText(status.reason, strnlen(status.reason, sizeof status.reason));
+  return reason.empty() ? std::string("it stopped by itself") : reason;
+}
+
+DWORD DeviceSession::xruns() const {
+  BASS_ASIO_STATUS status{};
+  return BASS_ASIO_GetStatus(&status) ? status.xruns : 0;
+}
+
+bool openChecked(DeviceSession &session, const std::string &wanted,
+                 const std::vector<SettingAssignment> &settings, int output,
+                 int input, std::string *error) {
+  const std::optional<DeviceSummary> device = findDevice(wanted, error);
+  if (!device) return false;
+  return session.open(*device, settings, error) &&
+         session.checkChannels(output, input, error);
+}
+
+}  // namespace quorvel::probe

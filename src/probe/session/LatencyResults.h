@@ -1,0 +1,56 @@
+// What the latency command found: per buffer size, each run's figure beside
+// what the driver reports, and the statistics over the runs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "DeviceCatalog.h"
+#include "ExitStatus.h"
+#include "RoundTripProbe.h"
+
+namespace quorvel::probe {
+
+struct LatencyRun {
+  measure::RoundTripResult result;
+  // Measured minus reported, signed; only with a figure.
+  double extraFrames = 0;
+  double extraMs = 0;
+  double secondsToResult = 0;  // from Start returning
+  std::string failure;         // why no figure, when there is none
+  bool hasFigure() const { return result.hasFigure && failure.empty(); }
+};
+
+struct Statistics {
+  int count = 0;  // runs with a figure
+  double mean = 0;
+  double minimum = 0;
+  double maximum = 0;
+  double deviation = 0;  // sample standard deviation; 0 for one run
+};
+
+Statistics statisticsOf(const std::vector<double> &values);
+
+struct BufferMeasurement {
+  int requestedFrames = 0;
+  bool started = false;
+  int frames = 0;  // as the device runs
+  double sampleRate = 0;
+  int reportedInput = 0;
+  int reportedOutput = 0;
+  int reportedTotal() const { return reportedInput + reportedOutput; }
+  std::vector<LatencyRun> runs;
+  Statistics measured;
+  Statistics extra;
+};
+
+struct LatencyReport {
+  DeviceFacts device;
+  int output = 0;
+  int input = 0;
+  std::vector<BufferMeasurement> buffers;
+  double seconds = 0;  // the whole command
+  Verdict verdict;
+};
+
+}  // namespace quorvel::probe

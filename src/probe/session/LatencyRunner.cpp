@@ -1,0 +1,130 @@
+#include "LatencyRunner.h"
+
+#include "ExtraLatency.h"
+#include "Text.h"
+#include "Waiting.h"
+
+namespace quorvel::probe {
+
+namespace {
+
+using measure::RoundTripStatus;
+
+bool isFinal(const measure::RoundTripResult &result) {
+  return result.status == RoundTripStatus::ok
+             ? result.hasFigure
+             : result.status != RoundTripStatus::notSettled;
+}
+
+std::string whyNoFigure(const measure::RoundTripResult &result, int input) {
+  switch (result.status) {
+    case RoundTripStatus::noSignal:
+      return "no signal: nothing came back on input " + number(input);
+    case RoundTripStatus::tooLoud:
+      return "the input peaked above -3 dBFS: lower the loop's gain";
+    case RoundTripStatus::unstable:
+      return "the loop gives no steady, single figure";
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+BufferMeasurement LatencyRunner::measure(int frames, int repeat) {
+  BufferMeasurement measurement;
+  measurement.requestedFrames = frames;
+  std::vector<double> measured, extra;
+  for (int i = 0; i < repeat && !failure_; ++i) {
+    LatencyRun run = runOnce(frames, measurement);
+    if (run.hasFigure()) {
+      measured.push_back(run.result.frames);
+      extra.push_back(run.extraFrames);
+    }
+    measurement.runs.push_back(std::move(run));
+  }
+  measurement.measured = statisticsOf(measured);
+  measurement.extra = statisticsOf(extra);
+  return measurement;
+}
+
+LatencyRun LatencyRunner::runOnce(int frames, BufferMeasurement &measurement) {
+  LatencyRun run;
+  const double rate = BASS_ASIO_GetRate();
+  if (!loop_.prepare(rate)) {
+    failure_ = run.failure = "the device reports no sample rate";
+    return run;
+  }
+  // Without a warm-up the signal starts with the first cycle.
+  const bool warmUp = timing_.warmupSeconds > 0;
+  if (!warmUp) loop_.arm();
+  std::string error;
+  std::optional<RunningStream> stream =
+      session_.start(frames, output_, input_, loop_, &error);
+  if (stream && stream->sampleRate != rate) {
+    // The rate a setting chose took effect at Start: measure at that one.
+    session_.stop();
+    loop_.prepare(stream->sampleRate);
+    if (!warmUp) loop_.arm();
+    stream = session_.start(frames, output_, input_, loop_, &error);
+  }
+  if (!stream) {
+    failure_ = run.failure = error;
+    return run;
+  }
+  const Stopwatch sinceStart;
+  measurement.started = true;
+  measurement.frames = stream->frames;
+  measurement.sampleRate = stream->sampleRate;
+  measurement.reportedInput = stream->inputLatency;
+  measurement.reportedOutput = stream->outputLatency;
+
+  if (auto lost = waitWatching(session_, timing_.warmupSeconds, cancel_)) {
+    failure_ = run.failure =
+        cancelled() ? *lost : "the device was lost: " + *lost;
+  } else {
+    loop_.arm();  // at once, or after the warm-up
+    follow(run);
+    run.secondsToResult = sinceStart.seconds();
+  }
+  session_.stop();
+  if (run.hasFigure()) {
+    const measure::ExtraLatency extra =
+        measure::extraLatency(run.result.frames, stream->inputLatency,
+                              stream->outputLatency, stream->sampleRate);
+    run.extraFrames = extra.frames;
+    run.extraMs = extra.ms;
+  }
+  return run;
+}
+
+bool LatencyRunner::cancelled() const {
+  return cancel_ && cancel_->load(std::memory_order_relaxed);
+}
+
+void LatencyRunner::follow(LatencyRun &run) {
+  const Stopwatch sinceArmed;
+  for (;;) {
+    pollPause();
+    if (cancelled()) {
+      failure_ = run.failure = kCancelled;
+      return;
+    }
+    if (auto lost = session_.lost()) {
+      failure_ = run.failure = "the device was lost: " + *lost;
+      return;
+    }
+    run.result = loop_.result();
+    if (isFinal(run.result)) {
+      run.failure = whyNoFigure(run.result, input_);
+      return;
+    }
+    if (sinceArmed.seconds() > timing_.timeoutSeconds) {
+      run.failure = "no steady figure within " +
+                    generalNumber(timing_.timeoutSeconds) + " s";
+      return;
+    }
+  }
+}
+
+}  // namespace quorvel::probe

@@ -1,0 +1,100 @@
+#include "JackLoopClient.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace quorvel::testing {
+
+namespace {
+
+// Room for the longest delay plus the spans that look back or ahead.
+constexpr std::size_t kHistoryFrames = 1 << 18;
+
+}  // namespace
+
+JackLoopClient::JackLoopClient(const std::string &name, LoopShape shape)
+    : TestClient(name), shape_(std::move(shape)), history_(kHistoryFrames) {
+  const unsigned long physical =
+      shape_.physical ? JackPortIsPhysical | JackPortIsTerminal : 0;
+  // As a card's ports: what the graph plays into, what it captures from.
+  in_ = addPort(shape_.physical ? "playback_loop" : "in_1",
+                JackPortIsInput | physical);
+  out_ = addPort(shape_.physical ? "capture_loop" : "out_1",
+                 JackPortIsOutput | physical);
+  if (handle() != nullptr) {
+    jack_set_latency_callback(handle(), setLatencies, this);
+    if (shape_.lowPassHz > 0)
+      lowPassCoefficient_ =
+          1.0 - std::exp(-2.0 * std::numbers::pi * shape_.lowPassHz /
+                         double(jack_get_sample_rate(handle())));
+  }
+}
+
+JackLoopClient::~JackLoopClient() { deactivate(); }
+
+std::string JackLoopClient::input() const { return jack_port_name(in_); }
+std::string JackLoopClient::output() const { return jack_port_name(out_); }
+
+void JackLoopClient::setLatencies(jack_latency_callback_mode_t mode,
+                                  void *self) {
+  auto &loop = *static_cast<JackLoopClient *>(self);
+  // Capture latency belongs to the port sound leaves the loop by, playback
+  // latency to the one it enters by.
+  jack_latency_range_t range{};
+  if (mode == JackCaptureLatency) {
+    range.min = range.max = loop.shape_.captureLatency;
+    jack_port_set_latency_range(loop.out_, mode, &range);
+  } else {
+    range.min = range.max = loop.shape_.playbackLatency;
+    jack_port_set_latency_range(loop.in_, mode, &range);
+  }
+}
+
+float JackLoopClient::take(std::int64_t outputFrame) {
+  // Output frame n plays what came in `delay` frames before, shifted by the
+  // spans already passed.
+  std::int64_t source = outputFrame - std::int64_t(shape_.delayFrames);
+  if (firstSound_ >= 0) {
+    const std::int64_t sinceSound =
+        outputFrame - firstSound_ - std::int64_t(shape_.delayFrames);
+    for (const LoopSpan &span : shape_.spans) {
+      if (sinceSound < span.frame) continue;
+      switch (span.kind) {
+        case SpanKind::dropped:
+          source += span.frames;
+          break;
+        case SpanKind::repeated:
+          source -= span.frames;
+          break;
+        case SpanKind::zeroed:
+          if (sinceSound < span.frame + span.frames) return 0.0f;
+          break;
+      }
+    }
+  }
+  if (source < 0 || source >= inFrames_ ||
+      inFrames_ - source > std::int64_t(history_.size()))
+    return 0.0f;
+  return history_[std::size_t(source) % history_.size()];
+}
+
+void JackLoopClient::processCycle(jack_nframes_t frames) {
+  const auto *in =
+      static_cast<const float *>(jack_port_get_buffer(in_, frames));
+  auto *out = static_cast<float *>(jack_port_get_buffer(out_, frames));
+  for (jack_nframes_t i = 0; i < frames; ++i) {
+    if (firstSound_ < 0 && in[i] != 0.0f) firstSound_ = inFrames_;
+    history_[std::size_t(inFrames_) % history_.size()] = in[i];
+    ++inFrames_;
+  }
+  for (jack_nframes_t i = 0; i < frames; ++i, ++outFrames_) {
+    double y = take(outFrames_);
+    if (lowPassCoefficient_ > 0) {
+      lowPassed_ += lowPassCoefficient_ * (y - lowPassed_);
+      y = lowPassed_;
+    }
+    out[i] = float(shape_.gain * y);
+  }
+}
+
+}  // namespace quorvel::testing

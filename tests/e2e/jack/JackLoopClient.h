@@ -1,0 +1,68 @@
+// A JACK client that closes a loop the way a lab's cable, card or speaker
+// would, with every property a test may want to know exactly: a whole-frame
+// delay, a one-pole low-pass, a gain (negative: inverted), ports that are
+// physical and report chosen latencies, and spans dropped, repeated or
+// zeroed at chosen frames. What reaches its playback port comes back on its
+// capture port.
+#pragma once
+
+#include <jack/jack.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "JackTestClients.h"
+
+namespace quorvel::testing {
+
+enum class SpanKind { dropped, repeated, zeroed };
+
+// At `frame` of the loop's output, counted from the first sound that came
+// in, `frames` frames are skipped, played again or silenced.
+struct LoopSpan {
+  SpanKind kind = SpanKind::dropped;
+  std::int64_t frame = 0;
+  std::int64_t frames = 0;
+};
+
+struct LoopShape {
+  // At least the largest span dropped: the loop can only skip ahead into
+  // what it already holds.
+  std::size_t delayFrames = 0;
+  double lowPassHz = 0;  // 0: none
+  double gain = 1.0;
+  // Registered as physical ports (a device's channels) with these
+  // latencies; otherwise plain client ports reporting none.
+  bool physical = false;
+  jack_nframes_t captureLatency = 0;
+  jack_nframes_t playbackLatency = 0;
+  std::vector<LoopSpan> spans;
+};
+
+class JackLoopClient final : public TestClient {
+ public:
+  JackLoopClient(const std::string &name, LoopShape shape);
+  ~JackLoopClient() override;
+  // Where the loop's signal goes in and where it comes out.
+  std::string input() const;
+  std::string output() const;
+
+ private:
+  static void setLatencies(jack_latency_callback_mode_t mode, void *self);
+  void processCycle(jack_nframes_t frames) override;
+  float take(std::int64_t outputFrame);
+
+  const LoopShape shape_;
+  double lowPassCoefficient_ = 0;
+  double lowPassed_ = 0;
+  jack_port_t *in_ = nullptr;
+  jack_port_t *out_ = nullptr;
+  std::vector<float> history_;  // a ring of what came in
+  std::int64_t inFrames_ = 0;   // written into the ring
+  std::int64_t firstSound_ = -1;
+  std::int64_t outFrames_ = 0;
+};
+
+}  // namespace quorvel::testing
