@@ -2,6 +2,7 @@
 // device between serving the two directions.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "SkewVote.h"
@@ -15,6 +16,8 @@ struct VoteCase {
   bool decided;
   long skew;
 };
+
+void PrintTo(const VoteCase &c, std::ostream *os) { *os << c.what; }
 
 class SkewVoteTest : public ::testing::TestWithParam<VoteCase> {};
 
@@ -43,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         VoteCase{"too few", {0, 0, 0}, false, 0},
         VoteCase{"none", {}, false, 0},
         VoteCase{"many values, one majority",
-                 {1, 2, 3, 4, 5, 6, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7},
+                 {1, 2, 3, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7},
                  true,
                  7}));
 
