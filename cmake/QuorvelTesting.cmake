@@ -19,10 +19,42 @@ function(quorvel_paced_lock out labels)
   set(${out} ${lock} PARENT_SCOPE)
 endfunction()
 
+# A Windows build runs each test program whole under wine64, in a fresh
+# prefix of its own copied from one booted once (scripts/wine-run.sh), and
+# wants GoogleTest's own "[  PASSED  ]" line besides the exit status.
+if(WIN32)
+  set(QUORVEL_WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
+  set(QUORVEL_WINE_TEMPLATE ${CMAKE_BINARY_DIR}/wine-template)
+  add_test(NAME wine_prefix_template
+    COMMAND ${QUORVEL_WINE_RUN} --make-template ${QUORVEL_WINE_TEMPLATE})
+  set_tests_properties(wine_prefix_template PROPERTIES
+    FIXTURES_SETUP wine_prefix LABELS windows TIMEOUT 120)
+endif()
+
+# quorvel_wine_test(NAME MARKER [REGISTER dll...] [LABELS ...] COMMAND exe args...)
+function(quorvel_wine_test name marker)
+  cmake_parse_arguments(T "" "" "REGISTER;LABELS;COMMAND" ${ARGN})
+  set(registers "")
+  foreach(dll IN LISTS T_REGISTER)
+    list(APPEND registers --register ${dll})
+  endforeach()
+  add_test(NAME ${name} COMMAND ${QUORVEL_WINE_RUN}
+    --template ${QUORVEL_WINE_TEMPLATE} --marker ${marker} ${registers}
+    -- ${T_COMMAND})
+  quorvel_paced_lock(lock "${T_LABELS}")
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix
+    LABELS "windows;${T_LABELS}" TIMEOUT 300 ${lock})
+endfunction()
+
 function(quorvel_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(WIN32)
+    quorvel_wine_test(${name} "[  PASSED  ]" LABELS ${T_LABELS}
+      COMMAND $<TARGET_FILE:${name}>)
+    return()
+  endif()
   quorvel_paced_lock(lock "${T_LABELS}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${T_LABELS}" ${lock})

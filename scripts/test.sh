@@ -2,7 +2,8 @@
 # Installs what is missing, then builds and runs every test: the full build
 # (unit, window, end-to-end with the virtual device, a real JACK server and
 # a PipeWire daemon of each test's own: no D-Bus or session manager needed),
-# the same under the address and undefined-behaviour sanitizers, and the
+# then the Windows build (mingw-w64) and its tests under Wine, then the full
+# build again under the address and undefined-behaviour sanitizers, and the
 # audio libraries and their tests under the thread sanitizer and under
 # clang's RealtimeSanitizer (Debian's Qt and libjack are not built for those);
 # last, the Debian package is built, installed, run and removed.
@@ -25,6 +26,15 @@ run_suite() {  # name, extra cmake arguments...
 }
 
 run_suite full
+# Windows: the libraries, the probe and their tests cross-built with
+# mingw-w64 and run under wine64, each test program headless in a fresh
+# Wine prefix of its own (see scripts/wine-run.sh).
+echo "=== windows ==="
+windows="$root/build-test-windows"
+cmake -S "$root" -B "$windows" -G Ninja -DQUORVEL_BENCHMARKS=OFF \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" >/dev/null
+cmake --build "$windows" -j "$jobs"
+(cd "$windows" && ctest --output-on-failure -j "$jobs" --timeout 600)
 run_suite asan-ubsan -DQUORVEL_SANITIZE=address,undefined
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   run_suite tsan -DQUORVEL_LIBS_ONLY=ON -DQUORVEL_SANITIZE=thread

@@ -1,7 +1,7 @@
-// Settings values stored per driver type ("virtual", "jack", "alsa") for
-// the whole process: the application hands over what the user chose last
-// time before devices are listed, and drivers that need a value while
-// listing (which PCMs to offer) read it here.
+// Settings values stored per driver type for the whole process: the
+// application hands over what the user chose last time before devices are
+// listed; the host applies them to each device it lists and hands them,
+// read-only, to discovery.
 #pragma once
 
 #include <map>
@@ -11,14 +11,16 @@
 #include <utility>
 #include <vector>
 
+#include "StoredSettings.h"
+
 namespace quorvel::bassasio {
 
-class DriverDefaults {
+class DriverDefaults final : public StoredSettings {
  public:
   void set(const std::string &type, const std::string &id,
            const std::string &value);
   std::optional<std::string> get(const std::string &type,
-                                 const std::string &id) const;
+                                 const std::string &id) const override;
   // Every value stored for `type`, by id.
   std::vector<std::pair<std::string, std::string>> of(
       const std::string &type) const;

@@ -17,13 +17,13 @@ void append(DriverList &to, DriverList more) {
 }
 }  // namespace
 
-DriverList discoverDrivers() {
+DriverList discoverDrivers([[maybe_unused]] const StoredSettings &stored) {
   DriverList drivers;
 #if QUORVEL_WITH_JACK
   append(drivers, discoverJackDevices());
 #endif
 #if QUORVEL_WITH_ALSA
-  append(drivers, discoverAlsaDevices());
+  append(drivers, discoverAlsaDevices(stored));
 #endif
   drivers.push_back(makeVirtualDevice());
   return drivers;

@@ -5,13 +5,16 @@
 #include <functional>
 
 #include "Driver.h"
+#include "StoredSettings.h"
 
 namespace quorvel::bassasio {
 
 using DriverDiscovery = std::function<DriverList()>;
 
 // The devices found on this machine, real ones first, the virtual one last.
-DriverList discoverDrivers();
+// `stored` is what the user chose last time, for drivers that need a value
+// while listing.
+DriverList discoverDrivers(const StoredSettings &stored);
 
 // Replaces the discovery the host uses (tests script their own devices);
 // an empty function restores the default. Frees any initialised device and

@@ -1,10 +1,10 @@
 #include "Host.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "BlockLimits.h"
+#include "BufferGrid.h"
 #include "DriverDefaults.h"
 #include "ErrorState.h"
 
@@ -50,7 +50,8 @@ Host::~Host() {
 void Host::listDevicesOnce() {
   if (listed_) return;
   listed_ = true;
-  DriverList drivers = discovery_ ? discovery_() : discoverDrivers();
+  DriverList drivers =
+      discovery_ ? discovery_() : discoverDrivers(driverDefaults());
   for (auto &driver : drivers) {
     if (!driver) continue;
     driver->attach(events_);
@@ -132,13 +133,8 @@ int Host::resolveBufferLength(DWORD requested) const {
       requested == 0
           ? static_cast<long long>(sizes.preferred)
           : static_cast<long long>(std::min<DWORD>(requested, kMaxFrames + 1));
-  if (frames < 1 || frames < sizes.minimum ||
-      frames > std::min(sizes.maximum, kMaxFrames))
-    return 0;
-  if (sizes.granularity == -1 && !std::has_single_bit(unsigned(frames)))
-    return 0;
-  if (sizes.granularity > 0 &&
-      (frames - sizes.minimum) % sizes.granularity != 0)
+  if (!offersBufferSize(sizes.minimum, std::min(sizes.maximum, kMaxFrames),
+                        sizes.granularity, frames))
     return 0;
   return int(frames);
 }
@@ -353,11 +349,14 @@ DWORD Host::settingSet(const char *id, const char *value) {
   std::lock_guard lock(mutex_);
   if (!id || !value) return fail<DWORD>(BASS_ASIO_ERROR_ILLPARAM);
   if (!current_) return fail<DWORD>(BASS_ASIO_ERROR_INIT);
+  const unsigned resetsBefore = events_.resetsPosted();
   switch (current_->applySetting(id, value)) {
     case SettingApplied::now:
       return succeed(DWORD{BASS_ASIO_APPLIED_NOW});
     case SettingApplied::nextStart:
-      if (dispatcher_) events_.resetNeeded("settings changed");
+      // Announced once: by the driver, with its own reason, or else here.
+      if (dispatcher_ && events_.resetsPosted() == resetsBefore)
+        events_.resetNeeded("settings changed");
       return succeed(DWORD{BASS_ASIO_APPLIED_NEXTSTART});
     case SettingApplied::refused:
       break;

@@ -27,6 +27,7 @@ void HostEvents::deviceLost(const char *reason) noexcept {
 void HostEvents::resetNeeded(const char *reason) noexcept {
   if (!lost_.load(std::memory_order_acquire))
     reason_.store(reason, std::memory_order_release);
+  resets_.fetch_add(1, std::memory_order_acq_rel);
   post(pending_, BASS_ASIO_NOTIFY_RESET);
   wakeUnlessCycling();
 }
@@ -59,6 +60,7 @@ void HostEvents::reset() noexcept {
   lost_.store(false);
   reason_.store(nullptr);
   xruns_.store(0);
+  resets_.store(0);
 }
 
 DWORD HostEvents::takePending() noexcept {

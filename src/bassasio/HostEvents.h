@@ -50,12 +50,18 @@ class HostEvents final : public DriverEvents {
   }
   // The reason of the last loss or reset, or "".
   const char *reason() const noexcept;
+  // How many resets were posted this session: the host posts one of its
+  // own only where the driver posted none, so the driver's reason stays.
+  unsigned resetsPosted() const noexcept {
+    return resets_.load(std::memory_order_acquire);
+  }
 
  private:
   std::atomic<DWORD> pending_{0};
   std::atomic<bool> lost_{false};
   std::atomic<const char *> reason_{nullptr};
   std::atomic<DWORD> xruns_{0};
+  std::atomic<unsigned> resets_{0};
   std::atomic<bool> cycling_{false};
   std::atomic<PostWaker *> waker_{nullptr};
 

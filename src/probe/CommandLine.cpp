@@ -25,16 +25,17 @@ std::string wrapped(const std::string &names, std::size_t nameWidth,
   };
   std::size_t lineStart = 0;
   std::size_t column = 0;
-  std::optional<std::size_t> lastSpace;
+  constexpr std::size_t kNone = std::string::npos;
+  std::size_t lastSpace = kNone;
   for (std::size_t i = 0; i < description.size(); ++i) {
     ++column;
     const char c = description[i];
     if (std::isspace(static_cast<unsigned char>(c))) lastSpace = i;
     std::optional<std::size_t> breakAt, nextStart;
-    if (column > room && lastSpace) {
-      breakAt = *lastSpace;
-      nextStart = *lastSpace + 1;
-    } else if ((column > room - 1 && !lastSpace) ||
+    if (column > room && lastSpace != kNone) {
+      breakAt = lastSpace;
+      nextStart = lastSpace + 1;
+    } else if ((column > room - 1 && lastSpace == kNone) ||
                i == description.size() - 1) {
       breakAt = nextStart = i + 1;
     } else if (c == '\n') {
@@ -44,7 +45,7 @@ std::string wrapped(const std::string &names, std::size_t nameWidth,
     if (!breakAt) continue;
     line(lineStart, *breakAt - lineStart);
     column = 0;
-    lastSpace.reset();
+    lastSpace = kNone;
     lineStart = *nextStart;
     if (lineStart < description.size() &&
         std::isspace(static_cast<unsigned char>(description[lineStart])))

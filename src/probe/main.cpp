@@ -9,8 +9,11 @@
 #include "ProbeOptions.h"
 
 #ifdef _WIN32
-#include <shellapi.h>
+// windows.h first: shellapi.h needs its types.
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 #endif
 
 using namespace quorvel::probe;

@@ -28,6 +28,9 @@ struct DriverScript {
   // What settings() answers, and what applying any of them answers.
   std::vector<Setting> settings;
   SettingApplied applies = SettingApplied::now;
+  // Posted as a reset, as a driver would, when applying answers nextStart
+  // while started; none: the driver leaves the announcement to the host.
+  const char *resetReason = nullptr;
   // Runs cycles on a thread of its own, back to back, while started.
   bool freeRunning = false;
   // Fills input channel `c` at frame `f` of a free-running cycle.
@@ -106,6 +109,9 @@ class ScriptedDriver final : public Driver {
                               const std::string &value) override {
     if (script_->applies != SettingApplied::refused)
       script_->applied.emplace_back(id, value);
+    if (script_->applies == SettingApplied::nextStart && script_->running &&
+        script_->resetReason)
+      events().resetNeeded(script_->resetReason);
     return script_->applies;
   }
 

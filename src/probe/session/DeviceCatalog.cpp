@@ -1,11 +1,11 @@
 #include "DeviceCatalog.h"
 
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <cstring>
 #include <set>
 
+#include "BufferGrid.h"
 #include "NumberReading.h"
 #include "Text.h"
 
@@ -34,10 +34,7 @@ bool equalIgnoringCase(const std::string &a, const std::string &b) {
 }  // namespace
 
 bool BufferRange::accepts(int frames) const {
-  if (frames < minimum || frames > maximum) return false;
-  if (granularity == -1) return std::has_single_bit(unsigned(frames));
-  if (granularity > 0) return (frames - minimum) % granularity == 0;
-  return true;
+  return bassasio::offersBufferSize(minimum, maximum, granularity, frames);
 }
 
 std::vector<int> BufferRange::sweepSizes() const {

@@ -21,7 +21,7 @@ struct BufferRange {
   int minimum = 0;
   int maximum = 0;
   int preferred = 0;
-  int granularity = 0;  // -1: powers of two
+  int granularity = 0;  // as the driver answers it (BufferGrid.h)
 
   // What BASS_ASIO_Start takes, as the host checks it.
   bool accepts(int frames) const;

@@ -13,6 +13,7 @@ namespace quorvel::probe {
 
 namespace {
 
+#ifndef _WIN32
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
 
 // The length of the valid UTF-8 sequence at `s`, or 0.
@@ -55,6 +56,7 @@ std::string validUtf8(const char *text, std::size_t size) {
   }
   return out;
 }
+#endif
 
 // A tie at `decimals` places: the value is (k + 1/2) / 10^decimals exactly.
 // With value = m * 2^e (m odd), 2 * 10^d * value = m * 5^d * 2^(e + 1 + d)

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "AlsaNegotiation.h"
+#include "BufferGrid.h"
 
 namespace quorvel::bassasio::alsa {
 namespace {
@@ -65,7 +66,8 @@ TEST_P(PeriodSizesTest, OfferedSizesFollowTheConstraints) {
   EXPECT_EQ(sizes.granularity, c.expected.granularity);
   // Every size offered is one the device takes.
   for (int frames = sizes.minimum; frames <= sizes.maximum; ++frames)
-    if (onGrid(sizes, frames)) EXPECT_TRUE(c.accepts(frames)) << frames;
+    if (offersBufferSize(sizes, frames))
+      EXPECT_TRUE(c.accepts(frames)) << frames;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -118,6 +118,25 @@ TEST_F(HostSettings, ASettingForTheNextStartRaisesAResetWhileStarted) {
   BASS_ASIO_Free();
 }
 
+// A driver that announces the reset itself is heard once, in its own words.
+TEST_F(HostSettings, TheDriversOwnResetReasonIsKept) {
+  auto script = useOneDevice();
+  script->settings = twoSettings();
+  script->applies = SettingApplied::nextStart;
+  script->resetReason = "clock source changed";
+  ASSERT_TRUE(BASS_ASIO_Init(0, 0));
+  ASSERT_TRUE(BASS_ASIO_ChannelEnable(0, 0, ignoreBuffers, nullptr));
+  ASSERT_TRUE(BASS_ASIO_Start(0, 0));
+
+  EXPECT_EQ(BASS_ASIO_SettingSet("rate", "48000"),
+            DWORD(BASS_ASIO_APPLIED_NEXTSTART));
+  BASS_ASIO_STATUS status{};
+  ASSERT_TRUE(BASS_ASIO_GetStatus(&status));
+  EXPECT_STREQ(status.reason, "clock source changed");
+  EXPECT_FALSE(status.lost);
+  BASS_ASIO_Free();
+}
+
 TEST_F(HostSettings, DriverDefaultsReachDevicesOfTheirTypeOnly) {
   // Stored before the devices are listed, then one more once they are.
   ASSERT_TRUE(BASS_ASIO_SetDriverDefault("scripted", "rate", "44100"));

@@ -88,16 +88,27 @@ TEST(ProbeOptions, LatencyDefaultsAndEveryValue) {
   EXPECT_EQ(plain.options.warmupSeconds, 0);
   EXPECT_EQ(plain.options.timeoutSeconds, 10);
 
-  const ParsedCommandLine full = parse(
-      {"latency", "--device",    "0",        "--out",     "0",     "--in",
-       "4",       "--sweep",     "--repeat", "3",         "--csv", "--plot",
-       "p.png",   "--max-extra", "-2.5",     "--set",     "a=1",   "--set",
-       "b=x=y",   "--warmup",    "0.5",      "--timeout", "4"});
+  // A build without Qt Gui draws no plot and says so.
+  const Arguments plot = canPlot() ? Arguments{"--plot", "p.png"} : Arguments{};
+  const ParsedCommandLine full =
+      parse(Arguments{"latency", "--device", "0", "--out", "0", "--in", "4",
+                      "--sweep", "--repeat", "3", "--csv"} +
+            plot +
+            Arguments{"--max-extra", "-2.5", "--set", "a=1", "--set", "b=x=y",
+                      "--warmup", "0.5", "--timeout", "4"});
   ASSERT_EQ(full.outcome, ParsedCommandLine::Outcome::run) << full.text;
   EXPECT_TRUE(full.options.sweep);
   EXPECT_EQ(full.options.repeat, 3);
   EXPECT_EQ(full.options.format, OutputFormat::csv);
-  EXPECT_EQ(full.options.plotPath, "p.png");
+  if (canPlot()) {
+    EXPECT_EQ(full.options.plotPath, "p.png");
+  } else {
+    const ParsedCommandLine refused =
+        parse({"latency", "--device", "0", "--out", "0", "--in", "4", "--sweep",
+               "--plot", "p.png"});
+    EXPECT_EQ(refused.outcome, ParsedCommandLine::Outcome::error);
+    EXPECT_EQ(refused.text, "this build of the probe draws no plot");
+  }
   ASSERT_TRUE(full.options.maxExtraFrames.has_value());
   EXPECT_EQ(*full.options.maxExtraFrames, -2.5);
   ASSERT_EQ(full.options.settings.size(), 2u);

@@ -11,6 +11,10 @@
 #include "NumberReading.h"
 #include "Text.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace probe_test {
 namespace {
 
@@ -85,9 +89,15 @@ TEST(Text, FixedRoundsExactTiesAwayFromZeroAndTheRestAsTheyAre) {
   EXPECT_EQ(generalNumber(1.0 / 3, 12), "0.333333333333");
 }
 
-TEST(Text, UndecodableBytesOfANameBecomeReplacementCharacters) {
+// Names come in the local 8-bit encoding: UTF-8 on Linux, the ANSI code
+// page on Windows.
+TEST(Text, NamesBecomeUtf8AndUndecodableBytesReplacementCharacters) {
+#ifdef _WIN32
+  if (GetACP() != 1252) GTEST_SKIP() << "the test knows code page 1252 only";
+  EXPECT_EQ(localText("Caf\xe9"), "Caf\xc3\xa9");
+  EXPECT_EQ(localText("\x80"), "\xE2\x82\xAC");  // the euro sign
+#else
   EXPECT_EQ(localText("Caf\xc3\xa9"), "Caf\xc3\xa9");
-#ifndef _WIN32
   EXPECT_EQ(localText("A\xff"
                       "B"),
             "A\xEF\xBF\xBD"

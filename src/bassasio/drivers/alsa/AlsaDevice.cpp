@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "DriverDefaults.h"
+#include "BufferGrid.h"
 
 namespace quorvel::bassasio::alsa {
 
@@ -205,7 +205,7 @@ std::vector<Setting> AlsaDevice::settings() const {
       format,
       access,
       described(kPcmsSetting, "Configured PCMs to list", Kind::text,
-                configuredPcmList()),
+                configuredPcmList(choices_.pcms)),
       described("hardware", "Hardware", Kind::figure, endpoint_.hardware),
       described("format-in-use", "Format in use", Kind::figure, formatInUse()),
       described("access-in-use", "Access in use", Kind::figure, accessInUse()),
@@ -223,7 +223,7 @@ SettingApplied AlsaDevice::applySetting(const std::string &id,
   if (id == "period") {
     const auto frames = parseWholeNumber(value);
     const bool open = sizes_.minimum > 0;
-    if (!frames || (open && !onGrid(sizes_, *frames)) ||
+    if (!frames || (open && !offersBufferSize(sizes_, *frames)) ||
         (!open && (*frames < kSmallestPeriod || *frames > kLargestPeriod)))
       return SettingApplied::refused;
     choices_.period = *frames;
@@ -250,8 +250,8 @@ SettingApplied AlsaDevice::applySetting(const std::string &id,
     return whenApplied();
   }
   if (id == kPcmsSetting) {
-    // Read when devices are listed next.
-    driverDefaults().set(kTypeId, kPcmsSetting, value);
+    // Read when devices are listed next, from the values stored then.
+    choices_.pcms = value;
     return SettingApplied::nextStart;
   }
   return SettingApplied::refused;

@@ -94,9 +94,11 @@ std::map<std::string, Hint> configuredHints() {
   return hints;
 }
 
-void listConfigured(std::vector<AlsaEndpoint> &endpoints) {
+void listConfigured(const StoredSettings &stored,
+                    std::vector<AlsaEndpoint> &endpoints) {
   const std::vector<std::string> names =
-      alsa::splitPcmList(alsa::configuredPcmList());
+      alsa::splitPcmList(alsa::configuredPcmList(
+          stored.get(alsa::kTypeId, alsa::kPcmsSetting).value_or("")));
   if (names.empty()) return;
   const std::map<std::string, Hint> hints = configuredHints();
   for (const std::string &name : names) {
@@ -112,12 +114,12 @@ void listConfigured(std::vector<AlsaEndpoint> &endpoints) {
 
 }  // namespace
 
-DriverList discoverAlsaDevices() {
+DriverList discoverAlsaDevices(const StoredSettings &stored) {
   alsa::silenceAlsaMessages();
   std::vector<AlsaEndpoint> endpoints;
   int card = -1;
   while (snd_card_next(&card) >= 0 && card >= 0) listCard(card, endpoints);
-  listConfigured(endpoints);
+  listConfigured(stored, endpoints);
   DriverList devices;
   for (AlsaEndpoint &endpoint : endpoints)
     devices.push_back(std::make_unique<alsa::AlsaDevice>(std::move(endpoint)));

@@ -81,13 +81,6 @@ BufferSizes offeredPeriodSizes(int minimum, int maximum, int wanted,
   return sizes;
 }
 
-bool onGrid(const BufferSizes &sizes, int frames) {
-  if (frames < sizes.minimum || frames > sizes.maximum) return false;
-  if (sizes.granularity == -1) return isPowerOfTwo(frames);
-  if (sizes.granularity <= 0) return frames == sizes.minimum;
-  return (frames - sizes.minimum) % sizes.granularity == 0;
-}
-
 int channelsFromRange(int minimum, int maximum) {
   constexpr int kLargestCard = 64;
   if (maximum <= kLargestCard) return maximum;

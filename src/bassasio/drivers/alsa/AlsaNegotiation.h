@@ -36,9 +36,6 @@ using PeriodTest = std::function<bool(int frames)>;
 BufferSizes offeredPeriodSizes(int minimum, int maximum, int wanted,
                                const PeriodTest &accepts);
 
-// Whether `frames` lies on the grid `sizes` describes.
-bool onGrid(const BufferSizes &sizes, int frames);
-
 // Channels to open from the range a PCM accepts: all of a fixed or small
 // range (hardware), two where a converting plug-in accepts anything.
 int channelsFromRange(int minimum, int maximum);

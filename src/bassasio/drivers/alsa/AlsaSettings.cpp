@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "DriverDefaults.h"
 #include "SettingText.h"
 
 namespace quorvel::bassasio::alsa {
@@ -70,10 +69,10 @@ std::vector<std::string> splitPcmList(const std::string &list) {
   return names;
 }
 
-std::string configuredPcmList() {
+std::string configuredPcmList(const std::string &stored) {
   if (const char *list = std::getenv(kPcmsVariable); list != nullptr)
     return list;
-  return driverDefaults().get(kTypeId, kPcmsSetting).value_or("");
+  return stored;
 }
 
 }  // namespace quorvel::bassasio::alsa

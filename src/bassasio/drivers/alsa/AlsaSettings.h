@@ -21,6 +21,7 @@ struct AlsaChoices {
   int periods = 2;
   std::optional<HardwareFormat> format;  // none: automatic
   Access access = Access::automatic;
+  std::string pcms;  // the "pcms" setting: read at the next listing
 };
 
 // "auto", "mmap" or "rw"; none for anything else.
@@ -30,7 +31,7 @@ const char *accessName(Access access);
 std::optional<int> parseWholeNumber(const std::string &text);
 
 // The PCM names to list: the environment's, else the stored setting's.
-std::string configuredPcmList();
+std::string configuredPcmList(const std::string &stored);
 
 // The names of a comma-separated list. A PCM's own arguments stay with it:
 // "hw:1,0,rig_hw" is "hw:1,0" and "rig_hw" (a piece that is a number or

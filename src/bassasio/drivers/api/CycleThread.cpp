@@ -1,8 +1,10 @@
 #include "CycleThread.h"
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <system_error>
+#include <thread>
 
 namespace quorvel::bassasio::drivers {
 
@@ -17,11 +19,19 @@ PacingClock::Nanoseconds monotonicNow() {
 }
 
 void sleepUntil(PacingClock::Nanoseconds deadline) {
+#ifdef _WIN32
+  // winpthreads sleeps to an absolute time on CLOCK_REALTIME only: sleep
+  // for what is left. The deadlines stay absolute, so the pace keeps its
+  // average however coarse the system's sleep is.
+  const PacingClock::Nanoseconds left = deadline - monotonicNow();
+  if (left > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+#else
   const timespec at{static_cast<time_t>(deadline / 1'000'000'000),
                     static_cast<long>(deadline % 1'000'000'000)};
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) ==
          EINTR) {
   }
+#endif
 }
 
 }  // namespace

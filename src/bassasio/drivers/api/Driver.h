@@ -22,10 +22,9 @@
 // What the host guarantees, so drivers need not check it:
 //   - open() is called only on a closed driver, start() only on an open one
 //     that is not started, stop() only on a started one.
-//   - start(): request.frames lies within bufferSizes() (minimum, maximum,
-//     a power of two when the granularity is -1, a multiple of the
-//     granularity above the minimum when it is positive); the two flag spans
-//     have exactly channelCount() entries; at least one flag is set.
+//   - start(): request.frames is a size bufferSizes() offers (BufferSizes
+//     says which; BufferGrid.h holds the rule); the two flag spans have
+//     exactly channelCount() entries; at least one flag is set.
 //   - channelName(direction, channel): 0 <= channel < channelCount().
 //   - the handler stays valid until stop() has returned.
 //
@@ -57,11 +56,18 @@ namespace quorvel::bassasio {
 
 enum class Direction { input, output };
 
+// The sizes a driver offers, as ASIO drivers describe them. The granularity
+// says which sizes between minimum and maximum are offered:
+//   -1        the powers of two;
+//   positive  the minimum and every step of it above;
+//   0         every size. A driver with one size answers minimum = maximum
+//             = preferred and 0, as ASIO drivers do.
+// The preferred size is one of those offered.
 struct BufferSizes {
   int minimum = 0;
   int maximum = 0;
   int preferred = 0;
-  int granularity = 0;  // step between sizes; -1 means powers of two
+  int granularity = 0;
 };
 
 // Receives each cycle of a started driver, on the driver's own thread.

@@ -1,0 +1,33 @@
+# Fails when a driver includes a header of the host: a driver sees its own
+# folder, the driver API (drivers/api) and src/common, nothing else of the
+# project. System and library headers (<...>) are not checked.
+#   cmake -DDRIVERS=<src/bassasio/drivers> -DCOMMON=<src/common>
+#         -DSTAMP=<file written when all is well> -P CheckDriverIncludes.cmake
+cmake_minimum_required(VERSION 3.25)
+file(GLOB api_headers RELATIVE ${DRIVERS}/api ${DRIVERS}/api/*.h)
+file(GLOB common_headers RELATIVE ${COMMON} ${COMMON}/*.h)
+file(GLOB folders LIST_DIRECTORIES true RELATIVE ${DRIVERS} ${DRIVERS}/*)
+set(faults "")
+foreach(folder IN LISTS folders)
+  if(NOT IS_DIRECTORY ${DRIVERS}/${folder})
+    continue()
+  endif()
+  file(GLOB own RELATIVE ${DRIVERS}/${folder} ${DRIVERS}/${folder}/*.h)
+  file(GLOB_RECURSE sources ${DRIVERS}/${folder}/*.h ${DRIVERS}/${folder}/*.cpp)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1"
+             header "${line}")
+      if(NOT header IN_LIST own AND NOT header IN_LIST api_headers
+         AND NOT header IN_LIST common_headers)
+        string(APPEND faults "\n  ${source}: \"${header}\"")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "Drivers include only their own folder, drivers/api "
+                      "and src/common; these reach further:${faults}")
+endif()
+file(WRITE ${STAMP} "")

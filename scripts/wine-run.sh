@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Runs one Windows test program under wine64 in a private Wine prefix of its
+# own, headless, and passes only if it exits 0 AND printed its own success
+# marker: under Wine a program can crash in exit handlers after its work is
+# done, or die before it starts (status 53: a DLL not found).
+#
+#   wine-run.sh --template DIR --marker TEXT [--register DLL]... -- PROGRAM ARGS...
+#   wine-run.sh --make-template DIR
+#
+# The template is a freshly booted prefix made once per build; each run
+# copies it, so every run starts from a fresh prefix and leaves nothing for
+# the next. --register runs regsvr32 on a DLL in the run's prefix first.
+set -euo pipefail
+wine=${QUORVEL_WINE:-/usr/lib/wine/wine64}
+wineserver=${QUORVEL_WINESERVER:-$(dirname "$wine")/wineserver}
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+
+if [[ ${1:-} == --make-template ]]; then
+  dir=$2
+  rm -rf "$dir"
+  WINEPREFIX=$dir "$wine" wineboot -u >/dev/null 2>&1
+  WINEPREFIX=$dir "$wineserver" -w
+  [[ -f $dir/system.reg ]] || { echo "wine-run: no prefix made in $dir" >&2; exit 1; }
+  echo "wine-run: template prefix ready"
+  exit 0
+fi
+
+template="" marker="" registers=()
+while [[ $# -gt 0 && $1 != -- ]]; do
+  case $1 in
+    --template) template=$2; shift 2 ;;
+    --marker) marker=$2; shift 2 ;;
+    --register) registers+=("$2"); shift 2 ;;
+    *) echo "wine-run: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+shift
+[[ -n $template && -n $marker && $# -gt 0 ]] || { echo "wine-run: usage" >&2; exit 2; }
+
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-wine.XXXXXX")
+output=$prefix.out
+cleanup() {
+  WINEPREFIX=$prefix "$wineserver" -k >/dev/null 2>&1 || true
+  rm -rf "$prefix" "$output"
+}
+trap cleanup EXIT
+cp -a "$template/." "$prefix/"
+export WINEPREFIX=$prefix
+for dll in "${registers[@]}"; do
+  "$wine" regsvr32 /s "$dll" >/dev/null 2>&1 ||
+    { echo "wine-run: regsvr32 $dll failed" >&2; exit 1; }
+done
+
+status=0
+"$wine" "$@" 2>&1 | tee "$output" || status=${PIPESTATUS[0]}
+if [[ $status -ne 0 ]]; then
+  echo "wine-run: exit status $status" >&2
+  exit 1
+fi
+if ! grep -qF -- "$marker" "$output"; then
+  echo "wine-run: exit status 0 but no success marker '$marker'" >&2
+  exit 1
+fi
