@@ -11,7 +11,7 @@
 
 #include "AppFonts.h"
 #include "FormHarness.h"
-#include "NumberText.h"
+#include "SettingNumbers.h"
 #include "PanelHarness.h"
 #include "SettingsDialog.h"
 

@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 #include <QSignalBlocker>
 
-#include "NumberText.h"
+#include "SettingNumbers.h"
 
 namespace {
 

@@ -141,8 +141,7 @@ bool AlsaDevice::start(const StreamRequest &request, CycleHandler &handler) {
     AlsaStream &s = stream(d);
     if (!s.isOpen()) continue;
     setup.channels = s.channels();
-    StreamConfig config;
-    if (!s.configure(setup, config)) return false;
+    if (!s.configure(setup)) return false;
   }
   if (!cycle_.start(capture_, playback_, request, handler, events()))
     return false;
