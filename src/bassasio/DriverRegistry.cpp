@@ -8,6 +8,9 @@
 #if QUORVEL_WITH_ALSA
 #include "AlsaDriver.h"
 #endif
+#if QUORVEL_WITH_ASIO
+#include "AsioDriver.h"
+#endif
 
 namespace quorvel::bassasio {
 
@@ -24,6 +27,9 @@ DriverList discoverDrivers([[maybe_unused]] const StoredSettings &stored) {
 #endif
 #if QUORVEL_WITH_ALSA
   append(drivers, discoverAlsaDevices(stored));
+#endif
+#if QUORVEL_WITH_ASIO
+  append(drivers, discoverAsioDevices());
 #endif
   drivers.push_back(makeVirtualDevice());
   return drivers;

@@ -277,6 +277,11 @@ BOOL Host::getInfo(BASS_ASIO_INFO *info) {
 BOOL Host::controlPanel() {
   std::unique_lock lock(mutex_);
   if (!current_) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
+  // Under the lock, as every control call: a driver's own panel is its
+  // own window, and the call only opens it.
+  if (current_->hasOwnPanel())
+    return current_->showOwnPanel() ? succeed(BASS_ASIO_TRUE)
+                                    : fail<BOOL>(BASS_ASIO_ERROR_NOTAVAIL);
   if (!panelPresenter_ || current_->settings().empty())
     return fail<BOOL>(BASS_ASIO_ERROR_NOTAVAIL);
   ASIOPANELPROC *presenter = panelPresenter_;

@@ -1,0 +1,13 @@
+// The ASIO drivers installed on a Windows machine, each as a device of the
+// host.
+#pragma once
+
+#include "Driver.h"
+
+namespace quorvel::bassasio {
+
+// A device per driver listed under HKLM\SOFTWARE\ASIO. Listing creates no
+// driver object: a driver is loaded only when its device is opened.
+DriverList discoverAsioDevices();
+
+}  // namespace quorvel::bassasio
