@@ -328,9 +328,9 @@ void TestAsioDriver::pace() {
       std::chrono::duration<double>(double(frames_) / config_.rate);
   auto next = Clock::now();
   for (long index = 1; running_.load(); index ^= 1) {
-    runCycle(index);
     next += std::chrono::duration_cast<Clock::duration>(period);
     std::this_thread::sleep_until(next);
+    if (running_.load()) runCycle(index);
   }
 }
 

@@ -276,14 +276,15 @@ bool AsioDevice::start(const StreamRequest &request, CycleHandler &handler) {
     // says it has it.
     readLatencies();
     outputReady_ = driver_->outputReady() == kAseOk;
-    running_.store(true, std::memory_order_release);
     if (driver_->start() != kAseOk) {
-      running_.store(false, std::memory_order_release);
       driver_->disposeBuffers();
       streaming.store(nullptr, std::memory_order_release);
       return;
     }
     ok = true;
+    // From here cycles reach the handler; one the driver ran inside its
+    // start(), on this thread, played silence.
+    running_.store(true, std::memory_order_release);
   });
   if (!answered) {
     events().deviceLost("the driver did not answer");
