@@ -13,6 +13,7 @@
 
 #include "BufferSweep.h"
 #include "RatioReporter.h"
+#include "SilentVirtualHandler.h"
 #include "VirtualDevice.h"
 
 namespace {
@@ -20,14 +21,7 @@ namespace {
 namespace vd = quorvel::bassasio::virtual_device;
 using quorvel::bench::runName;
 
-class SilentHandler final : public quorvel::bassasio::CycleHandler {
- public:
-  void processCycle(int frames, const float *const *,
-                    float *const *outputs) noexcept override {
-    for (int c = 0; c < vd::kOutputCount; ++c)
-      std::fill_n(outputs[c], frames, 0.0f);
-  }
-};
+using SilentHandler = quorvel::bench::SilentVirtualHandler;
 
 using Settings = std::vector<std::pair<std::string, std::string>>;
 

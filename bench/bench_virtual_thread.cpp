@@ -17,6 +17,7 @@
 
 #include "CycleThread.h"
 #include "PacingClock.h"
+#include "SilentVirtualHandler.h"
 #include "VirtualDevice.h"
 
 namespace {
@@ -34,16 +35,7 @@ double processCpuSeconds() {
   return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-class SilentHandler final : public quorvel::bassasio::CycleHandler {
- public:
-  void processCycle(int frames, const float *const *,
-                    float *const *outputs) noexcept override {
-    for (int c = 0; c < vd::kOutputCount; ++c)
-      std::fill_n(outputs[c], frames, 0.0f);
-    cycles.fetch_add(1, std::memory_order_relaxed);
-  }
-  std::atomic<long> cycles{0};
-};
+using SilentHandler = quorvel::bench::SilentVirtualHandler;
 
 // Nothing but the pacing.
 class Nothing final : public quorvel::bassasio::drivers::CycleRunner {

@@ -53,7 +53,7 @@ endfunction()
 function(quorvel_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} quorvel_test_doubles GTest::gtest GTest::gtest_main GTest::gmock)
   if(WIN32)
     quorvel_wine_test(${name} "[  PASSED  ]" LABELS ${T_LABELS}
       COMMAND $<TARGET_FILE:${name}>)

@@ -6,10 +6,13 @@
 //     benchmark's own) against itself with none;
 //   - idle CPU: what the program's threads take over a few seconds once
 //     its window has mapped and settled, in % of one core, against the
-//     hello-world's.
+//     hello-world's, and against the hello-world's with an empty timer at
+//     the interval of Quorvel's level display (100 ms): the cost of the
+//     timer's wake-ups alone.
 // The three programs take turns within each round, so drift in the load of
 // the machine hits all alike; the summary gives min/median/max over the
-// rounds. Each program gets an empty configuration folder of its own.
+// rounds, after a first round that only warms the caches. Each program
+// gets an empty configuration folder of its own.
 #include <dirent.h>
 #include <poll.h>
 #include <signal.h>
@@ -37,7 +40,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr int kDefaultRounds = 3;
+constexpr int kDefaultRounds = 5;
 constexpr auto kMapDeadline = 20s;
 // Past the first paint and the first level-timer ticks.
 constexpr auto kSettle = 1500ms;
@@ -166,7 +169,7 @@ struct Sample {
 
 struct Program {
   const char *label;
-  const char *path;
+  std::vector<std::string> command;
   bool jackServer;  // whether JACK_DEFAULT_SERVER names the running one
 };
 
@@ -182,7 +185,7 @@ std::optional<Sample> measure(XServer &x, const Program &program,
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   x.drain();
   const Clock::time_point launched = Clock::now();
-  const pid_t pid = spawn({program.path});
+  const pid_t pid = spawn(program.command);
   if (pid < 0) return std::nullopt;
   const std::optional<Clock::time_point> mapped =
       x.waitForMap(launched + kMapDeadline);
@@ -247,18 +250,22 @@ int main(int argc, char **argv) {
   unsetenv("WAYLAND_DISPLAY");
 
   const Program programs[] = {
-      {"hello-world", QUORVEL_HELLO, false},
-      {"Quorvel, no JACK server", QUORVEL_APP, false},
-      {"Quorvel, JACK server", QUORVEL_APP, true},
+      {"hello-world", {QUORVEL_HELLO}, false},
+      {"Quorvel, no JACK server", {QUORVEL_APP}, false},
+      {"Quorvel, JACK server", {QUORVEL_APP}, true},
+      {"hello-world, 100 ms timer", {QUORVEL_HELLO, "--timer-ms", "100"},
+       false},
   };
-  constexpr int kPrograms = 3;
+  constexpr int kPrograms = 4;
+  constexpr int kTimedHello = 3;
   std::vector<Sample> samples[kPrograms];
   std::printf("Xvfb %s, jackd -d dummy (%s), %d rounds, idle over %lld s\n\n",
               x.name().c_str(), server.name().c_str(), rounds,
               static_cast<long long>(idle.count()));
-  std::printf("%-6s %-26s %12s %12s\n", "round", "program", "map (ms)",
+  std::printf("%-6s %-28s %12s %12s\n", "round", "program", "map (ms)",
               "idle (%)");
-  for (int round = 1; round <= rounds; ++round) {
+  // Round 0 warms the caches (libraries, fonts) and is not counted.
+  for (int round = 0; round <= rounds; ++round) {
     for (int p = 0; p < kPrograms; ++p) {
       const std::optional<Sample> sample =
           measure(x, programs[p], server.name(), configRoot, idle);
@@ -266,21 +273,25 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s: no window mapped\n", programs[p].label);
         return 1;
       }
-      samples[p].push_back(*sample);
-      std::printf("%-6d %-26s %12.1f %12.3f\n", round, programs[p].label,
+      if (round > 0) samples[p].push_back(*sample);
+      std::printf("%-6d %-28s %12.1f %12.3f\n", round, programs[p].label,
                   sample->mapMs, sample->idlePercent);
       std::fflush(stdout);
     }
   }
   std::system(("rm -rf '" + std::string(configRoot) + "'").c_str());
 
-  std::vector<double> alone, withServer, idleOver[kPrograms];
+  std::vector<double> alone, withServer, idleOver[kPrograms],
+      idleOverTimed[kPrograms];
   for (int r = 0; r < rounds; ++r) {
     alone.push_back(samples[1][r].mapMs / samples[0][r].mapMs);
     withServer.push_back(samples[2][r].mapMs / samples[1][r].mapMs);
-    for (int p = 0; p < kPrograms; ++p)
+    for (int p = 0; p < kPrograms; ++p) {
       idleOver[p].push_back(samples[p][r].idlePercent -
                             samples[0][r].idlePercent);
+      idleOverTimed[p].push_back(samples[p][r].idlePercent -
+                                 samples[kTimedHello][r].idlePercent);
+    }
   }
   std::printf("\n%-44s %9s %9s %9s\n", "per round", "min", "median", "max");
   printSpread("start-up: no server / hello-world", alone, " %8.2fx");
@@ -291,10 +302,12 @@ int main(int argc, char **argv) {
     printSpread(("idle %: " + std::string(programs[p].label)).c_str(), percent,
                 " %9.3f");
   }
-  for (int p = 1; p < kPrograms; ++p)
-    printSpread(
-        ("idle % over hello-world: " + std::string(programs[p].label).substr(9))
-            .c_str(),
-        idleOver[p], " %9.3f");
+  for (int p = 1; p < kTimedHello; ++p) {
+    const std::string which = std::string(programs[p].label).substr(9);
+    printSpread(("idle % over hello-world: " + which).c_str(), idleOver[p],
+                " %9.3f");
+    printSpread(("idle % over timed hello: " + which).c_str(),
+                idleOverTimed[p], " %9.3f");
+  }
   return 0;
 }

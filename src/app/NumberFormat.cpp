@@ -3,15 +3,7 @@
 #include <QLocale>
 #include <cmath>
 
-namespace {
-
-bool hasOnlyZeroDigits(const QString &text) {
-  for (QChar c : text)
-    if (c.isDigit() && c != QLatin1Char('0')) return false;
-  return true;
-}
-
-}  // namespace
+#include "ZeroSign.h"
 
 QString formatFixed(double value, int decimals) {
   if (std::isnan(value)) return QStringLiteral("NAN");
@@ -21,8 +13,8 @@ QString formatFixed(double value, int decimals) {
   // The C locale keeps ASCII digits and a plain minus sign whatever the
   // user's locale; Qt rounds ties away from zero, as the figures must.
   QString text = QLocale::c().toString(value, 'f', decimals);
-  if (text.startsWith(QLatin1Char('-')) && hasOnlyZeroDigits(text))
-    text.remove(0, 1);
+  text.remove(0,
+              qsizetype(quorvel::minusOfZero(text.toLatin1().toStdString())));
   text.replace(QLatin1Char('.'), QLocale().decimalPoint());
   return text;
 }

@@ -123,7 +123,9 @@ typedef struct {
 BOOL BASS_ASIO_GetStatus(BASS_ASIO_STATUS *status);
 
 // Driver settings of the current device. Values are text: a choice's own
-// text, a number in C-locale decimal ("12.37"), or free text.
+// text, a number in C-locale decimal ("12.37"), or free text. With no
+// device current, these and the settings panel reach the device whose Init
+// failed last, until the next Init or Free: a setting may be why it failed.
 #define BASS_ASIO_SETTING_CHOICE 0
 #define BASS_ASIO_SETTING_NUMBER 1
 #define BASS_ASIO_SETTING_TEXT 2
@@ -144,6 +146,9 @@ BOOL BASS_ASIO_SettingGetChoice(DWORD index, DWORD choice, char *text,
                                 DWORD size);
 #define BASS_ASIO_APPLIED_NOW 1
 #define BASS_ASIO_APPLIED_NEXTSTART 2  // also notified as a reset
+// Stored; takes effect when the devices are listed again: the next time the
+// program runs, since the list is read once per process.
+#define BASS_ASIO_APPLIED_NEXTLISTING 3
 // BASS_ASIO_APPLIED_* or 0 (ILLPARAM: unknown id, read-only or bad value).
 DWORD BASS_ASIO_SettingSet(const char *id, const char *value);
 // A value for setting `id` of every device of driver type `driver`

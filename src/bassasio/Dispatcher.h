@@ -21,9 +21,6 @@ class Dispatcher final : public CycleHandler {
   Dispatcher(std::vector<ChannelGroup> inputs,
              std::vector<ChannelGroup> outputs, int frames);
 
-  // The largest cycle it was made for: the buffer length of the start.
-  int frames() const { return int(maxFrames_); }
-
   void processCycle(int frames, const float *const *inputs,
                     float *const *outputs) noexcept override;
 

@@ -69,6 +69,11 @@ void Host::setDiscovery(DriverDiscovery discovery) {
   devices_.clear();
   listed_ = false;
   discovery_ = std::move(discovery);
+  failedInit_ = nullptr;
+}
+
+Driver *Host::settingsDriver() const {
+  return current_ ? current_ : failedInit_;
 }
 
 BOOL Host::getDeviceInfo(DWORD device, BASS_ASIO_DEVICEINFO *info) {
@@ -93,7 +98,11 @@ BOOL Host::init(int device, DWORD flags) {
   for (Device &other : devices_)
     if (other.driver.get() != &driver) other.driver->releaseListing();
   events_.reset();
-  if (!driver.open()) return fail<BOOL>(BASS_ASIO_ERROR_DRIVER);
+  if (!driver.open()) {
+    failedInit_ = &driver;
+    return fail<BOOL>(BASS_ASIO_ERROR_DRIVER);
+  }
+  failedInit_ = nullptr;
   current_ = &driver;
   initFlags_ = flags;
   inputs_ = ChannelSetup(driver.channelCount(Direction::input));
@@ -119,6 +128,7 @@ void Host::releaseCurrent() {
 
 BOOL Host::free() {
   std::lock_guard lock(mutex_);
+  failedInit_ = nullptr;
   if (!current_) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
   releaseCurrent();
   return succeed(BASS_ASIO_TRUE);
@@ -276,17 +286,18 @@ BOOL Host::getInfo(BASS_ASIO_INFO *info) {
 
 BOOL Host::controlPanel() {
   std::unique_lock lock(mutex_);
-  if (!current_) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
+  Driver *driver = settingsDriver();
+  if (!driver) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
   // Under the lock, as every control call: a driver's own panel is its
   // own window, and the call only opens it.
-  if (current_->hasOwnPanel())
-    return current_->showOwnPanel() ? succeed(BASS_ASIO_TRUE)
-                                    : fail<BOOL>(BASS_ASIO_ERROR_NOTAVAIL);
-  if (!panelPresenter_ || current_->settings().empty())
+  if (driver->hasOwnPanel())
+    return driver->showOwnPanel() ? succeed(BASS_ASIO_TRUE)
+                                  : fail<BOOL>(BASS_ASIO_ERROR_NOTAVAIL);
+  if (!panelPresenter_ || driver->settings().empty())
     return fail<BOOL>(BASS_ASIO_ERROR_NOTAVAIL);
   ASIOPANELPROC *presenter = panelPresenter_;
   void *user = panelUser_;
-  const std::string title = current_->name();
+  const std::string title = driver->name();
   // The panel reads and changes settings through the calls above, and runs
   // for as long as the user keeps it open.
   lock.unlock();
@@ -322,8 +333,9 @@ const Setting *Host::settingAt(const std::vector<Setting> &settings,
 BOOL Host::settingGetInfo(DWORD index, BASS_ASIO_SETTINGINFO *info) {
   std::lock_guard lock(mutex_);
   if (!info) return fail<BOOL>(BASS_ASIO_ERROR_ILLPARAM);
-  if (!current_) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
-  const std::vector<Setting> settings = current_->settings();
+  Driver *driver = settingsDriver();
+  if (!driver) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
+  const std::vector<Setting> settings = driver->settings();
   const Setting *setting = settingAt(settings, index);
   if (!setting) return BASS_ASIO_FALSE;
   copyName(info->id, sizeof info->id, setting->id, true);
@@ -340,8 +352,9 @@ BOOL Host::settingGetInfo(DWORD index, BASS_ASIO_SETTINGINFO *info) {
 BOOL Host::settingGetChoice(DWORD index, DWORD choice, char *text, DWORD size) {
   std::lock_guard lock(mutex_);
   if (!text || size == 0) return fail<BOOL>(BASS_ASIO_ERROR_ILLPARAM);
-  if (!current_) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
-  const std::vector<Setting> settings = current_->settings();
+  Driver *driver = settingsDriver();
+  if (!driver) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
+  const std::vector<Setting> settings = driver->settings();
   const Setting *setting = settingAt(settings, index);
   if (!setting) return BASS_ASIO_FALSE;
   if (choice >= setting->choices.size())
@@ -353,9 +366,10 @@ BOOL Host::settingGetChoice(DWORD index, DWORD choice, char *text, DWORD size) {
 DWORD Host::settingSet(const char *id, const char *value) {
   std::lock_guard lock(mutex_);
   if (!id || !value) return fail<DWORD>(BASS_ASIO_ERROR_ILLPARAM);
-  if (!current_) return fail<DWORD>(BASS_ASIO_ERROR_INIT);
+  Driver *driver = settingsDriver();
+  if (!driver) return fail<DWORD>(BASS_ASIO_ERROR_INIT);
   const unsigned resetsBefore = events_.resetsPosted();
-  switch (current_->applySetting(id, value)) {
+  switch (driver->applySetting(id, value)) {
     case SettingApplied::now:
       return succeed(DWORD{BASS_ASIO_APPLIED_NOW});
     case SettingApplied::nextStart:
@@ -363,6 +377,8 @@ DWORD Host::settingSet(const char *id, const char *value) {
       if (dispatcher_ && events_.resetsPosted() == resetsBefore)
         events_.resetNeeded("settings changed");
       return succeed(DWORD{BASS_ASIO_APPLIED_NEXTSTART});
+    case SettingApplied::nextListing:
+      return succeed(DWORD{BASS_ASIO_APPLIED_NEXTLISTING});
     case SettingApplied::refused:
       break;
   }

@@ -54,6 +54,9 @@ class Host {
   };
 
   void listDevicesOnce();
+  // The device whose settings the setting calls and the panel reach: the
+  // current one, or else the one whose Init failed last. Null if neither.
+  Driver *settingsDriver() const;
   void releaseCurrent();
   void stopRunning();
   // The setup of one direction of the current device, or null (error set)
@@ -72,6 +75,7 @@ class Host {
   std::vector<Device> devices_;
 
   Driver *current_ = nullptr;
+  Driver *failedInit_ = nullptr;
   DWORD initFlags_ = 0;
   ChannelSetup inputs_, outputs_;
   std::unique_ptr<Dispatcher> dispatcher_;  // set while started

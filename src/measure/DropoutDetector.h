@@ -21,7 +21,7 @@
 
 #include "DropoutEvent.h"
 #include "DropoutTone.h"
-#include "EventLog.h"
+#include "AppendOnlyLog.h"
 #include "Realtime.h"
 
 namespace quorvel::measure {
@@ -57,7 +57,7 @@ class DropoutDetector {
   void finish();
 
   // Any thread, while analyse runs.
-  const EventLog<DropoutEvent>& events() const { return events_; }
+  const AppendOnlyLog<DropoutEvent>& events() const { return events_; }
   bool locked() const { return lockedFlag_.load(std::memory_order_relaxed); }
   std::uint64_t framesAnalysed() const {
     return framesAnalysed_.load(std::memory_order_relaxed);
@@ -118,7 +118,7 @@ class DropoutDetector {
   bool silenceOver_ = false;
   std::uint64_t spanCycles_ = 0;
 
-  EventLog<DropoutEvent> events_;
+  AppendOnlyLog<DropoutEvent> events_;
   std::atomic<bool> lockedFlag_{false};
   std::atomic<std::uint64_t> framesAnalysed_{0};
 };

@@ -68,6 +68,12 @@ Verdict runList(const ProbeOptions &options) {
 }
 
 Verdict runLatency(const ProbeOptions &options) {
+#ifdef QUORVEL_PROBE_PLOT
+  // Found before the sweep, not after it.
+  if (std::string error;
+      !options.plotPath.empty() && !checkPlotPath(options.plotPath, &error))
+    return Verdict::couldNotMeasure(error);
+#endif
   const Stopwatch timer;
   RoundTripRequest request;
   request.device = options.device;
@@ -133,10 +139,21 @@ Verdict runDropouts(const ProbeOptions &options) {
   report.secondsAsked = options.seconds;
   runDropouts(session, frames, options.warmupSeconds, report);
   if (report.verdict.status == ExitStatus::pass) {
-    if (!report.locked)
+    if (!report.locked && report.smallestCycle != report.largestCycle)
+      report.verdict =
+          Verdict::couldNotMeasure("the buffer size changed during the run (" +
+                                   number(report.smallestCycle) + " to " +
+                                   number(report.largestCycle) + " frames)");
+    else if (!report.locked && report.xruns > 0)
+      report.verdict = Verdict::couldNotMeasure(
+          std::to_string(report.xruns) +
+          " xruns during the run: the tone never held still");
+    else if (!report.locked)
       report.verdict = Verdict::couldNotMeasure(
           "no signal: the tone never came back on input " +
-          number(options.input));
+          number(options.input) +
+          (report.peak > 0 ? " (its peak: " + dbfs(report.peak) + " dBFS)"
+                           : std::string(", which stayed silent")));
     else if (options.maxDropouts &&
              report.dropouts() > std::uint64_t(*options.maxDropouts))
       report.verdict = Verdict::failed(std::to_string(report.dropouts()) +

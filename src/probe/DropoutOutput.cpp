@@ -46,6 +46,9 @@ std::string dropoutText(const DropoutReport &r) {
           dbfs(r.peak) + " dBFS" + (r.locked ? "" : ", no tone came back") +
           "\n";
   text += "driver xruns: " + whole(r.xruns) + "\n";
+  if (r.smallestCycle != r.largestCycle)
+    text += "cycles of " + number(r.smallestCycle) + " to " +
+            number(r.largestCycle) + " frames: the buffer size changed\n";
   text += "dropouts: " + whole(r.dropouts()) + "\n";
   if (!r.events.empty())
     text += eventRow("kind", "input frame", "seconds", "frames", "measure");
@@ -84,6 +87,8 @@ std::string dropoutJson(const DropoutReport &r) {
     json["locked"] = r.locked;
     json["inputPeak"] = double(r.peak);
     json["xruns"] = static_cast<long long>(r.xruns);
+    json["cycleFrames"] = {{"smallest", r.smallestCycle},
+                           {"largest", r.largestCycle}};
     json["dropouts"] = static_cast<long long>(r.dropouts());
     json["events"] = events;
     json["eventsNotKept"] = static_cast<long long>(r.eventsNotKept);
@@ -92,11 +97,25 @@ std::string dropoutJson(const DropoutReport &r) {
 }
 
 std::string dropoutCsv(const DropoutReport &r) {
-  std::string text = "kind,frame,seconds,frames,measure\n";
+  // Every line carries the run's own figures; the first, of kind "run",
+  // covers the whole run (frames analysed, the input's peak), so a clean
+  // run is more than a header.
+  std::string text =
+      "kind,frame,seconds,frames,measure,tone_period_frames,tone_hz,locked,"
+      "xruns,cycle_frames_smallest,cycle_frames_largest\n";
+  const std::string run =
+      joined({whole(r.tonePeriodFrames), generalNumber(toneHz(r), 12),
+              r.locked ? "1" : "0", whole(r.xruns), number(r.smallestCycle),
+              number(r.largestCycle)},
+             ',');
+  text += joined({"run", "0", generalNumber(secondsAt(r, r.framesAnalysed), 12),
+                  whole(r.framesAnalysed), generalNumber(r.peak, 12), run},
+                 ',') +
+          "\n";
   for (const measure::DropoutEvent &e : r.events)
     text += joined({measure::toString(e.kind), whole(e.frame),
                     generalNumber(secondsAt(r, e.frame), 12), number(e.frames),
-                    generalNumber(e.measure, 12)},
+                    generalNumber(e.measure, 12), run},
                    ',') +
             "\n";
   return text;

@@ -1,5 +1,7 @@
 #include "LatencyOutput.h"
 
+#include <cmath>
+
 #include "JsonText.h"
 #include "NumberText.h"
 #include "ReportJson.h"
@@ -35,9 +37,16 @@ Json statisticsJson(const Statistics &s) {
 
 Json runJson(const LatencyRun &run) {
   const measure::RoundTripResult &r = run.result;
-  Json json{{"status", statusName(run)}, {"polarity", polarityName(r.polarity)},
-            {"residual", r.residual},    {"fineLevel", r.fineLevel},
-            {"inputPeak", r.inputPeak},  {"seconds", run.secondsToResult}};
+  Json json{{"status", statusName(run)},
+            {"polarity", polarityName(r.polarity)},
+            {"residual", r.residual},
+            {"fineLevel", r.fineLevel},
+            {"inputPeak", r.inputPeak},
+            {"seconds", run.secondsToResult},
+            {"framesAnalysed", static_cast<long long>(r.framesAnalysed)},
+            {"xruns", static_cast<long long>(run.xruns)},
+            {"cycleFrames",
+             {{"smallest", run.smallestCycle}, {"largest", run.largestCycle}}}};
   if (run.hasFigure()) {
     json["measured"] = {{"frames", r.frames}, {"ms", r.ms}};
     json["extra"] = {{"frames", run.extraFrames}, {"ms", run.extraMs}};
@@ -48,12 +57,26 @@ Json runJson(const LatencyRun &run) {
     json["crossCheck"] = {
         {"frames", static_cast<long long>(r.crossCheck.delayFrames)},
         {"polarity", polarityName(r.crossCheck.polarity)},
-        {"confidence", r.crossCheck.confidence}};
+        {"confidence", r.crossCheck.confidence},
+        {"differs", r.burstDiffers()}};
   return json;
 }
 
 std::string msOf(double frames, double rate) {
   return rate > 0 ? fixed(frames * 1000.0 / rate, 3) : std::string("?");
+}
+
+// Beside a figure the burst's peak disagrees with: where it lies.
+std::string burstNote(const LatencyRun &run) {
+  const measure::RoundTripResult &r = run.result;
+  if (!run.hasFigure() || !r.burstDiffers()) return {};
+  const double before = r.frames - double(r.crossCheck.delayFrames);
+  return padded("", 6) + "  the burst peaks at " +
+         number(static_cast<long long>(r.crossCheck.delayFrames)) +
+         " frames, " + fixed(std::fabs(before), 3) + " frames " +
+         (before > 0 ? "before" : "after") +
+         " the figure: the loop's delay depends on frequency (it filters); "
+         "the figure is its delay at fs/16\n";
 }
 
 std::string row(const std::string &buffer, const std::string &reported,
@@ -102,6 +125,7 @@ std::string latencyText(const LatencyReport &r) {
       }
       text += row(i == 0 ? number(b.requestedFrames) : "",
                   i == 0 ? reported : "", measured, extra, verdict);
+      text += burstNote(run);
     }
     if (b.runs.size() > 1 && b.measured.count > 0)
       text += padded("", 6) + "  " + number(b.measured.count) + " of " +
@@ -146,7 +170,9 @@ std::string latencyCsv(const LatencyReport &r) {
   std::string text =
       "buffer,run,sample_rate,reported_input,reported_output,reported_total,"
       "measured_frames,measured_ms,extra_frames,extra_ms,polarity,status,"
-      "residual,fine_level,input_peak,seconds,failure\n";
+      "residual,fine_level,input_peak,seconds,failure,burst_peak_frames,"
+      "burst_differs,frames_analysed,xruns,cycle_frames_smallest,"
+      "cycle_frames_largest\n";
   const auto decimal = [](double value) { return generalNumber(value, 12); };
   for (const BufferMeasurement &b : r.buffers) {
     for (std::size_t i = 0; i < b.runs.size(); ++i) {
@@ -155,21 +181,34 @@ std::string latencyCsv(const LatencyReport &r) {
       std::string failure;
       for (const char c : run.failure)
         failure += c == '"' ? "\"\"" : std::string(1, c);
-      text +=
-          joined(
-              {number(b.requestedFrames), number(static_cast<long long>(i + 1)),
-               decimal(b.sampleRate), number(b.reportedInput),
-               number(b.reportedOutput), number(b.reportedTotal()),
-               figure ? decimal(run.result.frames) : "",
-               figure ? decimal(run.result.ms) : "",
-               figure ? decimal(run.extraFrames) : "",
-               figure ? decimal(run.extraMs) : "",
-               polarityName(run.result.polarity), statusName(run),
-               decimal(run.result.residual), decimal(run.result.fineLevel),
-               decimal(run.result.inputPeak), decimal(run.secondsToResult),
-               failure.empty() ? "" : "\"" + failure + "\""},
-              ',') +
-          "\n";
+      text += joined({number(b.requestedFrames),
+                      number(static_cast<long long>(i + 1)),
+                      decimal(b.sampleRate),
+                      number(b.reportedInput),
+                      number(b.reportedOutput),
+                      number(b.reportedTotal()),
+                      figure ? decimal(run.result.frames) : "",
+                      figure ? decimal(run.result.ms) : "",
+                      figure ? decimal(run.extraFrames) : "",
+                      figure ? decimal(run.extraMs) : "",
+                      polarityName(run.result.polarity),
+                      statusName(run),
+                      decimal(run.result.residual),
+                      decimal(run.result.fineLevel),
+                      decimal(run.result.inputPeak),
+                      decimal(run.secondsToResult),
+                      failure.empty() ? "" : "\"" + failure + "\"",
+                      run.result.crossCheck.done
+                          ? number(static_cast<long long>(
+                                run.result.crossCheck.delayFrames))
+                          : "",
+                      run.result.burstDiffers() ? "1" : "0",
+                      number(static_cast<long long>(run.result.framesAnalysed)),
+                      number(static_cast<long long>(run.xruns)),
+                      number(run.smallestCycle),
+                      number(run.largestCycle)},
+                     ',') +
+              "\n";
     }
   }
   return text;

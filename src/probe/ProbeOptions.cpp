@@ -8,6 +8,13 @@ namespace quorvel::probe {
 
 namespace {
 
+// The ranges of the times the command line takes: an hour's wait at most,
+// and from a tenth of a second (a few of the dropout tone's cycles) to a day
+// of listening.
+constexpr double kLongestWaitSeconds = 3600;
+constexpr double kShortestListenSeconds = 0.1;
+constexpr double kLongestListenSeconds = 86400;
+
 const char *const kDescription =
     "Measures the real round trip and the dropouts of an audio device's\n"
     "loopback: plays a test signal on one output channel and analyses what\n"
@@ -83,14 +90,17 @@ int wholeAtLeast(const CommandLine &line, const std::string &option,
   return *value;
 }
 
-double decimalAtLeast(const CommandLine &line, const std::string &option,
-                      double minimum, bool strictly) {
+// Within [minimum, maximum] (or above minimum, when `strictly`), so no
+// time overflows a clock and none is too short to hear the signal.
+double decimalWithin(const CommandLine &line, const std::string &option,
+                     double minimum, double maximum, bool strictly) {
   const std::string text = line.value(option);
   const auto value = readDecimalNumber(text);
-  if (!value || *value < minimum || (strictly && *value == minimum))
+  if (!value || *value < minimum || *value > maximum ||
+      (strictly && *value == minimum))
     throw Failure{"--" + option + " takes a number " +
-                  (strictly ? "above" : "of at least") + " " +
-                  generalNumber(minimum) + ", not '" + text + "'"};
+                  (strictly ? "above " : "from ") + generalNumber(minimum) +
+                  " to " + generalNumber(maximum) + ", not '" + text + "'"};
   return *value;
 }
 
@@ -133,7 +143,8 @@ void readMeasurementOptions(const CommandLine &line, ProbeOptions &options) {
     options.bufferFrames = wholeAtLeast(line, "buffer", 1);
   options.settings = settingAssignments(line.values("set"));
   if (line.isSet("warmup"))
-    options.warmupSeconds = decimalAtLeast(line, "warmup", 0, false);
+    options.warmupSeconds =
+        decimalWithin(line, "warmup", 0, kLongestWaitSeconds, false);
   options.verbose = line.isSet("verbose");
 }
 
@@ -177,9 +188,11 @@ ProbeOptions readOptions(const CommandLine &line) {
       options.plotPath = line.value("plot");
     }
     if (line.isSet("max-extra"))
-      options.maxExtraFrames = decimalAtLeast(line, "max-extra", -1e9, false);
+      options.maxExtraFrames =
+          decimalWithin(line, "max-extra", -1e9, 1e9, false);
     if (line.isSet("timeout"))
-      options.timeoutSeconds = decimalAtLeast(line, "timeout", 0, true);
+      options.timeoutSeconds =
+          decimalWithin(line, "timeout", 0, kLongestWaitSeconds, true);
     return options;
   }
   if (command == "dropouts") {
@@ -187,7 +200,12 @@ ProbeOptions readOptions(const CommandLine &line) {
     refuseFor(line, latencyOnly, command);
     require(line, {"device", "out", "in", "seconds"}, command);
     readMeasurementOptions(line, options);
-    options.seconds = decimalAtLeast(line, "seconds", 0, true);
+    options.seconds =
+        decimalWithin(line, "seconds", 0, kLongestListenSeconds, true);
+    if (options.seconds < kShortestListenSeconds)
+      throw Failure{
+          "--seconds takes at least " + generalNumber(kShortestListenSeconds) +
+          " (a few of the tone's cycles), not '" + line.value("seconds") + "'"};
     if (line.isSet("max-dropouts"))
       options.maxDropouts = wholeAtLeast(line, "max-dropouts", 0);
     return options;

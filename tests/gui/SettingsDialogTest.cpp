@@ -11,7 +11,7 @@
 
 #include "AppFonts.h"
 #include "FormHarness.h"
-#include "NumberText.h"
+#include "SettingNumbers.h"
 #include "PanelHarness.h"
 #include "SettingsDialog.h"
 
@@ -188,6 +188,7 @@ class SettingsDialogTest : public QObject {
     for (const auto &[name, outcome] :
          {std::pair{"now", SettingApplied::now},
           std::pair{"next start", SettingApplied::nextStart},
+          std::pair{"next listing", SettingApplied::nextListing},
           std::pair{"refused", SettingApplied::refused}}) {
       const QByteArray row(name);
       QTest::newRow("choice, " + row)
@@ -230,14 +231,16 @@ class SettingsDialogTest : public QObject {
     switch (SettingApplied(outcome)) {
       case SettingApplied::now:
       case SettingApplied::nextStart:
+      case SettingApplied::nextListing:
         QCOMPARE(script->applied.size(), size_t(1));
         QCOMPARE(script->applied[0].first, id.toStdString());
         QCOMPARE(QString::fromStdString(script->applied[0].second), applied);
         QCOMPARE(shown(dialog, id.constData()), applied);
         QCOMPARE(note(dialog, id.constData()),
-                 SettingApplied(outcome) == SettingApplied::now
-                     ? QString()
-                     : SettingsDialog::nextStartNote());
+                 SettingApplied(outcome) == SettingApplied::now ? QString()
+                 : SettingApplied(outcome) == SettingApplied::nextStart
+                     ? SettingsDialog::nextStartNote()
+                     : SettingsDialog::nextLaunchNote());
         QCOMPARE(config.stored(key).toString(), applied);
         break;
       case SettingApplied::refused:
@@ -331,6 +334,93 @@ class SettingsDialogTest : public QObject {
     QCOMPARE(script->applied[0].second, std::string("1.5"));
     QCOMPARE(config.stored(QStringLiteral("scripted/gain")).toString(),
              QStringLiteral("1.5"));
+  }
+
+  // Either separator typed is the decimal separator, in either locale:
+  // Qt alone reads the other one as a group separator, ten times too much.
+  void eitherDecimalSeparatorIsTaken_data() {
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("C locale, comma")
+        << false << QStringLiteral("12,5") << QStringLiteral("12.50");
+    QTest::newRow("C locale, point")
+        << false << QStringLiteral("12.5") << QStringLiteral("12.50");
+    QTest::newRow("German, point")
+        << true << QStringLiteral("12.5") << QStringLiteral("12,50");
+    QTest::newRow("German, comma")
+        << true << QStringLiteral("12,5") << QStringLiteral("12,50");
+    QTest::newRow("German, thousands")
+        << true << QStringLiteral("1234.56") << QStringLiteral("1234,56");
+  }
+  void eitherDecimalSeparatorIsTaken() {
+    QFETCH(bool, german);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    const LocaleScope locale(german ? QLocale(QLocale::German, QLocale::Germany)
+                                    : QLocale::c());
+    const IsolatedSettings config;
+    auto script = device();
+    quorvel::bassasio::Setting delay{"delay",
+                                     "Extra delay (frames)",
+                                     quorvel::bassasio::Setting::Kind::number,
+                                     "0.00",
+                                     {},
+                                     0,
+                                     2000,
+                                     0.01};
+    script->settings = {delay};
+    FormUnderTest ui({script});
+    SettingsDialog dialog("Scripted", "scripted");
+    dialog.show();
+    auto *box = editor<QDoubleSpinBox>(dialog, "delay");
+    QVERIFY(box);
+
+    typeOver(box, typed);
+
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(script->applied.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(script->applied[0].second),
+             QString(shown).replace(QLatin1Char(','), QLatin1Char('.')));
+    QCOMPARE(note(dialog, "delay"), QString());
+  }
+
+  // A driver's figures are C-locale text; their measured numbers are shown
+  // as the window shows its own, names are left as they are.
+  void figuresFollowTheLocale_data() {
+    QTest::addColumn<QString>("figure");
+    QTest::addColumn<QString>("german");
+    QTest::newRow("latency") << QStringLiteral("256 frames, 5.333 ms")
+                             << QStringLiteral("256 frames, 5,333 ms");
+    QTest::newRow("load") << QStringLiteral("12.3 %")
+                          << QStringLiteral("12,3 %");
+    QTest::newRow("a name with a version")
+        << QStringLiteral("USB Audio 2.0") << QStringLiteral("USB Audio 2.0");
+    QTest::newRow("whole numbers")
+        << QStringLiteral("48000") << QStringLiteral("48000");
+  }
+  void figuresFollowTheLocale() {
+    QFETCH(QString, figure);
+    QFETCH(QString, german);
+    for (const bool inGerman : {false, true}) {
+      const LocaleScope locale(
+          inGerman ? QLocale(QLocale::German, QLocale::Germany) : QLocale::c());
+      auto script = device();
+      quorvel::bassasio::Setting shown{"load",
+                                       "Load",
+                                       quorvel::bassasio::Setting::Kind::figure,
+                                       figure.toStdString(),
+                                       {},
+                                       0,
+                                       0,
+                                       0};
+      script->settings = {shown};
+      FormUnderTest ui({script});
+      SettingsDialog dialog("Scripted", QByteArray());
+      auto *label = editor<QLabel>(dialog, "load");
+      QVERIFY(label);
+      QCOMPARE(label->text(), inGerman ? german : figure);
+    }
   }
 
   void withoutDriverTypeNothingIsStored() {

@@ -13,6 +13,7 @@
 #include "EventLog.h"
 #include "FormHarness.h"
 #include "ForwardingDriver.h"
+#include "ListBox.h"
 #include "PanelHarness.h"
 #include "SettingsDialog.h"
 
@@ -126,7 +127,6 @@ class SettingsPanelTest : public QObject {
   void buttonOpensNothingWithoutSettingsToShow_data() {
     QTest::addColumn<QString>("situation");
     QTest::newRow("device closed by Stop") << QStringLiteral("stopped");
-    QTest::newRow("device failed to open") << QStringLiteral("broken");
     QTest::newRow("device without settings") << QStringLiteral("none");
   }
   void buttonOpensNothingWithoutSettingsToShow() {
@@ -135,7 +135,6 @@ class SettingsPanelTest : public QObject {
     auto script = device();
     if (situation != QStringLiteral("none"))
       script->settings = oneSettingOfEachKind();
-    script->opens = situation != QStringLiteral("broken");
     FormUnderTest ui({script});
     if (situation == QStringLiteral("stopped")) ui->btnStopClick();
     const int linesBefore = shownLines(*ui->reLog).size();
@@ -145,6 +144,35 @@ class SettingsPanelTest : public QObject {
     QVERIFY(!opened);
     QCOMPARE(shownLines(*ui->reLog).size(), linesBefore);
     QVERIFY(ui->findChildren<SettingsDialog *>().isEmpty());
+  }
+
+  // A device can fail to open for a setting of its own (a list of PCMs
+  // none of which exists): its panel still opens, so the user can mend it.
+  void buttonOpensTheSettingsOfADeviceThatFailedToOpen() {
+    const IsolatedSettings config;
+    auto script = device("Broken");
+    script->settings = oneSettingOfEachKind();
+    script->opens = false;
+    FormUnderTest ui({device("Other"), script});
+    clickItem(ui->lstAsioDevices, 1);
+    QVERIFY(!ui->lstAsioInputs->isEnabled());
+    const int linesBefore = shownLines(*ui->reLog).size();
+
+    QString title;
+    const bool opened = clickPanelButton(ui.form(), [&](QDialog &dialog) {
+      title = dialog.windowTitle();
+      typeOver(editor<QLineEdit>(dialog, "client-name"),
+               QStringLiteral("mended"));
+    });
+
+    QVERIFY(opened);
+    QCOMPARE(title, QStringLiteral("Broken"));
+    QVERIFY(!script->applied.empty());
+    QCOMPARE(script->applied.back(),
+             (std::pair<std::string, std::string>{"client-name", "mended"}));
+    QCOMPARE(config.stored(QStringLiteral("scripted/client-name")).toString(),
+             QStringLiteral("mended"));
+    QCOMPARE(shownLines(*ui->reLog).size(), linesBefore);
   }
 
   void storedValuesReachDriversBeforeTheyAreListed() {

@@ -72,6 +72,8 @@ SettingOutcome applySetting(const QByteArray &id, const QByteArray &value) {
       return SettingOutcome::now;
     case BASS_ASIO_APPLIED_NEXTSTART:
       return SettingOutcome::nextStart;
+    case BASS_ASIO_APPLIED_NEXTLISTING:
+      return SettingOutcome::nextLaunch;
     default:
       return SettingOutcome::refused;
   }

@@ -25,5 +25,5 @@ std::optional<HostSetting> readSetting(int index, bool withChoices = false);
 // Every setting of the current device, with its choices.
 QList<HostSetting> readSettings();
 
-enum class SettingOutcome { refused, now, nextStart };
+enum class SettingOutcome { refused, now, nextStart, nextLaunch };
 SettingOutcome applySetting(const QByteArray &id, const QByteArray &value);

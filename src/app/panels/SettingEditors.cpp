@@ -4,9 +4,11 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 
-#include "NumberText.h"
+#include "SettingNumbers.h"
 
 namespace {
 
@@ -35,11 +37,52 @@ class ChoiceEditor final : public SettingEditor {
   QComboBox *box_;
 };
 
+// The other decimal separator typed in place of the locale's (a habit, or
+// another locale's figures pasted) is taken as the decimal separator: Qt
+// would read it as a group separator and take a number ten or a thousand
+// times too large. Group separators are never shown, and refused typed.
+class DecimalSpinBox final : public QDoubleSpinBox {
+ public:
+  using QDoubleSpinBox::QDoubleSpinBox;
+
+  QValidator::State validate(QString &input, int &pos) const override {
+    input = withDecimalPoint(input);
+    const QString group = locale().groupSeparator();
+    if (!group.isEmpty() && input.contains(group)) return QValidator::Invalid;
+    return QDoubleSpinBox::validate(input, pos);
+  }
+  double valueFromText(const QString &text) const override {
+    return QDoubleSpinBox::valueFromText(withDecimalPoint(text));
+  }
+
+ private:
+  QString withDecimalPoint(QString text) const {
+    const QString point = locale().decimalPoint();
+    for (const QChar separator : {QLatin1Char('.'), QLatin1Char(',')})
+      if (point != separator) text.replace(separator, point);
+    return text;
+  }
+};
+
+// A driver's figure is C-locale text ("5.333 ms", "12.3 %"); its measured
+// numbers are shown with the user's decimal separator, as the window's are.
+// Only a number with a unit after it counts, so a name such as "USB Audio
+// 2.0" stays as it is.
+QString localisedFigure(const QByteArray &value) {
+  static const QRegularExpression measured(QStringLiteral(
+      R"((?<![\w.,])(-?\d+)\.(\d+)(?=\s*(?:ms|s|%|Hz|kHz|dB|dBFS|frames?)(?!\w)))"));
+  QString text = QString::fromLocal8Bit(value);
+  const QString point = QLocale().decimalPoint();
+  if (point == QStringLiteral(".")) return text;
+  return text.replace(measured,
+                      QStringLiteral("\\1") + point + QStringLiteral("\\2"));
+}
+
 class NumberEditor final : public SettingEditor {
  public:
   NumberEditor(const HostSetting &setting, QWidget *parent,
                UserChange onUserChange)
-      : box_(new QDoubleSpinBox(parent)),
+      : box_(new DecimalSpinBox(parent)),
         minimum_(setting.minimum),
         maximum_(std::max(setting.minimum, setting.maximum)),
         step_(setting.step),
@@ -107,7 +150,7 @@ class FigureView final : public SettingEditor {
   }
   QWidget *widget() const override { return label_; }
   void show(const QByteArray &value) override {
-    label_->setText(QString::fromLocal8Bit(value));
+    label_->setText(localisedFigure(value));
   }
 
  private:

@@ -35,6 +35,10 @@ QString SettingsDialog::nextStartNote() {
   return tr("Takes effect at the next Start.");
 }
 
+QString SettingsDialog::nextLaunchNote() {
+  return tr("Takes effect when Quorvel is next launched.");
+}
+
 QString SettingsDialog::refusedNote() {
   return tr("Refused by the driver; value restored.");
 }
@@ -107,6 +111,9 @@ void SettingsDialog::apply(size_t index, const QByteArray &value) {
       break;
     case SettingOutcome::nextStart:
       row.note->setText(nextStartNote());
+      break;
+    case SettingOutcome::nextLaunch:
+      row.note->setText(nextLaunchNote());
       break;
   }
   row.accepted = value;

@@ -29,6 +29,7 @@ class SettingsDialog : public QDialog {
 
   // What the note beside a row says after a change.
   static QString nextStartNote();
+  static QString nextLaunchNote();
   static QString refusedNote();
 
  private:

@@ -1,13 +1,18 @@
 #include "SweepPlot.h"
 
+#include <sys/stat.h>
+
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "NumberText.h"
 
@@ -216,11 +221,47 @@ QImage drawSweepPlot(const LatencyReport &report) {
   return image;
 }
 
+namespace {
+
+// The image format a file name asks for, or null.
+const char *formatOf(const std::string &path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
+    return nullptr;
+  std::string suffix = path.substr(dot + 1);
+  for (char &c : suffix) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (suffix == "png") return "png";
+  if (suffix == "jpg" || suffix == "jpeg") return "jpg";
+  if (suffix == "bmp") return "bmp";
+  return nullptr;
+}
+
+}  // namespace
+
+bool checkPlotPath(const std::string &path, std::string *error) {
+  if (formatOf(path) == nullptr) {
+    *error = "--plot writes .png, .jpg or .bmp, not '" + path + "'";
+    return false;
+  }
+  struct stat existing {};
+  const bool existed = ::stat(path.c_str(), &existing) == 0;
+  std::FILE *file = std::fopen(path.c_str(), "ab");
+  if (file == nullptr) {
+    *error =
+        "could not write the plot to " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::fclose(file);
+  if (!existed) std::remove(path.c_str());
+  return true;
+}
+
 bool saveSweepPlot(const LatencyReport &report, const std::string &path,
                    std::string *error) {
   ensureGuiApplication();
   const QString file = QString::fromLocal8Bit(path.c_str());
-  QImageWriter writer(file, "png");
+  const char *format = formatOf(path);
+  QImageWriter writer(file, format ? format : "png");
   if (writer.write(drawSweepPlot(report))) return true;
   *error = "could not write the plot to " + path + ": " +
            writer.errorString().toStdString();

@@ -13,7 +13,13 @@ namespace quorvel::probe {
 
 QImage drawSweepPlot(const LatencyReport &report);
 
-// False, with the reason, when the file cannot be written.
+// Before anything is measured: false, with the reason, for a name whose
+// format the plot is not written in (.png, .jpg, .jpeg, .bmp) or a file
+// that cannot be written.
+bool checkPlotPath(const std::string &path, std::string *error);
+
+// In the format the name asks for; false, with the reason, when the file
+// cannot be written.
 bool saveSweepPlot(const LatencyReport &report, const std::string &path,
                    std::string *error);
 

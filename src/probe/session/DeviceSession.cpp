@@ -10,8 +10,14 @@ namespace quorvel::probe {
 namespace {
 
 const char *appliedText(DWORD applied) {
-  return applied == BASS_ASIO_APPLIED_NEXTSTART ? "at the next start"
-                                                : "at once";
+  switch (applied) {
+    case BASS_ASIO_APPLIED_NEXTSTART:
+      return "at the next start";
+    case BASS_ASIO_APPLIED_NEXTLISTING:
+      return "at the next run";
+    default:
+      return "at once";
+  }
 }
 
 }  // namespace

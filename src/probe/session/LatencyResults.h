@@ -18,6 +18,11 @@ struct LatencyRun {
   double extraMs = 0;
   double secondsToResult = 0;  // from Start returning
   std::string failure;         // why no figure, when there is none
+  // What the run went through: the driver's xruns, and the smallest and
+  // largest cycle seen (two that differ: the buffer size changed).
+  unsigned long xruns = 0;
+  int smallestCycle = 0;
+  int largestCycle = 0;
   bool hasFigure() const { return result.hasFigure && failure.empty(); }
 };
 

@@ -1,6 +1,8 @@
 #include "LatencyRunner.h"
 
 #include "ExtraLatency.h"
+#include "NumberText.h"
+#include "PhaseMeter.h"
 #include "Text.h"
 #include "Waiting.h"
 
@@ -16,10 +18,33 @@ bool isFinal(const measure::RoundTripResult &result) {
              : result.status != RoundTripStatus::notSettled;
 }
 
+std::string noSignal(const measure::RoundTripResult &result, int input) {
+  if (!(result.inputPeak > 0))
+    return "no signal: input " + number(input) + " stayed silent";
+  return "no signal: it came back on input " + number(input) + " at " +
+         dbfs(result.fineLevel) + " dBFS, below the " +
+         dbfs(measure::PhaseMeter::kNoSignalMagnitude) +
+         " dBFS it needs (played at " + dbfs(measure::kFineAmplitude) +
+         " dBFS)";
+}
+
+// A run that broke because the device did: its cause, before what the
+// signal looked like.
+std::optional<std::string> deviceCause(const LatencyRun &run) {
+  if (run.smallestCycle != run.largestCycle)
+    return "the buffer size changed during the run (" +
+           number(run.smallestCycle) + " to " + number(run.largestCycle) +
+           " frames)";
+  if (run.xruns > 0)
+    return number(static_cast<long long>(run.xruns)) +
+           " xruns during the run broke the signal";
+  return std::nullopt;
+}
+
 std::string whyNoFigure(const measure::RoundTripResult &result, int input) {
   switch (result.status) {
     case RoundTripStatus::noSignal:
-      return "no signal: nothing came back on input " + number(input);
+      return noSignal(result, input);
     case RoundTripStatus::tooLoud:
       return "the input peaked above -3 dBFS: lower the loop's gain";
     case RoundTripStatus::unstable:
@@ -73,6 +98,7 @@ LatencyRun LatencyRunner::runOnce(int frames, BufferMeasurement &measurement) {
     return run;
   }
   const Stopwatch sinceStart;
+  const DWORD xrunsAtStart = session_.xruns();
   measurement.started = true;
   measurement.frames = stream->frames;
   measurement.sampleRate = stream->sampleRate;
@@ -88,6 +114,14 @@ LatencyRun LatencyRunner::runOnce(int frames, BufferMeasurement &measurement) {
     run.secondsToResult = sinceStart.seconds();
   }
   session_.stop();
+  run.xruns = session_.xruns() - xrunsAtStart;
+  run.smallestCycle = loop_.smallestCycle();
+  run.largestCycle = loop_.largestCycle();
+  // A run the device broke failed for that, whatever the signal showed.
+  if (!failure_ && !run.failure.empty() &&
+      (run.result.status == RoundTripStatus::unstable ||
+       run.result.status == RoundTripStatus::notSettled))
+    if (auto cause = deviceCause(run)) run.failure = *cause;
   if (run.hasFigure()) {
     const measure::ExtraLatency extra =
         measure::extraLatency(run.result.frames, stream->inputLatency,

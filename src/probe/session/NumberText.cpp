@@ -3,20 +3,20 @@
 #include <cmath>
 
 #include "Text.h"
+#include "ZeroSign.h"
 
 namespace quorvel::probe {
 
 std::string fixed(double value, int decimals) {
   std::string text = fixedDecimals(value, decimals);
-  if (!text.empty() && text[0] == '-' && !containsNonZeroDigit(text))
-    text.erase(0, 1);
+  text.erase(0, minusOfZero(text));
   return text;
 }
 
 std::string signedFixed(double value, int decimals) {
   const std::string text = fixed(value, decimals);
   if (!text.empty() && text[0] == '-') return text;
-  return containsNonZeroDigit(text) ? "+" + text : text;
+  return hasOnlyZeroDigits(text) ? text : "+" + text;
 }
 
 std::string dbfs(double level) {

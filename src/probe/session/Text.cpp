@@ -134,8 +134,4 @@ std::string joined(const std::vector<std::string> &parts, char separator) {
   return text;
 }
 
-bool containsNonZeroDigit(std::string_view text) {
-  return text.find_first_of("123456789") != std::string_view::npos;
-}
-
 }  // namespace quorvel::probe

@@ -26,6 +26,5 @@ std::string generalNumber(double value, int significant = 6);
 std::string fixedDecimals(double value, int decimals);
 
 std::string joined(const std::vector<std::string> &parts, char separator);
-bool containsNonZeroDigit(std::string_view text);
 
 }  // namespace quorvel::probe

@@ -136,5 +136,62 @@ TEST_F(AlsaHostTest, AKilledServerIsALostDeviceAndPrintsNothing) {
   EXPECT_EQ(stderrCapture.text(), "");
 }
 
+// The period chosen while running waits for the next start, says so, and
+// leaves the figures of the running stream as they are until then.
+TEST_F(AlsaHostTest, APeriodChosenWhileRunningWaitsForTheNextStart) {
+  ASSERT_TRUE(startFirstOutput());
+  EXPECT_EQ(setting("period"), "256");
+  EXPECT_EQ(BASS_ASIO_SettingSet("period", "512"),
+            DWORD(BASS_ASIO_APPLIED_NEXTSTART));
+  BASS_ASIO_INFO info{};
+  ASSERT_TRUE(BASS_ASIO_GetInfo(&info));
+  EXPECT_EQ(info.bufpref, 256u) << "the running stream's";
+  EXPECT_EQ(BASS_ASIO_GetLatency(true), 256u);
+
+  ASSERT_TRUE(BASS_ASIO_Stop());
+  ASSERT_TRUE(BASS_ASIO_GetInfo(&info));
+  EXPECT_EQ(info.bufpref, 512u);
+  ASSERT_TRUE(BASS_ASIO_Start(0, 0));
+  BASS_ASIO_STATUS status{};
+  ASSERT_TRUE(BASS_ASIO_GetStatus(&status));
+  EXPECT_EQ(status.frames, 512u);
+  EXPECT_EQ(BASS_ASIO_GetLatency(true), 512u);
+  EXPECT_EQ(setting("period"), "512");
+}
+
+// rig_hw takes FLOAT_LE only: another format is refused, not quietly
+// replaced at the start.
+TEST_F(AlsaHostTest, AFormatTheDeviceDoesNotTakeIsRefused) {
+  ASSERT_TRUE(BASS_ASIO_Init(1, BASS_ASIO_THREAD));
+  EXPECT_EQ(BASS_ASIO_SettingSet("format", "S16_LE"), 0u);
+  EXPECT_EQ(BASS_ASIO_ErrorGetCode(), DWORD(BASS_ASIO_ERROR_ILLPARAM));
+  EXPECT_EQ(setting("format"), "auto");
+  EXPECT_EQ(BASS_ASIO_SettingSet("format", "FLOAT_LE"),
+            DWORD(BASS_ASIO_APPLIED_NOW));
+  ASSERT_TRUE(BASS_ASIO_ChannelEnable(false, 0, playSilence, nullptr));
+  ASSERT_TRUE(BASS_ASIO_Start(0, 0));
+  EXPECT_EQ(setting("format"), "FLOAT_LE");
+  EXPECT_EQ(setting("format-in-use"), "FLOAT_LE");
+}
+
+// None of the named PCMs opens: its settings still show, and a new list is
+// taken for the next run, which is when the devices are listed again.
+TEST_F(AlsaHostTest, ThePcmListOfADeviceThatCannotOpenCanBeMended) {
+  BASS_ASIO_SetDriverDefault("alsa", "pcms", "rig_no_such_pcm");
+  quorvel::bassasio::setDriverDiscovery({});
+  ASSERT_EQ(listed(1).driver, "alsa");
+  EXPECT_FALSE(BASS_ASIO_Init(1, BASS_ASIO_THREAD));
+  EXPECT_EQ(setting("pcms"), "rig_no_such_pcm");
+  EXPECT_EQ(BASS_ASIO_SettingSet("pcms", "rig_hw"),
+            DWORD(BASS_ASIO_APPLIED_NEXTLISTING));
+  EXPECT_EQ(setting("pcms"), "rig_hw");
+  EXPECT_EQ(listed(1).name, "ALSA: rig_no_such_pcm") << "until listed again";
+  // Kept for the next run, as the window's panel keeps what a driver took.
+  BASS_ASIO_SetDriverDefault("alsa", "pcms", "rig_hw");
+  quorvel::bassasio::setDriverDiscovery({});
+  EXPECT_EQ(listed(1).name, "ALSA: Quorvel rig: loop pair 1-2");
+  EXPECT_TRUE(BASS_ASIO_Init(1, BASS_ASIO_THREAD));
+}
+
 }  // namespace
 }  // namespace quorvel::testing

@@ -8,14 +8,15 @@
 #include <QRegularExpression>
 #include <optional>
 
+#include "JackLoopClient.h"
 #include "JackServerProcess.h"
-#include "LatentLoopClient.h"
 #include "ProbeProcess.h"
 
 namespace probe_test {
 namespace {
 
 using quorvel::testing::eventually;
+using quorvel::testing::JackLoopClient;
 using quorvel::testing::JackServerProcess;
 
 constexpr std::size_t kLoopDelay = 100;
@@ -28,7 +29,7 @@ constexpr int kPeriod = 256;
 
 // jack_iodelay's steady figure for the loop through `loop`: it prints one
 // line a second once it hears its own signal.
-std::optional<double> iodelayFigure(LatentLoopClient &loop) {
+std::optional<double> iodelayFigure(JackLoopClient &loop) {
   QProcess iodelay;
   // Line-buffered, so its lines arrive while it runs.
   iodelay.start("stdbuf", {"-oL", "jack_iodelay"});
@@ -64,7 +65,7 @@ std::optional<double> iodelayFigure(LatentLoopClient &loop) {
 TEST(ProbeOnJack, ReadsWhatJackIodelayReadsForTheSameLoop) {
   JackServerProcess server({.rate = 48000, .period = kPeriod});
   ASSERT_TRUE(server.ready());
-  LatentLoopClient loop("latent-loop", kLoopDelay);
+  JackLoopClient loop("latent-loop", {.delayFrames = kLoopDelay});
   ASSERT_TRUE(loop.activate());
 
   const std::optional<double> reference = iodelayFigure(loop);
@@ -116,7 +117,7 @@ TEST(ProbeOnJack, AServerThatDiesMidMeasurementIsADeviceLost) {
   ASSERT_TRUE(server.ready());
   const QProcessEnvironment environment =
       QProcessEnvironment::systemEnvironment();
-  LatentLoopClient watcher("watcher", 0);
+  JackLoopClient watcher("watcher", {});
   const ProbeOutcome run =
       runProbe({"latency", "--device", "0", "--out", "0", "--in", "0",
                 "--warmup", "3", "--json", "--verbose"},

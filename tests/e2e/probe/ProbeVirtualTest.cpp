@@ -179,6 +179,27 @@ TEST(ProbeLatency, MutedLoopIsNoSignalAndExitStatus2) {
   EXPECT_EQ(run.json()["exitStatus"].toInt(), 2);
 }
 
+// A device that keeps dropping cycles: the run names the xruns as its
+// cause, and its JSON carries them with the frames analysed and the cycle
+// sizes seen.
+TEST(ProbeLatency, XrunsThatBreakTheSignalAreNamed) {
+  const ProbeOutcome run =
+      runProbe(QStringList{"latency"} + kLoop +
+               QStringList{"--buffer", "256", "--timeout", "3", "--json",
+                           "--set", "test-skip-cycle-every=7"});
+  EXPECT_EQ(run.exitCode, 2) << run.out.constData();
+  ASSERT_EQ(run.errLines().size(), 1) << run.err.constData();
+  EXPECT_TRUE(
+      run.errLines()[0].contains("xruns during the run broke the "
+                                 "signal"))
+      << run.err.constData();
+  const QJsonObject result = run.json()["buffers"][0]["runs"][0].toObject();
+  EXPECT_GT(result["xruns"].toInt(), 10);
+  EXPECT_GT(result["framesAnalysed"].toDouble(), 48000);
+  EXPECT_EQ(result["cycleFrames"]["smallest"].toInt(), 256);
+  EXPECT_EQ(result["cycleFrames"]["largest"].toInt(), 256);
+}
+
 TEST(ProbeLatency, ExtraBeyondTheLimitFailsWithStatus1) {
   const QStringList delayed = {"--buffer", "64", "--set",
                                "loopback-delay=12.37"};
@@ -353,6 +374,33 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"ZeroSeconds",
                      QStringList{"dropouts", "--seconds", "0"} + kLoop,
                      "--seconds takes a number above 0"},
+        // Times that would overflow a clock, or are too short to hear.
+        // The plot's file is checked before the sweep, not after it.
+        BadArguments{"PlotUnwritable",
+                     kLatency + kLoop +
+                         QStringList{"--sweep", "--plot",
+                                     "/nonexistent-folder/sweep.png"},
+                     "could not write the plot to /nonexistent-folder/"
+                     "sweep.png"},
+        BadArguments{
+            "PlotInAFormatNotWritten",
+            kLatency + kLoop + QStringList{"--sweep", "--plot", "sweep.gif"},
+            "--plot writes .png, .jpg or .bmp, not 'sweep.gif'"},
+        BadArguments{"HugeSeconds",
+                     QStringList{"dropouts", "--seconds", "1e10"} + kLoop,
+                     "--seconds takes a number above 0 to 86400, not '1e10'"},
+        BadArguments{"HugestSeconds",
+                     QStringList{"dropouts", "--seconds", "1e300"} + kLoop,
+                     "--seconds takes a number above 0 to 86400"},
+        BadArguments{"TinySeconds",
+                     QStringList{"dropouts", "--seconds", "1e-6"} + kLoop,
+                     "--seconds takes at least 0.1"},
+        BadArguments{"HugeTimeout",
+                     kLatency + kLoop + QStringList{"--timeout", "1e10"},
+                     "--timeout takes a number above 0 to 3600"},
+        BadArguments{"HugeWarmup",
+                     kLatency + kLoop + QStringList{"--warmup", "1e300"},
+                     "--warmup takes a number from 0 to 3600"},
         BadArguments{"ZeroRepeats",
                      kLatency + kLoop + QStringList{"--repeat", "0"},
                      "--repeat takes a whole number of at least 1"},
@@ -457,6 +505,26 @@ TEST(ProbeDropouts, ACleanLoopHasNoDropoutAndNoXrun) {
   EXPECT_GE(json["secondsAnalysed"].toDouble(), 3.0);
   // The tones (0.5 and three of 0.05) come back whole: their peak, 0.640.
   EXPECT_NEAR(json["inputPeak"].toDouble(), 0.640, 0.001);
+}
+
+TEST(ProbeDropouts, CsvOfACleanRunCarriesTheRunsFigures) {
+  const ProbeOutcome run =
+      runProbe(QStringList{"dropouts"} + kLoop +
+               QStringList{"--buffer", "64", "--seconds", "1", "--csv"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+  const QStringList lines =
+      QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << run.out.constData();
+  const QStringList header = lines[0].split(',');
+  const QStringList fields = lines[1].split(',');
+  ASSERT_EQ(fields.size(), header.size());
+  auto field = [&](const char *name) { return fields[header.indexOf(name)]; };
+  EXPECT_EQ(field("kind"), "run");
+  EXPECT_EQ(field("tone_period_frames"), "601");
+  EXPECT_EQ(field("locked"), "1");
+  EXPECT_EQ(field("xruns"), "0");
+  EXPECT_EQ(field("cycle_frames_largest"), "64");
+  EXPECT_GE(field("frames").toLongLong(), 48000);
 }
 
 TEST(ProbeDropouts, MoreThanTheLimitFailsWithStatus1) {

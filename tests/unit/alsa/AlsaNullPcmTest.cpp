@@ -53,8 +53,8 @@ TEST(AlsaNullStream, TakesEveryFormatAndTheOneAskedFor) {
     EXPECT_TRUE(stream.acceptsFormat(format)) << hardwareFormatName(format);
   StreamSetup setup{
       HardwareFormat::s24packed, Access::readWrite, stream.rate(), 2, 128, 3};
-  StreamConfig config;
-  ASSERT_TRUE(stream.configure(setup, config));
+  ASSERT_TRUE(stream.configure(setup));
+  const StreamConfig &config = stream.config();
   EXPECT_EQ(config.format, HardwareFormat::s24packed);
   EXPECT_FALSE(config.mmap);
   EXPECT_EQ(config.period, 128);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ScriptedHost.h"
+#include "Within.h"
 
 namespace quorvel::bassasio::testing {
 namespace {
@@ -31,15 +32,7 @@ void onNotify(DWORD notify, void *user) {
   if (notify == BASS_ASIO_NOTIFY_XRUN) ++seen.xrun;
 }
 
-template <typename Condition>
-bool within(std::chrono::milliseconds limit, Condition condition) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
+using quorvel::testing::within;
 
 class HostEventsTest : public ScriptedHost {
  protected:

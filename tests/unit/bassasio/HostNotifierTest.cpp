@@ -8,6 +8,7 @@
 
 #include "HostEvents.h"
 #include "HostNotifier.h"
+#include "Within.h"
 
 namespace quorvel::bassasio {
 namespace {
@@ -18,15 +19,7 @@ void countLosses(DWORD notify, void *user) {
   if (notify == BASS_ASIO_NOTIFY_LOST) ++*static_cast<std::atomic<int> *>(user);
 }
 
-template <typename Condition>
-bool within(std::chrono::milliseconds limit, Condition condition) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
+using quorvel::testing::within;
 
 // How often the thread looks during a pause far longer than its poll.
 unsigned long passesDuringPause(const HostNotifier &notifier) {

@@ -192,5 +192,48 @@ TEST_F(HostSettings, ControlPanelNeedsADevicePresenterAndSettings) {
   BASS_ASIO_Free();
 }
 
+// A device may fail to open because of one of its settings (a list of
+// PCMs none of which exists): its settings stay within reach until the next
+// Init or Free, so the panel can mend them.
+TEST_F(HostSettings, ADeviceThatFailedToOpenKeepsItsSettingsAndPanel) {
+  auto good = std::make_shared<DriverScript>();
+  good->name = "Good Card";
+  good->settings = twoSettings();
+  auto broken = std::make_shared<DriverScript>();
+  broken->name = "Broken Card";
+  broken->settings = twoSettings();
+  broken->opens = false;
+  useDevices({good, broken});
+  PanelSeen seen;
+  ASSERT_TRUE(BASS_ASIO_SetPanelPresenter(presentPanel, &seen));
+
+  EXPECT_FALSE(BASS_ASIO_Init(1, 0));
+  EXPECT_TRUE(BASS_ASIO_ControlPanel());
+  EXPECT_EQ(seen.title, "Broken Card");
+  EXPECT_TRUE(seen.settingReadInside);
+  BASS_ASIO_SETTINGINFO info{};
+  ASSERT_TRUE(BASS_ASIO_SettingGetInfo(1, &info));
+  EXPECT_STREQ(info.id, "delay");
+  EXPECT_EQ(BASS_ASIO_SettingSet("delay", "12.5"),
+            DWORD(BASS_ASIO_APPLIED_NOW));
+  EXPECT_EQ(broken->applied.back(),
+            (std::pair<std::string, std::string>{"delay", "12.5"}));
+  EXPECT_FALSE(BASS_ASIO_GetRate()) << "it is still not initialised";
+  EXPECT_EQ(BASS_ASIO_ErrorGetCode(), DWORD(BASS_ASIO_ERROR_INIT));
+
+  // Free forgets it, as a Stop does: no device, no panel.
+  EXPECT_FALSE(BASS_ASIO_Free());
+  EXPECT_FALSE(BASS_ASIO_ControlPanel());
+  EXPECT_EQ(BASS_ASIO_ErrorGetCode(), DWORD(BASS_ASIO_ERROR_INIT));
+  EXPECT_EQ(BASS_ASIO_SettingSet("delay", "1"), 0u);
+
+  // A device that opens is the one reached after it.
+  EXPECT_FALSE(BASS_ASIO_Init(1, 0));
+  ASSERT_TRUE(BASS_ASIO_Init(0, 0));
+  EXPECT_TRUE(BASS_ASIO_ControlPanel());
+  EXPECT_EQ(seen.title, "Good Card");
+  BASS_ASIO_Free();
+}
+
 }  // namespace
 }  // namespace quorvel::bassasio::testing

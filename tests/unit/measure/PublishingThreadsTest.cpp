@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "DropoutEvent.h"
-#include "EventLog.h"
+#include "AppendOnlyLog.h"
 #include "Seqlock.h"
 
 namespace measure_test {
@@ -47,8 +47,8 @@ TEST(Seqlock, ReaderNeverSeesATornValue) {
   EXPECT_EQ(published.load().a, kWrites);
 }
 
-TEST(EventLog, ReaderSeesCompleteEventsInOrderAndOverflowCounted) {
-  EventLog<DropoutEvent> log;
+TEST(AppendOnlyLog, ReaderSeesCompleteEventsInOrderAndOverflowCounted) {
+  AppendOnlyLog<DropoutEvent> log;
   log.prepare(5000);
   std::atomic<bool> done{false};
   std::thread writer([&] {

@@ -141,8 +141,7 @@ bool AlsaDevice::start(const StreamRequest &request, CycleHandler &handler) {
     AlsaStream &s = stream(d);
     if (!s.isOpen()) continue;
     setup.channels = s.channels();
-    StreamConfig config;
-    if (!s.configure(setup, config)) return false;
+    if (!s.configure(setup)) return false;
   }
   if (!cycle_.start(capture_, playback_, request, handler, events()))
     return false;
@@ -154,6 +153,19 @@ void AlsaDevice::stop() {
   if (!started_) return;
   cycle_.stop();
   started_ = false;
+  // Stopped, the figures are those the next start takes: sizes chosen
+  // while running apply now.
+  if (sizes_.minimum <= 0) return;
+  if (std::exchange(renegotiate_, false))
+    negotiateSizes();
+  else if (offersBufferSize(sizes_, choices_.period))
+    sizes_.preferred = choices_.period;
+}
+
+bool AlsaDevice::takesFormat(HardwareFormat format) const {
+  for (const AlsaStream *s : {&capture_, &playback_})
+    if (s->isOpen() && !s->acceptsFormat(format)) return false;
+  return true;
 }
 
 std::string AlsaDevice::formatInUse() const {
@@ -227,19 +239,24 @@ SettingApplied AlsaDevice::applySetting(const std::string &id,
         (!open && (*frames < kSmallestPeriod || *frames > kLargestPeriod)))
       return SettingApplied::refused;
     choices_.period = *frames;
-    if (open) sizes_.preferred = *frames;
-    return SettingApplied::now;
+    // While running, the figures stay those of the running stream.
+    if (open && !started_) sizes_.preferred = *frames;
+    return whenApplied();
   }
   if (id == "periods") {
     const auto count = parseWholeNumber(value);
     if (!count || (*count != 2 && *count != 3)) return SettingApplied::refused;
     choices_.periods = *count;
     if (sizes_.minimum > 0 && !started_) negotiateSizes();
+    renegotiate_ = started_;
     return whenApplied();
   }
   if (id == "format") {
     const auto format = formatFromName(value);
     if (!format && value != "auto") return SettingApplied::refused;
+    // An open device says what it takes; a start would quietly use
+    // another format instead.
+    if (format && !takesFormat(*format)) return SettingApplied::refused;
     choices_.format = format;
     return whenApplied();
   }
@@ -252,7 +269,7 @@ SettingApplied AlsaDevice::applySetting(const std::string &id,
   if (id == kPcmsSetting) {
     // Read when devices are listed next, from the values stored then.
     choices_.pcms = value;
-    return SettingApplied::nextStart;
+    return SettingApplied::nextListing;
   }
   return SettingApplied::refused;
 }

@@ -54,6 +54,8 @@ class AlsaDevice final : public Driver {
   std::string formatInUse() const;
   std::string accessInUse() const;
   SettingApplied whenApplied() const;
+  // Whether every open direction takes `format`; true while closed.
+  bool takesFormat(HardwareFormat format) const;
 
   const AlsaEndpoint endpoint_;
   AlsaStream capture_, playback_;
@@ -62,6 +64,7 @@ class AlsaDevice final : public Driver {
   int openError_ = 0;
   bool started_ = false;
   bool everStarted_ = false;
+  bool renegotiate_ = false;  // periods chosen while started
   AlsaCycle cycle_;
 };
 

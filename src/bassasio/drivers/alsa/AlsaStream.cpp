@@ -170,7 +170,7 @@ std::pair<int, int> AlsaStream::periodRange(int periods) const {
           int(std::min(maximum, kLargest))};
 }
 
-bool AlsaStream::configure(const StreamSetup &setup, StreamConfig &config) {
+bool AlsaStream::configure(const StreamSetup &setup) {
   HwParams params;
   bool mmap = false;
   if (pcm_ == nullptr || snd_pcm_hw_params_any(pcm_, params.params) < 0 ||
@@ -215,8 +215,7 @@ bool AlsaStream::configure(const StreamSetup &setup, StreamConfig &config) {
   snd_pcm_sw_params_free(sw);
   if (!swSet) return false;
 
-  config = {*format, mmap, setup.period, periods, int(buffer)};
-  config_ = config;
+  config_ = {*format, mmap, setup.period, periods, int(buffer)};
   return true;
 }
 

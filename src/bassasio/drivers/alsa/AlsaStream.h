@@ -60,7 +60,7 @@ class AlsaStream {
   bool setRate(unsigned rate);
 
   // hw and sw parameters for a start; false if the device refuses them.
-  bool configure(const StreamSetup &setup, StreamConfig &config);
+  bool configure(const StreamSetup &setup);
   const StreamConfig &config() const { return config_; }
 
  private:

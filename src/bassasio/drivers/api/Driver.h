@@ -129,9 +129,11 @@ struct Setting {
 };
 
 enum class SettingApplied {
-  refused,    // unknown id, a figure, or a value out of range
-  now,        // in effect at once, also while started
-  nextStart,  // stored; takes effect at the next start
+  refused,      // unknown id, a figure, or a value out of range
+  now,          // in effect at once, also while started
+  nextStart,    // stored; takes effect at the next start
+  nextListing,  // stored; takes effect when the devices are listed again,
+                // which a program does once, as it begins
 };
 
 namespace detail {

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "ZeroSign.h"
+
 namespace quorvel::bassasio::drivers {
 
 std::optional<double> parseDecimal(std::string_view text) {
@@ -16,13 +18,12 @@ std::optional<double> parseDecimal(std::string_view text) {
 }
 
 std::string formatDecimal(double value, int decimals) {
-  // No sign on what rounds to zero.
-  if (std::round(value * std::pow(10.0, decimals)) == 0.0) value = 0.0;
   char text[64];
   const auto [end, error] = std::to_chars(text, text + sizeof text, value,
                                           std::chars_format::fixed, decimals);
   if (error != std::errc{}) return {};
   std::string result(text, end);
+  result.erase(0, quorvel::minusOfZero(result));
   if (result.find('.') != std::string::npos) {
     result.erase(result.find_last_not_of('0') + 1);
     if (result.back() == '.') result.pop_back();

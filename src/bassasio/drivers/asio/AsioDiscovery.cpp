@@ -3,7 +3,8 @@
 
 namespace quorvel::bassasio {
 
-DriverList discoverAsioDevices() {
+// ASIO drivers keep their settings themselves: nothing stored is read.
+DriverList discoverAsioDevices(const StoredSettings &) {
   DriverList devices;
   for (asio::InstalledDriver &installed : asio::installedAsioDrivers())
     devices.push_back(std::make_unique<asio::AsioDevice>(std::move(installed)));

@@ -3,11 +3,12 @@
 #pragma once
 
 #include "Driver.h"
+#include "StoredSettings.h"
 
 namespace quorvel::bassasio {
 
 // A device per driver listed under HKLM\SOFTWARE\ASIO. Listing creates no
 // driver object: a driver is loaded only when its device is opened.
-DriverList discoverAsioDevices();
+DriverList discoverAsioDevices(const StoredSettings &stored = nothingStored());
 
 }  // namespace quorvel::bassasio

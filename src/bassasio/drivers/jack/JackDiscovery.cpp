@@ -7,7 +7,7 @@
 
 namespace quorvel::bassasio {
 
-DriverList discoverJackDevices() {
+DriverList discoverJackDevices(const StoredSettings & /*stored*/) {
   DriverList devices;
   jack::JackServerAddress server = jack::serverFromEnvironment();
   // The client that finds the server is the one the device's first open()

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "Driver.h"
+#include "StoredSettings.h"
 
 namespace quorvel::bassasio {
 
-DriverList discoverJackDevices();
+// Nothing stored is read while listing.
+DriverList discoverJackDevices(const StoredSettings &stored = nothingStored());
 
 }  // namespace quorvel::bassasio

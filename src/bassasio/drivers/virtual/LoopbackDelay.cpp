@@ -25,7 +25,16 @@ void LoopbackDelay::setDelay(int wholeFrames, double fraction) noexcept {
 void LoopbackDelay::read(float *out, int frames) const noexcept {
   const std::int64_t first = written_ - whole_;
   if (!fractional_) {
-    for (int i = 0; i < frames; ++i) out[i] = at(first + i);
+    // In at most two runs, each a plain copy: a sample at a time through
+    // the mask cost more than the rest of the device's cycle.
+    std::size_t index = static_cast<std::size_t>(first) & mask_;
+    for (int done = 0; done < frames;) {
+      const int run =
+          int(std::min(std::size_t(frames - done), ring_.size() - index));
+      std::copy_n(ring_.data() + index, run, out + done);
+      done += run;
+      index = 0;
+    }
     return;
   }
   for (int i = 0; i < frames; ++i) {
@@ -38,9 +47,17 @@ void LoopbackDelay::read(float *out, int frames) const noexcept {
 }
 
 void LoopbackDelay::write(const float *in, int frames) noexcept {
-  for (int i = 0; i < frames; ++i)
-    ring_[static_cast<std::size_t>(written_ + i) & mask_] =
-        in != nullptr ? in[i] : 0.0f;
+  std::size_t index = static_cast<std::size_t>(written_) & mask_;
+  for (int done = 0; done < frames;) {
+    const int run =
+        int(std::min(std::size_t(frames - done), ring_.size() - index));
+    if (in != nullptr)
+      std::copy_n(in + done, run, ring_.data() + index);
+    else
+      std::fill_n(ring_.data() + index, run, 0.0f);
+    done += run;
+    index = 0;
+  }
   written_ += frames;
 }
 

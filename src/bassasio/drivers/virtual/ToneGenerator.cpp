@@ -1,5 +1,6 @@
 #include "ToneGenerator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -19,10 +20,13 @@ ToneGenerator::ToneGenerator(int periodFrames, double rmsDbfs)
 void ToneGenerator::fill(float *out, std::int64_t firstFrame,
                          int frames) const noexcept {
   const std::int64_t length = static_cast<std::int64_t>(period_.size());
+  // Whole runs of the period, each a plain copy.
   std::int64_t phase = firstFrame % length;
-  for (int i = 0; i < frames; ++i) {
-    out[i] = period_[static_cast<std::size_t>(phase)];
-    if (++phase == length) phase = 0;
+  for (int done = 0; done < frames;) {
+    const int run = int(std::min<std::int64_t>(frames - done, length - phase));
+    std::copy_n(period_.data() + phase, run, out + done);
+    done += run;
+    phase = 0;
   }
 }
 

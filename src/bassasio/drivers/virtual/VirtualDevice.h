@@ -60,7 +60,7 @@ class VirtualDevice final : public Driver {
   // Also cleared by a stop() from within a cycle.
   std::atomic<bool> started_{false};
   virtual_device::VirtualSettings settings_;
-  virtual_device::StreamConfig inEffect_;
+  virtual_device::ChosenStream inEffect_;
   virtual_device::VirtualCycle cycle_;
   drivers::CycleThread thread_;
 };

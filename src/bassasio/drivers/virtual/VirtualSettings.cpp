@@ -46,7 +46,7 @@ std::optional<std::size_t> choiceIndex(const std::vector<std::string> &choices,
   return std::size_t(std::distance(choices.begin(), found));
 }
 
-std::string latencyFigure(Direction direction, const StreamConfig &config) {
+std::string latencyFigure(Direction direction, const ChosenStream &config) {
   const int frames = latencyFrames(direction, config.preferredFrames);
   return std::to_string(frames) + " frames, " +
          formatDecimal(1000.0 * frames / config.sampleRate, 3) + " ms";

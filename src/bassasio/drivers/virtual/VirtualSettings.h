@@ -23,7 +23,7 @@ struct LoopbackControls {
 };
 
 // What a start takes.
-struct StreamConfig {
+struct ChosenStream {
   int sampleRate = kDefaultSampleRate;
   int preferredFrames = kDefaultPreferredFrames;
 };
@@ -52,11 +52,11 @@ class VirtualSettings {
                        bool started);
 
   // The rate and preferred size the next start takes.
-  const StreamConfig &chosen() const { return chosen_; }
+  const ChosenStream &chosen() const { return chosen_; }
   LoopbackControls &controls() { return controls_; }
 
  private:
-  StreamConfig chosen_;
+  ChosenStream chosen_;
   int noiseChoice_ = 0;
   LoopbackControls controls_;
 };

@@ -1,7 +1,10 @@
-#include "NumberText.h"
+#include "SettingNumbers.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+
+#include "ZeroSign.h"
 
 namespace {
 
@@ -47,10 +50,8 @@ double snapToGrid(double value, double minimum, double maximum, double step) {
 
 QByteArray numberText(double value, int decimals) {
   QByteArray text = QByteArray::number(value, 'f', decimals);
-  if (text.startsWith('-') &&
-      std::all_of(text.begin() + 1, text.end(),
-                  [](char c) { return c == '0' || c == '.'; }))
-    text.remove(0, 1);
+  text.remove(0, qsizetype(quorvel::minusOfZero(
+                     std::string_view(text.constData(), size_t(text.size())))));
   return text;
 }
 

@@ -15,7 +15,7 @@
 namespace quorvel::measure {
 
 template <class Event>
-class EventLog {
+class AppendOnlyLog {
   static_assert(std::is_trivially_copyable_v<Event>);
 
  public:

@@ -1,0 +1,31 @@
+// The contract on the scripted test driver, its cycles run back to back on
+// a thread of its own.
+#include "DriverContract.h"
+#include "ScriptedDriver.h"
+
+namespace quorvel::bassasio::contract {
+namespace {
+
+class ScriptedRig final : public DriverRig {
+ public:
+  ScriptedRig() : script_(std::make_shared<testing::DriverScript>()) {
+    script_->freeRunning = true;
+    script_->inputs = {"In 1", "In 2", "In 3"};
+    script_->outputs = {"Out 1", "Out 2", "Out 3"};
+    driver_ = std::make_unique<testing::ScriptedDriver>(script_);
+  }
+  Driver *driver() override { return driver_.get(); }
+
+ private:
+  std::shared_ptr<testing::DriverScript> script_;
+  std::unique_ptr<testing::ScriptedDriver> driver_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Scripted, DriverContract,
+                         ::testing::Values(RigFactory{
+                             "Scripted",
+                             [] { return std::make_unique<ScriptedRig>(); }}),
+                         rigName);
+
+}  // namespace
+}  // namespace quorvel::bassasio::contract

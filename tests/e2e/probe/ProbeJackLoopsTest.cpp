@@ -1,0 +1,248 @@
+// The probe on loops a lab meets, each closed by a JACK client of the
+// test's own on a real jackd (dummy backend), held against jack_delay on
+// the same loop in the same run: a plain delay, a one-pole low-pass, quiet
+// loops, a loop whose ports report latencies of their own, a buffer size
+// changed mid-run, and spans dropped, repeated or zeroed at chosen frames.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "JackLoopClient.h"
+#include "JackServerProcess.h"
+#include "ProbeProcess.h"
+
+namespace probe_test {
+namespace {
+
+using quorvel::testing::eventually;
+using quorvel::testing::JackLoopClient;
+using quorvel::testing::JackServerProcess;
+using quorvel::testing::LoopShape;
+using quorvel::testing::LoopSpan;
+using quorvel::testing::SpanKind;
+
+constexpr int kPeriod = 256;
+constexpr double kRate = 48000;
+
+// jack_delay's figure once it has printed three in a row: the round trip
+// or, with `excess`, what it takes beyond the ports' latencies.
+std::optional<double> jackDelayFigure(const JackLoopClient &loop,
+                                      bool excess = false) {
+  QProcess peer;
+  QStringList arguments = {"-oL", "jack_delay",
+                           "-O",  QString::fromStdString(loop.input()),
+                           "-I",  QString::fromStdString(loop.output())};
+  if (excess) arguments << "-E";
+  peer.start("stdbuf", arguments);
+  if (!peer.waitForStarted()) return std::nullopt;
+  const QRegularExpression line("(-?[0-9]+\\.[0-9]+) frames");
+  std::optional<double> figure;
+  int figures = 0;
+  QByteArray text;
+  while (figures < 6 && peer.waitForReadyRead(10000)) {
+    text += peer.readAllStandardOutput();
+    figures = 0;
+    for (auto match = line.globalMatch(QString::fromUtf8(text));
+         match.hasNext();) {
+      figure = match.next().captured(1).toDouble();
+      ++figures;
+    }
+  }
+  peer.terminate();
+  if (!peer.waitForFinished(5000)) {
+    peer.kill();
+    peer.waitForFinished();
+  }
+  return figures >= 6 ? figure : std::nullopt;
+}
+
+QJsonObject jackDevice(const QProcessEnvironment &environment) {
+  const ProbeOutcome listing = runProbe({"list", "--json"}, environment);
+  return listing.json()["devices"].toArray().first().toObject();
+}
+
+int channelNamed(const QJsonObject &device, const char *direction,
+                 const std::string &name) {
+  for (const QJsonValue channel : device[direction].toArray())
+    if (channel["name"].toString().toStdString() == name)
+      return channel["channel"].toInt();
+  return -1;
+}
+
+// A probe command on the server's device, its first channels wired to the
+// loop (unless the loop's ports are the device's own channels) while the
+// warm-up keeps it silent.
+ProbeOutcome probeThrough(JackLoopClient &loop, const QStringList &command,
+                          const QStringList &extra = {},
+                          const std::function<void()> &meanwhile = {}) {
+  const QProcessEnvironment environment =
+      QProcessEnvironment::systemEnvironment();
+  const QJsonObject device = jackDevice(environment);
+  const int out = channelNamed(device, "outputs", loop.input());
+  const int in = channelNamed(device, "inputs", loop.output());
+  const bool own = out >= 0 && in >= 0;
+  QStringList arguments = command;
+  arguments << "--device" << device["name"].toString() << "--out"
+            << QString::number(own ? out : 0) << "--in"
+            << QString::number(own ? in : 0) << "--warmup"
+            << "2" << extra;
+  return runProbe(arguments, environment, [&] {
+    if (!own) {
+      ASSERT_TRUE(eventually(
+          [&] { return loop.connect("Quorvel:out_1", loop.input()); }));
+      ASSERT_TRUE(eventually(
+          [&] { return loop.connect(loop.output(), "Quorvel:in_1"); }));
+    }
+    if (meanwhile) meanwhile();
+  });
+}
+
+double gainOf(double db) { return std::pow(10.0, db / 20.0); }
+
+struct LoopCase {
+  const char *name;
+  LoopShape shape;
+  bool burstDiffers = false;
+};
+
+void PrintTo(const LoopCase &c, std::ostream *os) { *os << c.name; }
+
+class ProbeOnJackLoops : public testing::TestWithParam<LoopCase> {};
+
+TEST_P(ProbeOnJackLoops, ReadsWhatJackDelayReads) {
+  const LoopCase &c = GetParam();
+  JackServerProcess server({.rate = int(kRate), .period = kPeriod});
+  ASSERT_TRUE(server.ready());
+  JackLoopClient loop("loop", c.shape);
+  ASSERT_TRUE(loop.activate());
+
+  const std::optional<double> peer = jackDelayFigure(loop, c.shape.physical);
+  ASSERT_TRUE(peer.has_value()) << "jack_delay gave no figure";
+  const ProbeOutcome run = probeThrough(loop, {"latency"}, {"--json"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.constData() << run.out.constData();
+  const QJsonObject result = run.json()["buffers"][0]["runs"][0].toObject();
+  const double figure = c.shape.physical
+                            ? result["extra"]["frames"].toDouble()
+                            : result["measured"]["frames"].toDouble();
+  // jack_delay prints three decimals.
+  EXPECT_NEAR(figure, *peer, 0.0015);
+  EXPECT_EQ(result["crossCheck"]["differs"].toBool(), c.burstDiffers);
+  std::printf("%s: jack_delay %.3f, quorvel-probe %.4f frames\n", c.name, *peer,
+              figure);
+  quorvel::testing::letNotificationsSettle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, ProbeOnJackLoops,
+    testing::Values(
+        LoopCase{"Delay100", {.delayFrames = 100}},
+        // Phase delay at fs/16 1.18 frames: the burst peaks a frame before.
+        LoopCase{"LowPass4kHz", {.delayFrames = 100, .lowPassHz = 4000}, true},
+        LoopCase{"Minus50dB", {.delayFrames = 100, .gain = gainOf(-50)}},
+        LoopCase{"Minus60dB", {.delayFrames = 100, .gain = gainOf(-60)}},
+        // Its own ports, reporting 100 to capture and 200 to play: the extra
+        // is what it takes beyond them (jack_delay -E).
+        LoopCase{"PortLatencies",
+                 {.delayFrames = 100,
+                  .physical = true,
+                  .captureLatency = 100,
+                  .playbackLatency = 200}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Below what it can measure, the probe says how loud the signal came
+// back, never that nothing did.
+TEST(ProbeOnJack, ALoopTooQuietIsToldItsLevel) {
+  JackServerProcess server({.rate = int(kRate), .period = kPeriod});
+  ASSERT_TRUE(server.ready());
+  JackLoopClient loop("loop", {.delayFrames = 100, .gain = gainOf(-75)});
+  ASSERT_TRUE(loop.activate());
+  const ProbeOutcome run = probeThrough(loop, {"latency"}, {"--json"});
+  EXPECT_EQ(run.exitCode, 2) << run.out.constData();
+  // The fine tone, played at -14 dBFS, comes back 75 dB down.
+  EXPECT_TRUE(
+      run.err.contains("no signal: it came back on input 0 at -89.0 "
+                       "dBFS, below the -80.0 dBFS it needs"))
+      << run.err.constData();
+  quorvel::testing::letNotificationsSettle();
+}
+
+// The server's buffer size changes mid-run: the run names that as its
+// cause and shows the sizes it saw.
+TEST(ProbeOnJack, ABufferSizeChangedMidRunIsNamed) {
+  JackServerProcess server({.rate = int(kRate), .period = kPeriod});
+  ASSERT_TRUE(server.ready());
+  JackLoopClient loop("loop", {.delayFrames = 100});
+  ASSERT_TRUE(loop.activate());
+  const ProbeOutcome run =
+      probeThrough(loop, {"latency"}, {"--json", "--timeout", "4"}, [&] {
+        // Once the signal plays.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+        jack_set_buffer_size(loop.handle(), 512);
+      });
+  EXPECT_EQ(run.exitCode, 2) << run.out.constData();
+  const QJsonObject result = run.json()["buffers"][0]["runs"][0].toObject();
+  EXPECT_TRUE(
+      run.err.contains("the buffer size changed during the run (256 "
+                       "to 512 frames)"))
+      << run.err.constData();
+  EXPECT_EQ(result["cycleFrames"]["smallest"].toInt(), 256);
+  EXPECT_EQ(result["cycleFrames"]["largest"].toInt(), 512);
+  EXPECT_GT(result["framesAnalysed"].toDouble(), 0);
+  quorvel::testing::letNotificationsSettle();
+}
+
+// Spans at chosen frames of the loop's output, counted from the first sound
+// through it: each found within a buffer of where it is, sized and of its
+// kind.
+TEST(ProbeOnJack, DropoutsFindEachSpanTheLoopMakes) {
+  JackServerProcess server({.rate = int(kRate), .period = kPeriod});
+  ASSERT_TRUE(server.ready());
+  const std::vector<LoopSpan> spans = {{SpanKind::dropped, 24000, 768},
+                                       {SpanKind::dropped, 48000, 1536},
+                                       {SpanKind::repeated, 72000, 512},
+                                       {SpanKind::zeroed, 96000, 2048},
+                                       {SpanKind::dropped, 120000, 1}};
+  JackLoopClient loop("loop", {.delayFrames = 4096, .spans = spans});
+  ASSERT_TRUE(loop.activate());
+  const ProbeOutcome run = probeThrough(loop, {"dropouts", "--seconds", "3"},
+                                        {"--json", "--max-dropouts", "0"});
+  EXPECT_EQ(run.exitCode, 1) << run.err.constData();
+  const QJsonObject json = run.json();
+  const QJsonArray events = json["events"].toArray();
+  // A cycle the loaded machine's server missed (an xrun) is a span too.
+  const auto xruns = json["xruns"].toInt();
+  EXPECT_LE(events.size(), qsizetype(spans.size()) + xruns)
+      << QJsonDocument(events).toJson().constData();
+  // The loop's first sound is the probe's output frame 0; it comes back
+  // after the loop's delay and the period JACK adds to close the cycle.
+  const double back = 4096 + kPeriod;
+  // Within a buffer, and a cycle more for each the server missed before.
+  const double within = kPeriod * (1.0 + xruns) + 1;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const LoopSpan &span = spans[i];
+    SCOPED_TRACE(testing::Message() << "span " << i);
+    const double at = double(span.frame) + back;
+    QJsonValue event;
+    for (const QJsonValue e : events)
+      if (std::fabs(e["frame"].toDouble() - at) <= within) event = e;
+    ASSERT_TRUE(event.isObject()) << QJsonDocument(events).toJson().constData();
+    const char *kind = span.kind == SpanKind::dropped    ? "dropped"
+                       : span.kind == SpanKind::repeated ? "added"
+                                                         : "silenced";
+    EXPECT_EQ(event["kind"].toString(), kind);
+    EXPECT_NEAR(event["frames"].toDouble(), double(span.frames),
+                span.kind == SpanKind::zeroed ? 2.0 : 0.0);
+  }
+  quorvel::testing::letNotificationsSettle();
+}
+
+}  // namespace
+}  // namespace probe_test
