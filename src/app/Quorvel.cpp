@@ -8,6 +8,7 @@
 
 #include "AppFonts.h"
 #include "AppIcon.h"
+#include "DriverRegistry.h"
 #include "fmMain.h"
 
 namespace {
@@ -26,6 +27,9 @@ void centreOnScreen(QWidget &window) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+  // Reaching a JACK server takes tens of milliseconds: done while Qt
+  // starts up, for the device search of the window's creation.
+  quorvel::bassasio::reachServersAhead();
   QApplication app(argc, argv);
   // Where QSettings keeps the user's choices: ~/.config/Quorvel/Quorvel.conf
   // (without an organisation Qt reports an access error).

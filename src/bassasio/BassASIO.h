@@ -48,8 +48,8 @@ typedef int32_t BOOL;
 
 typedef struct {
   const char *name;    // 8-bit text, zero-terminated; may be null
-  const char *driver;  // which driver serves the device: "virtual", "jack",
-                       // "alsa"
+  const char *driver;  // which driver serves the device, by its type id
+                       // ("virtual", "jack", ...)
 } BASS_ASIO_DEVICEINFO;
 
 typedef struct {
@@ -151,8 +151,8 @@ BOOL BASS_ASIO_SettingGetChoice(DWORD index, DWORD choice, char *text,
 #define BASS_ASIO_APPLIED_NEXTLISTING 3
 // BASS_ASIO_APPLIED_* or 0 (ILLPARAM: unknown id, read-only or bad value).
 DWORD BASS_ASIO_SettingSet(const char *id, const char *value);
-// A value for setting `id` of every device of driver type `driver`
-// ("virtual", "jack", "alsa"), applied to devices when they are listed and
+// A value for setting `id` of every device of driver type `driver` (as
+// BASS_ASIO_DEVICEINFO names it), applied to devices when they are listed and
 // to the current device at once; needs no Init. Stored values stay for the
 // process.
 BOOL BASS_ASIO_SetDriverDefault(const char *driver, const char *id,

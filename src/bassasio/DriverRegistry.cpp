@@ -16,6 +16,12 @@ DriverList discoverDrivers(const StoredSettings &stored) {
   return drivers;
 }
 
+void reachServersAhead() {
+#if QUORVEL_WITH_JACK
+  reachJackServerAhead();
+#endif
+}
+
 void setDriverDiscovery(DriverDiscovery discovery) {
   Host::instance().setDiscovery(std::move(discovery));
 }

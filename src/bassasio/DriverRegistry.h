@@ -16,6 +16,11 @@ using DriverDiscovery = std::function<DriverList()>;
 // while listing.
 DriverList discoverDrivers(const StoredSettings &stored);
 
+// Starts reaching the servers discovery looks for (JACK's), on a thread of
+// its own, so that the next discovery finds them reached: a program can go
+// on starting up meanwhile.
+void reachServersAhead();
+
 // Replaces the discovery the host uses (tests script their own devices);
 // an empty function restores the default. Frees any initialised device and
 // makes the host list devices again on its next call.

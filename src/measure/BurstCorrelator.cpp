@@ -10,30 +10,34 @@ namespace quorvel::measure {
 namespace {
 
 constexpr std::size_t kLags = std::size_t(kUnambiguousFrames);
+static_assert(BurstCorrelator::kAllLags == kLags);
 
 }  // namespace
 
 void BurstCorrelator::prepare() {
   recording_.assign(kLags + kMlsLength, 0.0f);
-  recordedFrames_ = 0;
-  complete_.store(false, std::memory_order_relaxed);
+  recordedFrames_.store(0, std::memory_order_relaxed);
   figure_.reset();
+  figureLags_ = 0;
 }
 
 void BurstCorrelator::record(const float* in,
                              std::size_t frames) QUORVEL_NONBLOCKING {
-  if (recordedFrames_ >= recording_.size()) return;
-  const std::size_t take =
-      std::min(frames, recording_.size() - recordedFrames_);
-  std::copy(in, in + take, recording_.data() + recordedFrames_);
-  recordedFrames_ += take;
-  if (recordedFrames_ == recording_.size())
-    complete_.store(true, std::memory_order_release);
+  const std::size_t recorded = recordedFrames_.load(std::memory_order_relaxed);
+  if (recorded >= recording_.size()) return;
+  const std::size_t take = std::min(frames, recording_.size() - recorded);
+  std::copy(in, in + take, recording_.data() + recorded);
+  recordedFrames_.store(recorded + take, std::memory_order_release);
 }
 
-std::optional<CorrelationFigure> BurstCorrelator::figure() {
-  if (!recorded()) return std::nullopt;
-  if (!figure_) figure_ = correlateBurst(recording_.data(), kLags);
+std::optional<CorrelationFigure> BurstCorrelator::figure(std::size_t lags) {
+  lags = std::clamp(lags, kMinimumLags, kLags);
+  if (recordedFrames_.load(std::memory_order_acquire) < lags + kMlsLength)
+    return std::nullopt;
+  if (!figure_ || figureLags_ != lags) {
+    figure_ = correlateBurst(recording_.data(), lags);
+    figureLags_ = lags;
+  }
   return figure_;
 }
 

@@ -1,7 +1,9 @@
 // The correlation cross-check. The audio thread only records the input
 // from frame 0 until the burst has come back from the longest delay the tones
-// resolve (a copy per sample); the correlation itself, 1,023 chips over
-// 65,536 lags, runs once on the thread that asks for it.
+// resolve (a copy per sample); the correlation itself, 1,023 chips over as
+// many lags as asked (up to 65,536), runs on the thread that asks for it,
+// as soon as the recording holds them: a loop whose tones already tell its
+// delay need not wait for the burst to come back from the longest one.
 #pragma once
 
 #include <atomic>
@@ -31,16 +33,26 @@ class BurstCorrelator {
 
   void record(const float* in, std::size_t frames) QUORVEL_NONBLOCKING;
 
-  bool recorded() const { return complete_.load(std::memory_order_acquire); }
+  bool recorded() const {
+    return recordedFrames_.load(std::memory_order_acquire) == recording_.size();
+  }
 
-  // The reading thread only, once recorded(); computes on the first call.
-  std::optional<CorrelationFigure> figure();
+  // The reading thread only: the peak over lags [0, lags) (at least
+  // kMinimumLags, at most all), once the recording holds them; computed
+  // once per number of lags.
+  std::optional<CorrelationFigure> figure(std::size_t lags);
+  std::optional<CorrelationFigure> figure() { return figure(kAllLags); }
+
+  static constexpr std::size_t kMinimumLags = 1024;
+  static constexpr std::size_t kAllLags = 65536;
 
  private:
   std::vector<float> recording_;
-  std::size_t recordedFrames_ = 0;  // audio thread only
-  std::atomic<bool> complete_{false};
-  std::optional<CorrelationFigure> figure_;  // reading thread only
+  // Written by the audio thread, published once the frames are there.
+  std::atomic<std::size_t> recordedFrames_{0};
+  // The reading thread's.
+  std::optional<CorrelationFigure> figure_;
+  std::size_t figureLags_ = 0;
 };
 
 CorrelationFigure correlateBurst(const float* recording, std::size_t lags);

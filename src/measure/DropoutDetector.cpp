@@ -29,6 +29,10 @@ std::uint32_t stepBack(std::uint32_t step, std::uint32_t by,
   return (step + period - by % period) % period;
 }
 
+std::uint32_t advance(std::uint32_t step, std::uint32_t period) {
+  return step + 1 == period ? 0 : step + 1;
+}
+
 }  // namespace
 
 void DropoutDetector::Departures::merge(const Departures& later) {
@@ -53,6 +57,10 @@ bool DropoutDetector::prepare(std::uint32_t periodFrames,
   }
   notchState_ = {};
   step_ = {};
+  // Where each path's notches have brought the tones it reads.
+  for (int t = 0; t < kDropoutTones; ++t)
+    notchedStep_[t] =
+        stepBack(0, t == 0 ? kMainDelay : kWeakDelay, cycle_.period(t));
   frame_ = 0;
   cycleStart_ = 0;
   sumSin_ = {};
@@ -101,14 +109,11 @@ void DropoutDetector::listen(double x) QUORVEL_NONBLOCKING {
   weakState[1] = weakState[0];
   weakState[0] = x;
 
-  const std::uint32_t mainStep =
-      stepBack(step_[0], kMainDelay, cycle_.period(0));
-  sumSin_[0] += main * cycle_.sine(0, mainStep);
-  sumCos_[0] += main * cycle_.cosine(0, mainStep);
+  sumSin_[0] += main * cycle_.sine(0, notchedStep_[0]);
+  sumCos_[0] += main * cycle_.cosine(0, notchedStep_[0]);
   for (int t = 1; t < kDropoutTones; ++t) {
-    const std::uint32_t step = stepBack(step_[t], kWeakDelay, cycle_.period(t));
-    sumSin_[t] += weak * cycle_.sine(t, step);
-    sumCos_[t] += weak * cycle_.cosine(t, step);
+    sumSin_[t] += weak * cycle_.sine(t, notchedStep_[t]);
+    sumCos_[t] += weak * cycle_.cosine(t, notchedStep_[t]);
   }
 
   if (state_ != State::searching) {
@@ -140,8 +145,10 @@ void DropoutDetector::listen(double x) QUORVEL_NONBLOCKING {
   }
 
   ++frame_;
-  for (int t = 0; t < kDropoutTones; ++t)
-    if (++step_[t] == cycle_.period(t)) step_[t] = 0;
+  for (int t = 0; t < kDropoutTones; ++t) {
+    step_[t] = advance(step_[t], cycle_.period(t));
+    notchedStep_[t] = advance(notchedStep_[t], cycle_.period(t));
+  }
   if (step_[0] == 0) {
     const Fit fit = endCycle();
     const Departures departures = cycleDepartures_;

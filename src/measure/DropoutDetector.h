@@ -19,9 +19,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "AppendOnlyLog.h"
 #include "DropoutEvent.h"
 #include "DropoutTone.h"
-#include "AppendOnlyLog.h"
 #include "Realtime.h"
 
 namespace quorvel::measure {
@@ -101,6 +101,7 @@ class DropoutDetector {
   std::array<double, kDropoutTones> notchGain_{};
   std::array<double, kDropoutTones> twoCos_{};  // 2 cos(2 pi / period)
   std::array<std::uint32_t, kDropoutTones> step_{};
+  std::array<std::uint32_t, kDropoutTones> notchedStep_{};
   std::uint64_t frame_ = 0;
   std::uint64_t cycleStart_ = 0;
   std::array<double, kDropoutTones> sumSin_{}, sumCos_{};

@@ -1,7 +1,8 @@
 // The analysing half of the multi-tone method: each tone of ToneSet.h is
 // demodulated against its own sine and cosine and low-pass filtered by two
-// cascaded one-pole filters of 2 Hz; every 256 frames the phases are turned
-// into a delay (DelayResolver.h) and the verdict is published.
+// cascaded one-pole filters of 6 Hz (27 ms each: a figure in about a third of a
+// second); every 256 frames the phases are turned into a delay
+// (DelayResolver.h) and the verdict is published.
 //
 // Everything keys on the input frame count, never on block boundaries, so
 // any block size gives bit for bit the same figures.
@@ -36,8 +37,8 @@ class PhaseMeter {
  public:
   static constexpr std::uint32_t kEvaluationFrames = 256;
   // Evaluations that must agree before a figure counts as settled.
-  static constexpr int kStableEvaluations = 32;
-  static constexpr double kFilterHz = 2.0;
+  static constexpr int kStableEvaluations = 20;
+  static constexpr double kFilterHz = 6.0;
   // The fine tone's level at the input (played at 0.2, -14 dBFS) below
   // which it gives no figure: -80 dBFS, so a loop 66 dB down is measured.
   static constexpr double kNoSignalMagnitude = 0.0001;

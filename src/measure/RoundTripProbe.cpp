@@ -31,7 +31,14 @@ RoundTripResult RoundTripProbe::result() {
   result.inputPeak = verdict.inputPeak;
   result.framesAnalysed = verdict.framesAnalysed;
 
-  if (const auto figure = correlator_.figure()) {
+  // With a steady figure the burst need only be heard back from as far as
+  // the figure says; without, from the longest delay the tones resolve.
+  const std::size_t lags =
+      result.status == RoundTripStatus::ok
+          ? std::size_t(std::ceil(verdict.delayFrames + kBurstConfirmsFrames)) +
+                1
+          : BurstCorrelator::kAllLags;
+  if (const auto figure = correlator_.figure(lags)) {
     result.crossCheck = {
         true, figure->delayFrames,
         figure->inverted ? Polarity::inverted : Polarity::upright,

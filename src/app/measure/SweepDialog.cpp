@@ -90,7 +90,7 @@ SweepDialog::SweepDialog(QWidget *parent) : QDialog(parent) {
   layout->addWidget(status_);
   layout->addWidget(table_, 2);
   layout->addLayout(buttons);
-  resize(760, 700);
+  resize(840, 700);
   begin({});
 }
 

@@ -10,8 +10,8 @@
 
 class SettingsPanel {
  public:
-  // Names the current device's driver type ("virtual", "jack", "alsa"),
-  // under which the values the user applies are stored.
+  // Names the current device's driver type, under which the values the
+  // user applies are stored.
   using DriverTypeSource = std::function<QByteArray()>;
 
   SettingsPanel(QWidget *parent, DriverTypeSource currentDriverType);

@@ -1,6 +1,6 @@
 // The settings values the user chose, kept between runs in the
-// application's QSettings: a group per driver type ("virtual", "jack",
-// "alsa"), a key per setting id, the value as the host's text.
+// application's QSettings: a group per driver type (the host's device
+// info names it), a key per setting id, the value as the host's text.
 #pragma once
 
 #include <QByteArray>

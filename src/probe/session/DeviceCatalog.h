@@ -14,7 +14,7 @@ namespace quorvel::probe {
 struct DeviceSummary {
   int index = -1;
   std::string name;
-  std::string driver;  // "virtual", "jack", "alsa", "asio"
+  std::string driver;  // the driver type (Driver::typeId())
 };
 
 struct BufferRange {

@@ -14,6 +14,8 @@ Statistics statisticsOf(const std::vector<double> &values) {
   const auto [low, high] = std::minmax_element(values.begin(), values.end());
   s.minimum = *low;
   s.maximum = *high;
+  // The sum's rounding may put the mean of equal figures a bit beside them.
+  s.mean = std::clamp(s.mean, s.minimum, s.maximum);
   if (s.count > 1) {
     double squares = 0;
     for (double v : values) squares += (v - s.mean) * (v - s.mean);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -431,6 +432,42 @@ TEST(JackDiscoveryTest, AListedDeviceWhoseServerDiedOpensOnlyOnANewServer) {
   EXPECT_TRUE(eventually([&] { return handler.cycles() > 3; }));
   device->stop();
   EXPECT_EQ(handler.faults(), 0);
+}
+
+TEST(JackDiscoveryTest, AServerReachedAheadIsListedWithTheClientThatReachedIt) {
+  JackServerProcess server;
+  ASSERT_TRUE(server.ready());
+  QuorvelClientCounter counter;
+  ASSERT_TRUE(counter.activate());
+  quorvel::bassasio::reachJackServerAhead();
+  std::unique_ptr<quorvel::bassasio::Driver> device = onlyJackDevice();
+  ASSERT_NE(device, nullptr);
+  ASSERT_TRUE(device->open());
+  EXPECT_EQ(device->channelCount(Direction::input), 4);
+  int registered = 0;
+  ASSERT_TRUE(counter.seenSoFar(registered));
+  EXPECT_EQ(registered, 1);
+  device.reset();
+  quorvel::testing::letNotificationsSettle();
+}
+
+TEST(JackDiscoveryTest, WhatWasReachedAheadCountsOnlyForTheSameServer) {
+  JackServerProcess server;
+  ASSERT_TRUE(server.ready());
+  // Where no server answers, the discovery lists none, as it would have.
+  setenv("JACK_DEFAULT_SERVER", "quorvel-test-no-such-server", 1);
+  quorvel::bassasio::reachJackServerAhead();
+  EXPECT_TRUE(quorvel::bassasio::discoverJackDevices().empty());
+
+  // Looked for ahead under another name, then discovered under the
+  // server's: the discovery reaches it itself.
+  quorvel::bassasio::reachJackServerAhead();
+  setenv("JACK_DEFAULT_SERVER", server.name().c_str(), 1);
+  std::unique_ptr<quorvel::bassasio::Driver> device = onlyJackDevice();
+  ASSERT_NE(device, nullptr);
+  EXPECT_TRUE(device->open());
+  device.reset();
+  quorvel::testing::letNotificationsSettle();
 }
 
 }  // namespace

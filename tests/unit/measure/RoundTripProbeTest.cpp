@@ -1,8 +1,10 @@
 // The round trip measured on synthetic loops whose delay is known exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 #include "LoopSimulation.h"
 
@@ -119,6 +121,38 @@ TEST(RoundTripProbe, QuietLoopsAreMeasuredDownToMinus60dB) {
       EXPECT_EQ(run.okAtFrame, 0u);
       EXPECT_EQ(run.last.status, RoundTripStatus::noSignal);
     }
+  }
+}
+
+// As quick as jack_delay (its first figure 0.28 to 0.36 s after it
+// starts), counted in frames of audio: a loop whose tones tell its delay
+// need not wait for the burst to come back from the longest one.
+TEST(RoundTripProbe, FigureComesWithinAThirdOfASecondOfAudio) {
+  for (double delay : {0.0, 12.37, 356.0, 1000.5}) {
+    const LoopRun run = runLoop({.delayFrames = delay}, 256, kTwoSeconds);
+    ASSERT_NE(run.okAtFrame, 0u) << delay;
+    EXPECT_LE(double(run.okAtFrame), 0.36 * kRate + delay) << delay;
+    EXPECT_NEAR(run.firstOk.frames, delay, 0.001);
+  }
+}
+
+// Five runs agree within a thousandth of a frame on a clean loop and two
+// thousandths with noise at -50 dBFS.
+TEST(RoundTripProbe, FiveRunsSpreadWithinTheirBound) {
+  for (const auto [noiseDb, spread] :
+       {std::pair{-200.0, 0.001}, std::pair{-50.0, 0.002}}) {
+    double low = 1e9, high = -1e9;
+    for (std::uint32_t seed = 1; seed <= 5; ++seed) {
+      const LoopRun run = runLoop(
+          {.delayFrames = 356.37,
+           .noiseRms = noiseDb > -100 ? std::pow(10.0, noiseDb / 20) : 0.0},
+          256, kTwoSeconds, seed);
+      ASSERT_NE(run.okAtFrame, 0u) << noiseDb << " dBFS, seed " << seed;
+      low = std::min(low, run.firstOk.frames);
+      high = std::max(high, run.firstOk.frames);
+    }
+    EXPECT_LE(high - low, spread) << noiseDb << " dBFS";
+    EXPECT_NEAR((high + low) / 2, 356.37, spread) << noiseDb << " dBFS";
   }
 }
 

@@ -178,6 +178,9 @@ TEST(Statistics, MeanExtremesAndSampleDeviation) {
   EXPECT_NEAR(s.deviation, std::sqrt(5.0 / 3.0), 1e-12);
   EXPECT_EQ(statisticsOf({7}).deviation, 0);
   EXPECT_EQ(statisticsOf({}).count, 0);
+  // Three equal figures whose sum rounds up: the mean stays on them.
+  const double same = 0.1 * 3 + 200;
+  EXPECT_LE(statisticsOf({same, same, same}).mean, same);
 }
 
 TEST(Verdict, CouldNotMeasureOutranksFailOutranksPass) {

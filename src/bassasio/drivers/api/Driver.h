@@ -152,8 +152,8 @@ class Driver {
 
   // 8-bit text as shown in the device list; may be empty.
   virtual std::string name() const = 0;
-  // Which kind of driver: "virtual", "jack", "alsa". Settings are stored
-  // per type.
+  // Which kind of driver: the name of its folder under drivers/
+  // ("virtual", "jack", ...). Settings are stored per type.
   virtual std::string typeId() const = 0;
 
   // Opens the device for use; false if it cannot be reached.

@@ -11,4 +11,9 @@ namespace quorvel::bassasio {
 // Nothing stored is read while listing.
 DriverList discoverJackDevices(const StoredSettings &stored = nothingStored());
 
+// Starts reaching the server the environment names, on a thread of its
+// own, for the next discoverJackDevices() to take: a program can go on
+// starting up meanwhile (an open takes tens of milliseconds).
+void reachJackServerAhead();
+
 }  // namespace quorvel::bassasio
