@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AlsaDevice.h"
@@ -34,6 +36,19 @@ inline std::unique_ptr<quorvel::bassasio::alsa::AlsaDevice> alsaDevice(
   if (devices.size() != 1) return nullptr;
   return std::unique_ptr<quorvel::bassasio::alsa::AlsaDevice>(
       static_cast<quorvel::bassasio::alsa::AlsaDevice *>(devices[0].release()));
+}
+
+// Applies settings in order, as the panel would before a start; true if
+// every one took effect at once.
+inline bool appliedNow(
+    quorvel::bassasio::Driver &device,
+    std::initializer_list<std::pair<const char *, std::string>> settings) {
+  bool all = true;
+  for (const auto &[id, value] : settings)
+    all = device.applySetting(id, value) ==
+              quorvel::bassasio::SettingApplied::now &&
+          all;
+  return all;
 }
 
 // Every channel of both directions.

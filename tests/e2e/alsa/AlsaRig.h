@@ -9,6 +9,7 @@
 //   rig_hw_noalign  2 channels, any period from 16 frames
 //   rig_hw_plug     rig_hw through plug: any format
 //   rig_relay       records feeder:out_1/2, plays into recorder:in_1/2
+//   rig_relay_plug  rig_relay through plug: any format
 //   rig_play        playback only, its ports unconnected
 //   rig_rec         capture only, its ports unconnected
 // Each plays into the loop's inputs and records its outputs, which carry

@@ -147,10 +147,8 @@ TEST_P(AlsaLoopTest, EveryFrameReturnsAfterTheReportedLatencyPlusTheLoop) {
   ASSERT_TRUE(rig.ready());
   auto device = alsaDevice(c.pcm);
   ASSERT_NE(device, nullptr);
-  EXPECT_EQ(device->applySetting("format", c.format),
-            quorvel::bassasio::SettingApplied::now);
-  EXPECT_EQ(device->applySetting("access", c.access),
-            quorvel::bassasio::SettingApplied::now);
+  EXPECT_TRUE(
+      appliedNow(*device, {{"format", c.format}, {"access", c.access}}));
   ASSERT_TRUE(device->open());
   quorvel::bassasio::testing::RecordedEvents events;
   device->attach(events);

@@ -6,10 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 #include "AlsaRig.h"
 #include "BASS.h"
@@ -19,6 +17,7 @@
 #include "EventLog.h"
 #include "FormHarness.h"
 #include "ListBox.h"
+#include "RelayCheck.h"
 #include "fmMain.h"
 
 using namespace quorvel::testing;
@@ -31,25 +30,6 @@ int rowOf(ListBox *list, const QString &text) {
   for (int row = 0; row < list->count(); ++row)
     if (list->item(row)->text() == text) return row;
   return -1;
-}
-
-// The delay from `reference` to `relayed`, from the first relayed sound whose
-// source the reference holds (the relay may already sound when the
-// recording starts), and the frames after it that differ; -1 if none.
-std::pair<long, long> delayAndMismatches(const std::vector<float> &relayed,
-                                         const std::vector<float> &reference) {
-  for (std::size_t i = 0; i < relayed.size() / 2; ++i) {
-    if (relayed[i] == 0.f) continue;
-    const auto source = std::find(reference.begin(),
-                                  reference.begin() + long(i) + 1, relayed[i]);
-    if (source == reference.begin() + long(i) + 1) continue;
-    const long delay = long(i) - long(source - reference.begin());
-    long mismatches = 0;
-    for (std::size_t f = i; f < relayed.size(); ++f)
-      mismatches += relayed[f] != reference[std::size_t(long(f) - delay)];
-    return {delay, mismatches};
-  }
-  return {-1, -1};
 }
 
 }  // namespace
@@ -96,23 +76,17 @@ class AlsaWindowTest : public QObject {
   }
 
   void relaysSampleForSampleAfterTheReportedLatency() {
-    const int row =
-        rowOf(form_->lstAsioDevices, QString::fromUtf8(kRelayDevice));
-    QVERIFY(row >= 0);
-    gui_test::clickItem(form_->lstAsioDevices, row);
-    form_->lstAsioInputs->selectIndex(0);
-    form_->lstAsioOutputs->selectIndex(0);
-    QTest::mouseClick(form_->btnStart, Qt::LeftButton);
-    QVERIFY(gui_test::logHas(*form_, QStringLiteral(". BASS ASIO Started OK."),
-                             clLime));
+    QVERIFY(startRelayOnFirstChannels());
     QCOMPARE(form_->lblBufSize->text(), QStringLiteral("256"));
     recorder_->record();
     QVERIFY(recorder_->waitUntilFull());
     const long reported = long(BASS_ASIO_GetLatency(BASS_ASIO_TRUE) +
                                BASS_ASIO_GetLatency(BASS_ASIO_FALSE));
     for (int k = 0; k < 2; ++k) {
-      const auto [delay, mismatches] =
-          delayAndMismatches(recorder_->samples(k), recorder_->samples(k + 2));
+      const RelayResult relay =
+          checkRelay(recorder_->samples(k), recorder_->samples(k + 2),
+                     recorder_->samples(k).size() / 2);
+      const long delay = relay.delay, mismatches = relay.mismatches;
       QVERIFY2(delay >= 0, "the relay stayed silent");
       // Capture and playback are one device: the relay adds exactly what
       // the driver reports, and no frame is lost or doubled.
@@ -128,7 +102,7 @@ class AlsaWindowTest : public QObject {
   }
 
   void serverKilledMidRelayShowsTheLostDeviceThenInitFails() {
-    startRelayOnFirstChannels();
+    QVERIFY(startRelayOnFirstChannels());
     // The test's own clients of the server go first, leaving Quorvel's
     // alone as in real use.
     recorder_.reset();
@@ -153,18 +127,13 @@ class AlsaWindowTest : public QObject {
   }
 
  private:
-  // The relay PCM with its first input and output, as a user would start
-  // it.
-  void startRelayOnFirstChannels() {
+  // The relay PCM, started on its first input and output as a user would.
+  bool startRelayOnFirstChannels() {
     const int row =
         rowOf(form_->lstAsioDevices, QString::fromUtf8(kRelayDevice));
-    QVERIFY(row >= 0);
+    if (row < 0) return false;
     gui_test::clickItem(form_->lstAsioDevices, row);
-    form_->lstAsioInputs->selectIndex(0);
-    form_->lstAsioOutputs->selectIndex(0);
-    QTest::mouseClick(form_->btnStart, Qt::LeftButton);
-    QVERIFY(gui_test::logHas(*form_, QStringLiteral(". BASS ASIO Started OK."),
-                             clLime));
+    return gui_test::startOnFirstChannels(*form_);
   }
 
   std::unique_ptr<AlsaRig> rig_;

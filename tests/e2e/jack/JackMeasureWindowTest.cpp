@@ -2,8 +2,9 @@
 // of the test's own that is a card of its own (physical ports, chosen
 // latencies): the figure is the loop's delay and the period JACK adds to
 // close the cycle, beside what the loop's ports report; jack_iodelay reads
-// the same loop in the same run. A server that dies mid-measurement is a
-// red line and the lists say the device is gone.
+// the same loop in the same run. A loop that inverts is named so, one that
+// clips is a red line with the probe's reason, and a server that dies
+// mid-measurement is a red line and the lists say the device is gone.
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -75,24 +76,71 @@ class JackMeasureWindowTest : public QObject {
                                             .captureLatency = kCapture,
                                             .playbackLatency = kPlayback});
     QVERIFY(loop_->activate());
+    // Two more cards of their own: one that turns the signal upside down,
+    // one whose gain makes it clip.
+    flipped_ = std::make_unique<JackLoopClient>(
+        "flipped",
+        quorvel::testing::LoopShape{
+            .delayFrames = kLoopDelay, .gain = -1.0, .physical = true});
+    hot_ = std::make_unique<JackLoopClient>(
+        "hot", quorvel::testing::LoopShape{
+                   .delayFrames = kLoopDelay, .gain = 4.0, .physical = true});
+    QVERIFY(flipped_->activate());
+    QVERIFY(hot_->activate());
     quorvel::bassasio::setDriverDiscovery({});  // lists the devices afresh
     form_ = std::make_unique<TForm1>();
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    QVERIFY(chooseLoop(QStringLiteral("loop")));
+  }
+
+  // Selects the channels of the loop client named `loop`.
+  bool chooseLoop(const QString &loop) {
     const int output =
-        rowOf(form_->lstAsioOutputs, QStringLiteral("loop:playback_loop"));
+        rowOf(form_->lstAsioOutputs, loop + QStringLiteral(":playback_loop"));
     const int input =
-        rowOf(form_->lstAsioInputs, QStringLiteral("loop:capture_loop"));
-    QVERIFY(output >= 0 && input >= 0);
+        rowOf(form_->lstAsioInputs, loop + QStringLiteral(":capture_loop"));
+    if (output < 0 || input < 0) return false;
     form_->lstAsioOutputs->selectIndex(output);
     form_->lstAsioInputs->selectIndex(input);
+    return true;
   }
 
   void cleanup() {
     form_.reset();
     BASS_Free();
+    hot_.reset();
+    flipped_.reset();
     loop_.reset();
     server_.reset();
+  }
+
+  void anInvertedOrClippingLoopIsSaidSo_data() {
+    QTest::addColumn<QString>("loop");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("inverted") << QStringLiteral("flipped") << clYellow
+                              << QStringLiteral(", polarity inverted");
+    QTest::newRow("clipping")
+        << QStringLiteral("hot") << clRed
+        << QStringLiteral(" not measured : the input peaked above -3 dBFS");
+  }
+  void anInvertedOrClippingLoopIsSaidSo() {
+    QFETCH(QString, loop);
+    QFETCH(QColor, colour);
+    QFETCH(QString, says);
+    QVERIFY(chooseLoop(loop));
+
+    QTest::mouseClick(form_->btnMeasure, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(form_->btnMeasure->text(),
+                              QStringLiteral("Measure"), kMeasureMs);
+
+    const gui_test::LogLine result = gui_test::shownLines(*form_->reLog).last();
+    QCOMPARE(result.colour, colour);
+    QVERIFY2(
+        result.text.startsWith(QStringLiteral(". Round trip at 256 frames")) &&
+            result.text.contains(says),
+        qPrintable(result.text));
   }
 
   void measuresTheLoopAsJackIodelayDoes() {
@@ -138,6 +186,8 @@ class JackMeasureWindowTest : public QObject {
     // No client of the test's own may be open in this process when the
     // server dies: libjack's link is one per process. The server's own
     // ports carry the measurement here.
+    hot_.reset();
+    flipped_.reset();
     loop_.reset();
     form_->lstAsioOutputs->selectIndex(0);
     form_->lstAsioInputs->selectIndex(0);
@@ -167,7 +217,7 @@ class JackMeasureWindowTest : public QObject {
 
  private:
   std::unique_ptr<JackServerProcess> server_;
-  std::unique_ptr<JackLoopClient> loop_;
+  std::unique_ptr<JackLoopClient> loop_, flipped_, hot_;
   std::unique_ptr<TForm1> form_;
 };
 

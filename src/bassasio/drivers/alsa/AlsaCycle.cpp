@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "AlsaTransfer.h"
 #include "Realtime.h"
 
 namespace quorvel::bassasio::alsa {
@@ -24,18 +25,6 @@ void askForRealtime() noexcept {
   sched_param param{};
   param.sched_priority = kRealtimePriority;
   pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-}
-
-snd_pcm_sframes_t readFrames(snd_pcm_t *pcm, bool mmap, void *buffer,
-                             snd_pcm_uframes_t frames) noexcept {
-  return mmap ? snd_pcm_mmap_readi(pcm, buffer, frames)
-              : snd_pcm_readi(pcm, buffer, frames);
-}
-
-snd_pcm_sframes_t writeFrames(snd_pcm_t *pcm, bool mmap, const void *buffer,
-                              snd_pcm_uframes_t frames) noexcept {
-  return mmap ? snd_pcm_mmap_writei(pcm, buffer, frames)
-              : snd_pcm_writei(pcm, buffer, frames);
 }
 
 bool isXrun(long error) { return error == -EPIPE || error == -ESTRPIPE; }
@@ -81,6 +70,8 @@ bool AlsaCycle::start(AlsaStream &capture, AlsaStream &playback,
     if (request.activeOutputs[c]) outputs_[c] = &outputSamples_[c * frames];
 
   const unsigned rate = capture_ ? capture.rate() : playback.rate();
+  rate_ = rate;
+  playbackBuffer_ = playback_ ? playback.config().bufferFrames : 0;
   stallLimit_ = std::max<std::chrono::nanoseconds>(
       kStallLimit, std::chrono::nanoseconds(std::chrono::seconds(1) * 3 / 2 *
                                             frames_ / rate));
@@ -122,20 +113,22 @@ bool AlsaCycle::prefillAndStart() noexcept {
     // the rest, which is the output latency the device reports.
     std::fill(playbackBytes_.begin(), playbackBytes_.end(), 0);
     snd_pcm_sframes_t room = snd_pcm_avail_update(playback_);
+    playbackWritten_ = 0;
     while (room > 0) {
       const snd_pcm_sframes_t written = writeFrames(
           playback_, playbackMmap_, playbackBytes_.data(),
           snd_pcm_uframes_t(std::min<snd_pcm_sframes_t>(room, frames_)));
       if (written <= 0) break;
       room -= written;
+      playbackWritten_ += written;
     }
-    prefillRoom_ = std::max<snd_pcm_sframes_t>(room, 0);
   }
+  captureRead_ = 0;
   aligning_ = !linked_ && playback_ != nullptr && capture_ != nullptr;
   lastProgress_ = std::chrono::steady_clock::now();
   if (linked_) return snd_pcm_start(playback_) >= 0;
   // Not linked: as close together as two calls go; alignStreams() evens
-  // out what remains.
+  // out what remains before the first cycle.
   for (snd_pcm_t *pcm : {playback_, capture_})
     if (pcm != nullptr && snd_pcm_start(pcm) < 0) return false;
   return true;
@@ -233,45 +226,6 @@ AlsaCycle::Outcome AlsaCycle::readPeriod() noexcept {
   return Outcome::ok;
 }
 
-AlsaCycle::Outcome AlsaCycle::alignStreams() noexcept {
-  // Started one after the other, the two streams may have begun a server
-  // period (or a hardware interrupt) apart. What the capture has taken in
-  // and the playback has played since their start would be equal if
-  // linked; the difference would add to (or take from) the round trip for
-  // the whole run. Even it out once: silence into the playback where it
-  // ran ahead, capture frames dropped where the capture did.
-  aligning_ = false;
-  const snd_pcm_sframes_t waiting = snd_pcm_avail_update(capture_);
-  const snd_pcm_sframes_t room = snd_pcm_avail_update(playback_);
-  if (waiting < 0) return failure(waiting);
-  if (room < 0) return failure(room);
-  const snd_pcm_sframes_t captured = frames_ + waiting;
-  const snd_pcm_sframes_t played = room - prefillRoom_;
-  snd_pcm_sframes_t skew = captured - played;
-  std::fill(playbackBytes_.begin(), playbackBytes_.end(), 0);
-  while (skew < 0) {
-    const snd_pcm_sframes_t written = writeFrames(
-        playback_, playbackMmap_, playbackBytes_.data(),
-        snd_pcm_uframes_t(std::min<snd_pcm_sframes_t>(-skew, frames_)));
-    if (written == -EAGAIN) break;
-    if (written < 0) return failure(written);
-    skew += written;
-  }
-  // The first period stays as read; later ones start `skew` frames on.
-  while (skew > 0) {
-    const Outcome waited = waitForAny(capture_);
-    if (waited != Outcome::ok) return waited;
-    if (!running_.load(std::memory_order_acquire)) return Outcome::ok;
-    const snd_pcm_sframes_t read = readFrames(
-        capture_, captureMmap_, discardBytes_.data(),
-        snd_pcm_uframes_t(std::min<snd_pcm_sframes_t>(skew, frames_)));
-    if (read == -EAGAIN) continue;
-    if (read < 0) return failure(read);
-    skew -= read;
-  }
-  return Outcome::ok;
-}
-
 AlsaCycle::Outcome AlsaCycle::writePeriod() noexcept {
   const std::size_t frameBytes =
       std::size_t(playbackChannels_) * playbackConverter_.bytesPerSample;
@@ -309,6 +263,11 @@ void AlsaCycle::runPeriod() noexcept QUORVEL_NONBLOCKING {
 }
 
 AlsaCycle::Outcome AlsaCycle::cycleOnce() noexcept {
+  if (aligning_) {
+    const Outcome aligned = alignStreams();
+    if (aligned != Outcome::ok) return aligned;
+    if (!running_.load(std::memory_order_acquire)) return Outcome::ok;
+  }
   if (capture_ != nullptr) {
     const Outcome read = readPeriod();
     if (read != Outcome::ok) return read;
@@ -317,10 +276,6 @@ AlsaCycle::Outcome AlsaCycle::cycleOnce() noexcept {
     if (waited != Outcome::ok) return waited;
   }
   if (!running_.load(std::memory_order_acquire)) return Outcome::ok;
-  if (aligning_) {
-    const Outcome aligned = alignStreams();
-    if (aligned != Outcome::ok) return aligned;
-  }
   runPeriod();
   if (playback_ != nullptr) {
     const Outcome written = writePeriod();

@@ -5,6 +5,12 @@
 // nature; the conversion and the handler call between them (runPeriod)
 // allocate, lock and call nothing.
 //
+// Two streams that cannot be linked start one after the other, so they may
+// run a step apart; before the first cycle the skew is measured over a few
+// periods (silence passing through meanwhile) and evened out. A start whose
+// skew cannot be told for sure is restarted and reported like an xrun:
+// nothing is relayed at a delay other than the one reported.
+//
 // Faults: an xrun is recovered by stopping and restarting both streams
 // together, so they stay aligned, and reported; a device that delivers
 // nothing for kStallLimit (unplugged, or a jack plug-in whose server died,
@@ -63,7 +69,18 @@ class AlsaCycle {
   void runPeriod() noexcept QUORVEL_NONBLOCKING;
   bool restartStreams() noexcept;
   bool prefillAndStart() noexcept;
+  // Measures the skew and evens it out: ok, or xrun if it could not be
+  // told (the caller restarts).
   Outcome alignStreams() noexcept;
+  Outcome measureSkew(long &skew, bool &decided) noexcept;
+  // Capture position minus playback position, from one snapshot; false if
+  // the capture moved while it was taken.
+  bool snapshotSkew(long &skew, long &error) noexcept;
+  // As many frames out of the capture as silence into the playback: the
+  // buffers neither run over nor dry, and the delay stays as it is.
+  Outcome passSilence() noexcept;
+  Outcome evenOut(long skew) noexcept;
+  void pauseBetweenSnapshots() noexcept;
   bool stalled() const noexcept;
   void reportLost(const char *reason) noexcept;
   // An xrun, or a lost device reported.
@@ -74,6 +91,7 @@ class AlsaCycle {
   bool captureMmap_ = false, playbackMmap_ = false;
   bool linked_ = false;
   int frames_ = 0;
+  unsigned rate_ = 48000;
   int captureChannels_ = 0, playbackChannels_ = 0;
   SampleConverter captureConverter_{}, playbackConverter_{};
   CycleHandler *handler_ = nullptr;
@@ -87,8 +105,12 @@ class AlsaCycle {
 
   std::chrono::nanoseconds stallLimit_{};
   std::chrono::steady_clock::time_point lastProgress_{};
-  bool aligning_ = false;              // the first period after a (re)start
-  snd_pcm_sframes_t prefillRoom_ = 0;  // what the prefill left free
+  bool aligning_ = false;  // before the first period after a (re)start
+  // Frames taken from the capture and given to the playback since the
+  // (re)start, the prefill included; and the playback's buffer.
+  long captureRead_ = 0, playbackWritten_ = 0;
+  long playbackBuffer_ = 0;
+  unsigned jitter_ = 1;  // spreads the snapshots over the server's cycle
   std::atomic<bool> running_{false};
   std::atomic<unsigned> xruns_{0};
   std::atomic<int> captureBacklog_{0};
