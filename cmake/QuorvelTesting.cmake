@@ -31,12 +31,16 @@ if(WIN32)
     FIXTURES_SETUP wine_prefix LABELS windows TIMEOUT 120)
 endif()
 
-# quorvel_wine_test(NAME MARKER [REGISTER dll...] [LABELS ...] COMMAND exe args...)
+# quorvel_wine_test(NAME MARKER [REGISTER dll...] [ENV NAME=VALUE...]
+#                   [LABELS ...] COMMAND exe args...)
 function(quorvel_wine_test name marker)
-  cmake_parse_arguments(T "" "" "REGISTER;LABELS;COMMAND" ${ARGN})
+  cmake_parse_arguments(T "" "" "REGISTER;ENV;LABELS;COMMAND" ${ARGN})
   set(registers "")
   foreach(dll IN LISTS T_REGISTER)
     list(APPEND registers --register ${dll})
+  endforeach()
+  foreach(variable IN LISTS T_ENV)
+    list(APPEND registers --env ${variable})
   endforeach()
   add_test(NAME ${name} COMMAND ${QUORVEL_WINE_RUN}
     --template ${QUORVEL_WINE_TEMPLATE} --marker ${marker} ${registers}
