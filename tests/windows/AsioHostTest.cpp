@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "AsioDevice.h"
 #include "AsioInterface.h"
 #include "TestAsioFixture.h"
 
@@ -250,6 +251,22 @@ TEST_F(AsioHost, AnInitThatFailsLeavesTheHostWorking) {
   EXPECT_FALSE(init());
   EXPECT_EQ(BASS_ASIO_ErrorGetCode(), DWORD(BASS_ASIO_ERROR_DRIVER));
   // The virtual device, listed last, still opens.
+  BASS_ASIO_DEVICEINFO info{};
+  DWORD last = 0;
+  while (BASS_ASIO_GetDeviceInfo(last + 1, &info)) ++last;
+  EXPECT_TRUE(BASS_ASIO_Init(int(last), BASS_ASIO_THREAD));
+}
+
+TEST_F(AsioHost, AnInitThatBlocksFailsAtTheDeadlineInsteadOfHoldingTheCaller) {
+  TestAsioDriver driver("initdelay=8000");
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_FALSE(init());
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - before)
+          .count();
+  EXPECT_LT(seconds, kDriverDeadline.count() / 1000.0 + 1.5);
+  EXPECT_GE(seconds, kDriverDeadline.count() / 1000.0 - 0.5);
+  // The host goes on: the virtual device opens.
   BASS_ASIO_DEVICEINFO info{};
   DWORD last = 0;
   while (BASS_ASIO_GetDeviceInfo(last + 1, &info)) ++last;

@@ -31,7 +31,7 @@ TestAsioDriver::TestAsioDriver(const std::string &config) {
   command(
       "config:inputs=2;outputs=2;types=;min=32;max=1024;preferred=128;"
       "granularity=-1;rate=48000;inlat=-1;outlat=-1;delay=0;timeinfo=1;"
-      "outputready=1;pattern=0;initfail=;" +
+      "outputready=1;pattern=0;initfail=;initdelay=0;" +
       config);
 }
 

@@ -43,13 +43,16 @@ bool applyConfig(Config &c, const std::string &text) {
       c.pattern = number != 0;
     else if (key == "initfail")
       c.initFailure = value;
+    else if (key == "initdelay")
+      c.initDelay = number;
     else if (key == "types") {
       c.types.clear();
       std::stringstream list(value);
       std::string type;
       while (std::getline(list, type, ','))
         c.types.push_back(std::strtol(type.c_str(), nullptr, 10));
-    } else {
+    }
+    else {
       return false;
     }
   }

@@ -19,6 +19,7 @@ struct Config {
   bool outputReady = true;  // answers ASE_OK to outputReady
   bool pattern = false;     // inputs carry the driver's own test pattern
   std::string initFailure;  // init fails with this message
+  long initDelay = 0;       // milliseconds init blocks for
 };
 
 // Applies "key=value;key=value" over `config`; false on an unknown key.

@@ -125,6 +125,8 @@ AsioBool TestAsioDriver::init(void *) {
     std::lock_guard lock(sharedConfigMutex());
     config_ = sharedConfig();
   }
+  // As a real driver did with its server gone: init blocks the caller.
+  if (config_.initDelay > 0) Sleep(DWORD(config_.initDelay));
   ++initCount;
   currentDriver.store(this);
   if (!config_.initFailure.empty()) {
