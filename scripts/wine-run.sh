@@ -4,7 +4,8 @@
 # marker: under Wine a program can crash in exit handlers after its work is
 # done, or die before it starts (status 53: a DLL not found).
 #
-#   wine-run.sh --template DIR --marker TEXT [--register DLL]... -- PROGRAM ARGS...
+#   wine-run.sh --template DIR --marker TEXT [--register DLL]... [--env NAME=VALUE]...
+#               -- PROGRAM ARGS...
 #   wine-run.sh --make-template DIR
 #
 # The template is a freshly booted prefix made once per build; each run
@@ -32,6 +33,7 @@ while [[ $# -gt 0 && $1 != -- ]]; do
     --template) template=$2; shift 2 ;;
     --marker) marker=$2; shift 2 ;;
     --register) registers+=("$2"); shift 2 ;;
+    --env) export "${2?}"; shift 2 ;;
     *) echo "wine-run: unknown argument $1" >&2; exit 2 ;;
   esac
 done

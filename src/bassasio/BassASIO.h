@@ -10,8 +10,14 @@
 extern "C" {
 #endif
 
+#ifdef _WIN32
+// Windows' own types (windows.h declares them alike).
+typedef unsigned long DWORD;
+typedef int BOOL;
+#else
 typedef uint32_t DWORD;
 typedef int32_t BOOL;
+#endif
 
 #define BASS_ASIO_TRUE (-1)
 #define BASS_ASIO_FALSE 0

@@ -377,6 +377,11 @@ BOOL Host::controlPanel() {
   std::unique_lock lock(mutex_);
   Driver *driver = settingsDriver();
   if (!driver) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
+  // Under the lock, as every control call: a driver's own panel is its
+  // own window, and the call only opens it.
+  if (driver->hasOwnPanel())
+    return driver->showOwnPanel() ? succeed(BASS_ASIO_TRUE)
+                                  : fail<BOOL>(BASS_ASIO_ERROR_NOTAVAIL);
   if (!panelPresenter_ || driver->settings().empty())
     return fail<BOOL>(BASS_ASIO_ERROR_NOTAVAIL);
   ASIOPANELPROC *presenter = panelPresenter_;

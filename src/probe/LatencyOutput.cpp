@@ -45,6 +45,7 @@ Json runJson(const LatencyRun &run) {
             {"seconds", run.secondsToResult},
             {"framesAnalysed", static_cast<long long>(r.framesAnalysed)},
             {"xruns", static_cast<long long>(run.xruns)},
+            {"quietWaitSeconds", run.quietWaitSeconds},
             {"cycleFrames",
              {{"smallest", run.smallestCycle}, {"largest", run.largestCycle}}}};
   if (run.hasFigure()) {

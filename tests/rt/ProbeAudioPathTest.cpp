@@ -90,6 +90,21 @@ TEST_F(ProbeAudioPath, RoundTripCyclesNeitherAllocateNorLockAndMeasure) {
   EXPECT_NEAR(result.frames, 3 * kFrames + 12.37, 0.001);
 }
 
+// Before it is armed the loop only watches how long the input has been
+// quiet: that path too allocates nothing and takes no lock.
+TEST_F(ProbeAudioPath, UnarmedCyclesNeitherAllocateNorLockAndCountTheQuiet) {
+  ASSERT_TRUE(open({}));
+  RoundTripLoop loop;
+  ASSERT_TRUE(loop.prepare(48000));
+  ASSERT_TRUE(start(loop));
+  const rt_probe::Counts path =
+      rt_probe::countDuring([&] { device_.runCycles(100); });
+  EXPECT_EQ(path.heapCalls, 0);
+  EXPECT_EQ(path.mutexLocks, 0);
+  // The loopback returns the silence the unarmed loop plays.
+  EXPECT_EQ(loop.quietFrames(), 100u * kFrames);
+}
+
 TEST_F(ProbeAudioPath, DropoutCyclesNeitherAllocateNorLockAndFindTheSkip) {
   ASSERT_TRUE(open({{"test-skip-cycle-every", "1000"}}));
   DropoutLoop loop;

@@ -21,6 +21,7 @@ struct LatencyRun {
   // What the run went through: the driver's xruns, and the smallest and
   // largest cycle seen (two that differ: the buffer size changed).
   unsigned long xruns = 0;
+  double quietWaitSeconds = 0;  // before the signal started
   int smallestCycle = 0;
   int largestCycle = 0;
   bool hasFigure() const { return result.hasFigure && failure.empty(); }

@@ -80,9 +80,7 @@ LatencyRun LatencyRunner::runOnce(int frames, BufferMeasurement &measurement) {
     failure_ = run.failure = "the device reports no sample rate";
     return run;
   }
-  // Without a warm-up the signal starts with the first cycle.
-  const bool warmUp = timing_.warmupSeconds > 0;
-  if (!warmUp) loop_.arm();
+  // The signal starts once the loop is quiet (after the warm-up, if any).
   std::string error;
   std::optional<RunningStream> stream =
       session_.start(frames, output_, input_, loop_, &error);
@@ -90,7 +88,6 @@ LatencyRun LatencyRunner::runOnce(int frames, BufferMeasurement &measurement) {
     // The rate a setting chose took effect at Start: measure at that one.
     session_.stop();
     loop_.prepare(stream->sampleRate);
-    if (!warmUp) loop_.arm();
     stream = session_.start(frames, output_, input_, loop_, &error);
   }
   if (!stream) {
@@ -98,7 +95,7 @@ LatencyRun LatencyRunner::runOnce(int frames, BufferMeasurement &measurement) {
     return run;
   }
   const Stopwatch sinceStart;
-  const DWORD xrunsAtStart = session_.xruns();
+  DWORD xrunsAtStart = session_.xruns();
   measurement.started = true;
   measurement.frames = stream->frames;
   measurement.sampleRate = stream->sampleRate;
@@ -109,7 +106,11 @@ LatencyRun LatencyRunner::runOnce(int frames, BufferMeasurement &measurement) {
     failure_ = run.failure =
         cancelled() ? *lost : "the device was lost: " + *lost;
   } else {
-    loop_.arm();  // at once, or after the warm-up
+    run.quietWaitSeconds = waitForQuiet(stream->sampleRate);
+    // Xruns while it measures; a server may miss a cycle or two as the
+    // device's client activates.
+    xrunsAtStart = session_.xruns();
+    loop_.arm();
     follow(run);
     run.secondsToResult = sinceStart.seconds();
   }
@@ -130,6 +131,18 @@ LatencyRun LatencyRunner::runOnce(int frames, BufferMeasurement &measurement) {
     run.extraMs = extra.ms;
   }
   return run;
+}
+
+double LatencyRunner::waitForQuiet(double sampleRate) {
+  // A long loop may still return the previous run's signal: wait until it
+  // has been quiet for kQuietFrames, or until the longest delay the tones
+  // resolve has gone by (a loop that is never quiet: noise above -46 dBFS).
+  const Stopwatch waiting;
+  const double longest = measure::kUnambiguousFrames / sampleRate + 0.25;
+  while (loop_.quietFrames() < kQuietFrames && waiting.seconds() < longest &&
+         !cancelled() && !session_.lost())
+    pollPause();
+  return waiting.seconds();
 }
 
 bool LatencyRunner::cancelled() const {

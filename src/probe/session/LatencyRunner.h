@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,9 @@ class LatencyRunner {
   // Follows the loop until its figure is final; the run's failure if not.
   void follow(LatencyRun &run);
   bool cancelled() const;
+  // Seconds waited until the input is quiet.
+  double waitForQuiet(double sampleRate);
+  static constexpr std::uint64_t kQuietFrames = 2048;
 
   DeviceSession &session_;
   const int output_;

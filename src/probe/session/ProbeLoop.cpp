@@ -1,5 +1,7 @@
 #include "ProbeLoop.h"
 
+#include <cmath>
+
 namespace quorvel::probe {
 
 DWORD ProbeLoop::callback(BOOL input, DWORD, void *buffer, DWORD length,
@@ -12,6 +14,8 @@ DWORD ProbeLoop::callback(BOOL input, DWORD, void *buffer, DWORD length,
     if (loop.running_) {
       loop.noteCycle(int(frames));
       loop.listen(static_cast<const float *>(buffer), frames);
+    } else {
+      loop.noteQuiet(static_cast<const float *>(buffer), frames);
     }
     return length;
   }
@@ -22,6 +26,14 @@ DWORD ProbeLoop::callback(BOOL input, DWORD, void *buffer, DWORD length,
     for (std::size_t i = 0; i < frames; ++i) out[i] = 0.0f;
   }
   return length;
+}
+
+void ProbeLoop::noteQuiet(const float *in,
+                          std::size_t frames) QUORVEL_NONBLOCKING {
+  std::uint64_t quiet = quietFrames_.load(std::memory_order_relaxed);
+  for (std::size_t i = 0; i < frames; ++i)
+    quiet = std::fabs(in[i]) < kQuietPeak ? quiet + 1 : 0;
+  quietFrames_.store(quiet, std::memory_order_relaxed);
 }
 
 void ProbeLoop::noteCycle(int frames) QUORVEL_NONBLOCKING {

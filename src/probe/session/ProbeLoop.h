@@ -24,6 +24,14 @@ class ProbeLoop {
     running_ = false;
     smallestCycle_.store(0, std::memory_order_relaxed);
     largestCycle_.store(0, std::memory_order_relaxed);
+    quietFrames_.store(0, std::memory_order_relaxed);
+  }
+  // Input frames in a row, up to now, that stayed below kQuietPeak while
+  // the loop was not yet running: what is left of an earlier signal in a
+  // long loop shows here before it can spoil the next measurement.
+  static constexpr float kQuietPeak = 0.005f;  // -46 dBFS
+  std::uint64_t quietFrames() const {
+    return quietFrames_.load(std::memory_order_relaxed);
   }
   // Any thread, while the stream runs.
   void arm() { armed_.store(true, std::memory_order_release); }
@@ -48,10 +56,12 @@ class ProbeLoop {
 
  private:
   void noteCycle(int frames) QUORVEL_NONBLOCKING;
+  void noteQuiet(const float *in, std::size_t frames) QUORVEL_NONBLOCKING;
 
   std::atomic<bool> armed_{false};
   std::atomic<int> smallestCycle_{0};
   std::atomic<int> largestCycle_{0};
+  std::atomic<std::uint64_t> quietFrames_{0};
   bool running_ = false;  // the callbacks' thread only
 };
 

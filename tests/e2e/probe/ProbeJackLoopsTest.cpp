@@ -78,8 +78,8 @@ int channelNamed(const QJsonObject &device, const char *direction,
 }
 
 // A probe command on the server's device, its first channels wired to the
-// loop (unless the loop's ports are the device's own channels) while the
-// warm-up keeps it silent.
+// loop while the warm-up keeps it silent, or the loop's own ports when
+// they are the device's channels.
 ProbeOutcome probeThrough(JackLoopClient &loop, const QStringList &command,
                           const QStringList &extra = {},
                           const std::function<void()> &meanwhile = {}) {
@@ -92,8 +92,12 @@ ProbeOutcome probeThrough(JackLoopClient &loop, const QStringList &command,
   QStringList arguments = command;
   arguments << "--device" << device["name"].toString() << "--out"
             << QString::number(own ? out : 0) << "--in"
-            << QString::number(own ? in : 0) << "--warmup"
-            << "2" << extra;
+            << QString::number(own ? in : 0) << extra;
+  // Ports the test wires itself must exist first; a loop the device's own
+  // channels reach is wired by the device.
+  if (!own)
+    arguments << "--warmup"
+              << "2";
   return runProbe(arguments, environment, [&] {
     if (!own) {
       ASSERT_TRUE(eventually(
@@ -174,6 +178,29 @@ TEST(ProbeOnJack, ALoopTooQuietIsToldItsLevel) {
   quorvel::testing::letNotificationsSettle();
 }
 
+// A loop longer than a second still returns the previous run's signal
+// when the next starts: each run waits until it is quiet, so back-to-back
+// runs give the same figure.
+TEST(ProbeOnJack, BackToBackRunsOnALongLoopAgree) {
+  JackServerProcess server({.rate = int(kRate), .period = kPeriod});
+  ASSERT_TRUE(server.ready());
+  // Its own ports, so every run's start wires it again.
+  JackLoopClient loop("loop", {.delayFrames = 60000, .physical = true});
+  ASSERT_TRUE(loop.activate());
+  const ProbeOutcome run =
+      probeThrough(loop, {"latency"}, {"--json", "--repeat", "3"});
+  const QJsonArray runs = run.json()["buffers"][0]["runs"].toArray();
+  ASSERT_EQ(runs.size(), 3) << run.err.constData();
+  // A run the loaded machine's server broke (xruns) says so instead.
+  for (const QJsonValue r : runs)
+    if (r["xruns"].toInt() == 0)
+      EXPECT_NEAR(r["measured"]["frames"].toDouble(), 60000.0 + kPeriod, 0.001)
+          << run.out.constData();
+  // The later runs waited for the earlier one's tail.
+  EXPECT_GT(runs[1]["quietWaitSeconds"].toDouble(), 0.5);
+  quorvel::testing::letNotificationsSettle();
+}
+
 // The server's buffer size changes mid-run: the run names that as its
 // cause and shows the sizes it saw.
 TEST(ProbeOnJack, ABufferSizeChangedMidRunIsNamed) {
@@ -217,30 +244,36 @@ TEST(ProbeOnJack, DropoutsFindEachSpanTheLoopMakes) {
   EXPECT_EQ(run.exitCode, 1) << run.err.constData();
   const QJsonObject json = run.json();
   const QJsonArray events = json["events"].toArray();
-  // A cycle the loaded machine's server missed (an xrun) is a span too.
+  // A cycle the loaded machine's server missed (an xrun) is a span or
+  // two too.
   const auto xruns = json["xruns"].toInt();
-  EXPECT_LE(events.size(), qsizetype(spans.size()) + xruns)
+  EXPECT_LE(events.size(), qsizetype(spans.size()) + 2 * xruns)
       << QJsonDocument(events).toJson().constData();
   // The loop's first sound is the probe's output frame 0; it comes back
   // after the loop's delay and the period JACK adds to close the cycle.
   const double back = 4096 + kPeriod;
   // Within a buffer, and a cycle more for each the server missed before.
   const double within = kPeriod * (1.0 + xruns) + 1;
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    const LoopSpan &span = spans[i];
-    SCOPED_TRACE(testing::Message() << "span " << i);
+  // Each span found where it is, of its kind and size; an xrun near one
+  // may spoil it.
+  std::size_t found = 0;
+  for (const LoopSpan &span : spans) {
     const double at = double(span.frame) + back;
-    QJsonValue event;
-    for (const QJsonValue e : events)
-      if (std::fabs(e["frame"].toDouble() - at) <= within) event = e;
-    ASSERT_TRUE(event.isObject()) << QJsonDocument(events).toJson().constData();
     const char *kind = span.kind == SpanKind::dropped    ? "dropped"
                        : span.kind == SpanKind::repeated ? "added"
                                                          : "silenced";
-    EXPECT_EQ(event["kind"].toString(), kind);
-    EXPECT_NEAR(event["frames"].toDouble(), double(span.frames),
-                span.kind == SpanKind::zeroed ? 2.0 : 0.0);
+    const double sizeWithin = span.kind == SpanKind::zeroed ? 2.0 : 0.0;
+    for (const QJsonValue e : events)
+      if (std::fabs(e["frame"].toDouble() - at) <= within &&
+          e["kind"].toString() == kind &&
+          std::fabs(e["frames"].toDouble() - double(span.frames)) <=
+              sizeWithin) {
+        ++found;
+        break;
+      }
   }
+  EXPECT_GE(found + std::size_t(xruns), spans.size())
+      << QJsonDocument(events).toJson().constData();
   quorvel::testing::letNotificationsSettle();
 }
 

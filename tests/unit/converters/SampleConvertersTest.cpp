@@ -125,5 +125,88 @@ TEST(SampleConverters, TheTopByteOf24In32IsPaddingWhenRead) {
   EXPECT_EQ(value, -0.5f);
 }
 
+// Every layout an ASIO driver may name, both byte orders.
+struct LayoutCase {
+  SampleLayout layout;
+  // 0.5 as its bytes in memory.
+  std::vector<int> half;
+};
+
+void PrintTo(const LayoutCase &c, std::ostream *os) {
+  *os << (c.layout.floating ? "float" : "int") << c.layout.bytes * 8 << "/"
+      << c.layout.bits
+      << (c.layout.order == ByteOrder::big ? " big-endian" : " little-endian");
+}
+
+class LayoutConvertersTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(LayoutConvertersTest, HalfScaleHasItsBytesAndEveryStepComesBack) {
+  const LayoutCase c = GetParam();
+  ASSERT_TRUE(isKnownLayout(c.layout));
+  const SampleConverter converter = converterFor(c.layout);
+  ASSERT_EQ(converter.bytesPerSample, c.layout.bytes);
+  const float half = 0.5f;
+  std::vector<unsigned char> bytes(c.layout.bytes);
+  converter.fromFloat(&half, bytes.data(), 1, 1);
+  EXPECT_EQ(std::vector<int>(bytes.begin(), bytes.end()), c.half);
+  // The smallest step of the layout (or of float32), both signs, and the
+  // ends of the scale, come back exactly.
+  const int bits = c.layout.floating ? 24 : c.layout.bits;
+  const float step = std::ldexp(1.0f, -(bits - 1));
+  const std::vector<float> values = {0.0f,  step,        -step, 0.25f - step,
+                                     -1.0f, 1.0f - step, -0.5f};
+  std::vector<unsigned char> stored(values.size() * c.layout.bytes);
+  converter.fromFloat(values.data(), stored.data(), 1, values.size());
+  std::vector<float> back(values.size());
+  converter.toFloat(stored.data(), 1, back.data(), values.size());
+  EXPECT_EQ(back, values);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AsioLayouts, LayoutConvertersTest,
+    ::testing::Values(
+        LayoutCase{{false, 2, 16, ByteOrder::little}, {0x00, 0x40}},
+        LayoutCase{{false, 2, 16, ByteOrder::big}, {0x40, 0x00}},
+        LayoutCase{{false, 3, 24, ByteOrder::little}, {0, 0, 0x40}},
+        LayoutCase{{false, 3, 24, ByteOrder::big}, {0x40, 0, 0}},
+        LayoutCase{{false, 4, 32, ByteOrder::little}, {0, 0, 0, 0x40}},
+        LayoutCase{{false, 4, 32, ByteOrder::big}, {0x40, 0, 0, 0}},
+        LayoutCase{{true, 4, 32, ByteOrder::little}, {0, 0, 0, 0x3f}},
+        LayoutCase{{true, 4, 32, ByteOrder::big}, {0x3f, 0, 0, 0}},
+        LayoutCase{{true, 8, 64, ByteOrder::little},
+                   {0, 0, 0, 0, 0, 0, 0xe0, 0x3f}},
+        LayoutCase{{true, 8, 64, ByteOrder::big},
+                   {0x3f, 0xe0, 0, 0, 0, 0, 0, 0}},
+        LayoutCase{{false, 4, 16, ByteOrder::little}, {0x00, 0x40, 0, 0}},
+        LayoutCase{{false, 4, 16, ByteOrder::big}, {0, 0, 0x40, 0x00}},
+        LayoutCase{{false, 4, 18, ByteOrder::little}, {0x00, 0x00, 0x01, 0}},
+        LayoutCase{{false, 4, 18, ByteOrder::big}, {0, 0x01, 0x00, 0x00}},
+        LayoutCase{{false, 4, 20, ByteOrder::little}, {0x00, 0x00, 0x04, 0}},
+        LayoutCase{{false, 4, 20, ByteOrder::big}, {0, 0x04, 0x00, 0x00}},
+        LayoutCase{{false, 4, 24, ByteOrder::little}, {0, 0, 0x40, 0}},
+        LayoutCase{{false, 4, 24, ByteOrder::big}, {0, 0x40, 0, 0}}));
+
+TEST(SampleConverters, RightAlignedSamplesAreSignExtendedAndReadFromTheirBits) {
+  const float minusHalf = -0.5f;
+  unsigned char big18[4] = {};
+  converterFor(SampleLayout{false, 4, 18, ByteOrder::big})
+      .fromFloat(&minusHalf, big18, 1, 1);
+  EXPECT_EQ(std::vector<int>(big18, big18 + 4),
+            (std::vector<int>{0xff, 0xff, 0x00, 0x00}));
+  // Junk above the 16 significant bits is padding.
+  const unsigned char little16[4] = {0x00, 0xC0, 0x5A, 0x11};
+  float value = 0;
+  converterFor(SampleLayout{false, 4, 16, ByteOrder::little})
+      .toFloat(little16, 1, &value, 1);
+  EXPECT_EQ(value, -0.5f);
+}
+
+TEST(SampleConverters, UnknownLayoutsAreRefused) {
+  EXPECT_FALSE(isKnownLayout({false, 4, 12, ByteOrder::little}));
+  EXPECT_FALSE(isKnownLayout({true, 2, 16, ByteOrder::little}));
+  EXPECT_FALSE(isKnownLayout({false, 8, 64, ByteOrder::big}));
+  EXPECT_EQ(converterFor(SampleLayout{false, 5, 40}).fromFloat, nullptr);
+}
+
 }  // namespace
 }  // namespace quorvel::bassasio

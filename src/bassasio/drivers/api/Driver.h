@@ -203,6 +203,12 @@ class Driver {
     return requestedFrames;
   }
 
+  // A driver with a control panel of its own (an ASIO driver's) shows it
+  // in place of the host's settings panel; showOwnPanel() opens it and
+  // answers whether it did.
+  virtual bool hasOwnPanel() const { return false; }
+  virtual bool showOwnPanel() { return false; }
+
   virtual std::vector<Setting> settings() const { return {}; }
   virtual SettingApplied applySetting(const std::string & /*id*/,
                                       const std::string & /*value*/) {

@@ -24,71 +24,69 @@ float fromInteger(int32_t value) noexcept {
   return float(double(value) / full);
 }
 
-// How one sample sits in memory, read and written bytewise where its width
-// is not a native type.
+// A sample's bytes as a whole number, in the layout's byte order.
+template <std::size_t Bytes, bool Big>
+uint64_t load(const unsigned char *p) noexcept {
+  uint64_t u = 0;
+  for (std::size_t i = 0; i < Bytes; ++i)
+    u |= uint64_t(p[Big ? Bytes - 1 - i : i]) << (8 * i);
+  return u;
+}
+
+template <std::size_t Bytes, bool Big>
+void store(uint64_t u, unsigned char *p) noexcept {
+  for (std::size_t i = 0; i < Bytes; ++i)
+    p[Big ? Bytes - 1 - i : i] = uint8_t(u >> (8 * i));
+}
+
+// `Bits` significant bits, right-aligned in `Bytes` bytes. Written
+// sign-extended over the whole container; read from the low `Bits` bits
+// only, whatever the padding above them holds.
+template <int Bits, std::size_t Bytes, bool Big>
+struct Integer {
+  static constexpr std::size_t bytes = Bytes;
+  static void put(float v, unsigned char *p) noexcept {
+    store<Bytes, Big>(uint64_t(int64_t(toInteger<Bits>(v))), p);
+  }
+  static float get(const unsigned char *p) noexcept {
+    constexpr uint64_t mask = (uint64_t(1) << Bits) - 1;
+    constexpr int64_t sign = int64_t(1) << (Bits - 1);
+    const int64_t s =
+        int64_t((load<Bytes, Big>(p) & mask) ^ uint64_t(sign)) - sign;
+    return fromInteger<Bits>(int32_t(s));
+  }
+};
+
+template <bool Big>
 struct Float32 {
   static constexpr std::size_t bytes = 4;
-  static void put(float v, unsigned char *p) noexcept { std::memcpy(p, &v, 4); }
+  static void put(float v, unsigned char *p) noexcept {
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    store<4, Big>(u, p);
+  }
   static float get(const unsigned char *p) noexcept {
+    const auto u = uint32_t(load<4, Big>(p));
     float v;
-    std::memcpy(&v, p, 4);
+    std::memcpy(&v, &u, 4);
     return v;
   }
 };
 
-struct S32 {
-  static constexpr std::size_t bytes = 4;
+template <bool Big>
+struct Float64 {
+  static constexpr std::size_t bytes = 8;
   static void put(float v, unsigned char *p) noexcept {
-    const int32_t s = toInteger<32>(v);
-    std::memcpy(p, &s, 4);
+    const double d = v;
+    uint64_t u;
+    std::memcpy(&u, &d, 8);
+    store<8, Big>(u, p);
   }
   static float get(const unsigned char *p) noexcept {
-    int32_t s;
-    std::memcpy(&s, p, 4);
-    return fromInteger<32>(s);
-  }
-};
-
-struct S16 {
-  static constexpr std::size_t bytes = 2;
-  static void put(float v, unsigned char *p) noexcept {
-    const int16_t s = int16_t(toInteger<16>(v));
-    std::memcpy(p, &s, 2);
-  }
-  static float get(const unsigned char *p) noexcept {
-    int16_t s;
-    std::memcpy(&s, p, 2);
-    return fromInteger<16>(s);
-  }
-};
-
-struct S24In32 {
-  static constexpr std::size_t bytes = 4;
-  static void put(float v, unsigned char *p) noexcept {
-    const int32_t s = toInteger<24>(v);  // sign-extended into the top byte
-    std::memcpy(p, &s, 4);
-  }
-  static float get(const unsigned char *p) noexcept {
-    uint32_t u;
-    std::memcpy(&u, p, 4);
-    // The top byte is padding: sign-extend from bit 23 whatever it holds.
-    const int32_t s = int32_t((u & 0xffffffu) ^ 0x800000u) - 0x800000;
-    return fromInteger<24>(s);
-  }
-};
-
-struct S24Packed {
-  static constexpr std::size_t bytes = 3;
-  static void put(float v, unsigned char *p) noexcept {
-    const uint32_t u = uint32_t(toInteger<24>(v));
-    p[0] = uint8_t(u);
-    p[1] = uint8_t(u >> 8);
-    p[2] = uint8_t(u >> 16);
-  }
-  static float get(const unsigned char *p) noexcept {
-    const uint32_t u =
-        uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-    return fromInteger<24>(int32_t(u ^ 0x800000u) - 0x800000);
+    const uint64_t u = load<8, Big>(p);
+    double d;
+    std::memcpy(&d, &u, 8);
+    return float(d);
   }
 };
 
@@ -136,17 +134,57 @@ const char *hardwareFormatName(HardwareFormat format) noexcept {
 SampleConverter converterFor(HardwareFormat format) noexcept {
   switch (format) {
     case HardwareFormat::float32:
-      return converter<Float32>();
+      return converterFor(SampleLayout{true, 4});
     case HardwareFormat::s32:
-      return converter<S32>();
+      return converterFor(SampleLayout{false, 4, 32});
     case HardwareFormat::s24in32:
-      return converter<S24In32>();
+      return converterFor(SampleLayout{false, 4, 24});
     case HardwareFormat::s24packed:
-      return converter<S24Packed>();
+      return converterFor(SampleLayout{false, 3, 24});
     case HardwareFormat::s16:
       break;
   }
-  return converter<S16>();
+  return converterFor(SampleLayout{false, 2, 16});
+}
+
+namespace {
+
+template <bool Big>
+SampleConverter converterIn(const SampleLayout &l) noexcept {
+  if (l.floating)
+    return l.bytes == 8 ? converter<Float64<Big>>() : converter<Float32<Big>>();
+  if (l.bytes == 2) return converter<Integer<16, 2, Big>>();
+  if (l.bytes == 3) return converter<Integer<24, 3, Big>>();
+  switch (l.bits) {
+    case 16:
+      return converter<Integer<16, 4, Big>>();
+    case 18:
+      return converter<Integer<18, 4, Big>>();
+    case 20:
+      return converter<Integer<20, 4, Big>>();
+    case 24:
+      return converter<Integer<24, 4, Big>>();
+    default:
+      return converter<Integer<32, 4, Big>>();
+  }
+}
+
+}  // namespace
+
+bool isKnownLayout(const SampleLayout &l) noexcept {
+  if (l.floating) return l.bytes == 4 || l.bytes == 8;
+  if (l.bytes == 2) return l.bits == 16;
+  if (l.bytes == 3) return l.bits == 24;
+  if (l.bytes == 4)
+    return l.bits == 16 || l.bits == 18 || l.bits == 20 || l.bits == 24 ||
+           l.bits == 32;
+  return false;
+}
+
+SampleConverter converterFor(const SampleLayout &layout) noexcept {
+  if (!isKnownLayout(layout)) return {0, nullptr, nullptr};
+  return layout.order == ByteOrder::big ? converterIn<true>(layout)
+                                        : converterIn<false>(layout);
 }
 
 }  // namespace quorvel::bassasio

@@ -32,4 +32,20 @@ struct SampleConverter {
 
 SampleConverter converterFor(HardwareFormat format) noexcept;
 
+// Any layout the converters know, as ASIO drivers name their sample types:
+// integers of `bits` significant bits right-aligned and sign-extended in
+// `bytes` bytes (16 in 2; 24 in 3; 16, 18, 20, 24 or 32 in 4), or floats of
+// 4 or 8 bytes; either byte order.
+enum class ByteOrder { little, big };
+struct SampleLayout {
+  bool floating = false;
+  std::size_t bytes = 4;
+  int bits = 32;  // integers only
+  ByteOrder order = ByteOrder::little;
+};
+
+// False for a layout not listed above (the converter is then unusable).
+bool isKnownLayout(const SampleLayout &layout) noexcept;
+SampleConverter converterFor(const SampleLayout &layout) noexcept;
+
 }  // namespace quorvel::bassasio

@@ -1,0 +1,22 @@
+// The ASIO drivers installed on the machine, as Windows lists them: a key
+// per driver under HKLM\SOFTWARE\ASIO, named as the user knows it, with the
+// driver's class id in "CLSID" and a "Description".
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace quorvel::bassasio::asio {
+
+struct InstalledDriver {
+  std::string name;  // the key's name
+  std::string description;
+  CLSID classId{};
+};
+
+// Those whose class id reads; the order Windows enumerates them in.
+std::vector<InstalledDriver> installedAsioDrivers();
+
+}  // namespace quorvel::bassasio::asio

@@ -1,0 +1,33 @@
+// What the test ASIO driver does, as the tests choose it: read from the
+// environment (QUORVEL_TEST_ASIO="key=value;...") when the DLL loads, and
+// changed at run time through its exported command function.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quorvel::testasio {
+
+struct Config {
+  int inputs = 2, outputs = 2;
+  std::vector<long> types;  // ASIO sample type per channel; default Float32LSB
+  long minimum = 32, maximum = 1024, preferred = 128, granularity = -1;
+  double rate = 48000;
+  long inputLatency = -1, outputLatency = -1;  // -1: the buffer size
+  long delay = 0;           // frames of loop beyond the reported latencies
+  bool timeInfo = true;     // bufferSwitchTimeInfo where the host takes it
+  bool outputReady = true;  // answers ASE_OK to outputReady
+  bool pattern = false;     // inputs carry the driver's own test pattern
+  std::string initFailure;  // init fails with this message
+  long initDelay = 0;       // milliseconds init blocks for
+};
+
+// Applies "key=value;key=value" over `config`; false on an unknown key.
+bool applyConfig(Config &config, const std::string &text);
+
+// The pattern's value for frame `n`: exact in every sample type.
+inline double patternValue(unsigned long long n) {
+  return (double(n % 64) - 32.0) / 64.0;
+}
+
+}  // namespace quorvel::testasio
