@@ -1,11 +1,17 @@
 # quorvel_add_gtest(NAME SOURCES ... LIBS ... [LABELS ...])
 # One GoogleTest executable, registered with CTest test by test.
 #
+# quorvel_add_qtest(NAME SOURCE [TEST name] [LIBS ...] [LABELS ...]
+#                   [ENVIRONMENT ...] [TIMEOUT seconds])
+# One Qt Test executable over the window harness, on the offscreen
+# platform, registered as one test (TEST, else gui.NAME; LABELS, else gui;
+# ENVIRONMENT, else the C.UTF-8 locale).
+#
 # Tests that run on a real clock (the virtual device paced in real time,
 # jackd, PipeWire, ALSA through the jack plug-in) hold one lock, so they
 # never run beside each other: a missed deadline there is an xrun that
 # would fail them, and a machine full of parallel tests misses deadlines.
-# Tests registered with add_test name the lock themselves.
+# Both helpers take it by the labels.
 include(GoogleTest)
 set(QUORVEL_PACED_LABELS e2e jack alsa pipewire probe)
 
@@ -62,4 +68,34 @@ function(quorvel_add_gtest name)
   quorvel_paced_lock(lock "${T_LABELS}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${T_LABELS}" ${lock})
+endfunction()
+
+function(quorvel_add_qtest name source)
+  cmake_parse_arguments(T "" "TEST;TIMEOUT" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  if(NOT T_TEST)
+    set(T_TEST gui.${name})
+  endif()
+  if(NOT T_LABELS)
+    set(T_LABELS gui)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  if(NOT T_ENVIRONMENT)
+    set(T_ENVIRONMENT LANG=C.UTF-8 LC_ALL=C.UTF-8)
+  endif()
+  if(NOT TARGET ${name})
+    add_executable(${name} ${source})
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${name} PRIVATE quorvel_gui_harness ${T_LIBS})
+  endif()
+  if(QUORVEL_SANITIZE MATCHES "thread")
+    list(APPEND T_ENVIRONMENT
+      TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/gui/qt-tsan.supp)
+  endif()
+  add_test(NAME ${T_TEST} COMMAND ${name})
+  quorvel_paced_lock(lock "${T_LABELS}")
+  set_tests_properties(${T_TEST} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENVIRONMENT}"
+    LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ${lock})
 endfunction()

@@ -16,7 +16,7 @@ struct ChannelGroup {
   std::vector<int> channels;  // firstChannel, then the joined ones in order
   ASIOPROC *proc = nullptr;
   void *user = nullptr;
-  SampleCodec codec{};
+  SampleConverter codec{};
 };
 
 class ChannelSetup {

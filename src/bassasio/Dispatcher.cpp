@@ -60,7 +60,7 @@ void Dispatcher::serveInput(const ChannelGroup &group, size_t frames,
     const float *source = inputs[group.channels[k]];
     unsigned char *slot = scratch + k * sampleBytes;
     if (source) {
-      group.codec.encode(source, slot, width, frames);
+      group.codec.fromFloat(source, slot, width, frames);
     } else {
       for (size_t f = 0; f < frames; ++f)
         std::memset(slot + f * width * sampleBytes, 0, sampleBytes);
@@ -88,7 +88,7 @@ void Dispatcher::serveOutput(const ChannelGroup &group, size_t frames,
   std::memset(scratch + supplied, 0, bytes - supplied);
   for (size_t k = 0; k < width; ++k)
     if (float *target = outputs[group.channels[k]])
-      group.codec.decode(scratch + k * sampleBytes, width, target, frames);
+      group.codec.toFloat(scratch + k * sampleBytes, width, target, frames);
 }
 
 void Dispatcher::silence(size_t frames,

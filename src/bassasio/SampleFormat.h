@@ -7,21 +7,12 @@
 #include <optional>
 
 #include "BassASIO.h"
+#include "SampleConverters.h"
 
 namespace quorvel::bassasio {
 
-struct SampleCodec {
-  size_t bytesPerSample;
-  // Writes `frames` samples of `source` to every `stride`-th sample slot of
-  // `destination` (interleaving one channel of a group).
-  void (*encode)(const float *source, void *destination, size_t stride,
-                 size_t frames) noexcept;
-  // The reverse: reads every `stride`-th sample slot into floats.
-  void (*decode)(const void *source, size_t stride, float *destination,
-                 size_t frames) noexcept;
-};
-
-// The codec of a format, or none if the host does not take that format.
-std::optional<SampleCodec> codecFor(DWORD format) noexcept;
+// The drivers' converter at a format's width, or none if the host does
+// not take that format.
+std::optional<SampleConverter> codecFor(DWORD format) noexcept;
 
 }  // namespace quorvel::bassasio

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "BufferGrid.h"
+#include "SettingText.h"
 
 namespace quorvel::bassasio::alsa {
 
@@ -14,15 +15,7 @@ namespace {
 constexpr int kSmallestPeriod = 16;
 constexpr int kLargestPeriod = 16384;
 
-Setting described(std::string id, std::string label, Setting::Kind kind,
-                  std::string value) {
-  Setting setting;
-  setting.id = std::move(id);
-  setting.label = std::move(label);
-  setting.kind = kind;
-  setting.value = std::move(value);
-  return setting;
-}
+using drivers::described;
 
 }  // namespace
 

@@ -2,10 +2,39 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "ZeroSign.h"
 
 namespace quorvel::bassasio::drivers {
+
+Setting described(std::string id, std::string label, Setting::Kind kind,
+                  std::string value) {
+  Setting setting;
+  setting.id = std::move(id);
+  setting.label = std::move(label);
+  setting.kind = kind;
+  setting.value = std::move(value);
+  return setting;
+}
+
+Setting choice(std::string id, std::string label, std::string value,
+               std::vector<std::string> choices) {
+  Setting setting = described(std::move(id), std::move(label),
+                              Setting::Kind::choice, std::move(value));
+  setting.choices = std::move(choices);
+  return setting;
+}
+
+Setting number(std::string id, std::string label, std::string value,
+               double minimum, double maximum, double step) {
+  Setting setting = described(std::move(id), std::move(label),
+                              Setting::Kind::number, std::move(value));
+  setting.minimum = minimum;
+  setting.maximum = maximum;
+  setting.step = step;
+  return setting;
+}
 
 std::optional<double> parseDecimal(std::string_view text) {
   double value = 0.0;

@@ -1,12 +1,25 @@
-// Settings values as text (Driver.h): numbers in C-locale decimal, whatever
-// locale the process runs in.
+// Settings as drivers describe them (Driver.h): one way to build each kind,
+// and values as text, numbers in C-locale decimal whatever locale the
+// process runs in.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "Driver.h"
 
 namespace quorvel::bassasio::drivers {
+
+// A setting of any kind with its value; a choice's choices and a number's
+// range are added by the two below.
+Setting described(std::string id, std::string label, Setting::Kind kind,
+                  std::string value);
+Setting choice(std::string id, std::string label, std::string value,
+               std::vector<std::string> choices);
+Setting number(std::string id, std::string label, std::string value,
+               double minimum, double maximum, double step);
 
 // The number `text` holds in full, or nothing (empty, trailing characters,
 // not finite).

@@ -9,6 +9,7 @@
 
 #include "BlockLimits.h"
 #include "JackNames.h"
+#include "SettingText.h"
 
 namespace quorvel::bassasio::jack {
 
@@ -292,19 +293,23 @@ std::vector<Setting> JackDevice::settings() const {
   char load[32];
   std::snprintf(load, sizeof load, "%.1f %%",
                 reachable ? double(jack_cpu_load(client_)) : 0.0);
-  Setting bufferSize{
-      "buffer-size", "Buffer size (frames)", Setting::Kind::choice,
-      std::to_string(started_ ? currentCycleFrames(0) : serverFrames())};
+  using drivers::described;
+  constexpr Setting::Kind kFigure = Setting::Kind::figure;
+  std::vector<std::string> sizes;
   for (int size = kSmallestPanelSize; size <= kLargestPanelSize; size *= 2)
-    bufferSize.choices.push_back(std::to_string(size));
+    sizes.push_back(std::to_string(size));
   return {
-      {"server", "Server", Setting::Kind::figure, server_.displayName},
-      {"rate", "Sample rate (Hz)", Setting::Kind::figure,
-       std::to_string(int(sampleRate_))},
-      bufferSize,
-      {"xruns", "Xruns since Start", Setting::Kind::figure,
-       std::to_string(xrunsSinceStart_.load(std::memory_order_relaxed))},
-      {"dsp-load", "DSP load", Setting::Kind::figure, load},
+      described("server", "Server", kFigure, server_.displayName),
+      described("rate", "Sample rate (Hz)", kFigure,
+                std::to_string(int(sampleRate_))),
+      drivers::choice(
+          "buffer-size", "Buffer size (frames)",
+          std::to_string(started_ ? currentCycleFrames(0) : serverFrames()),
+          std::move(sizes)),
+      described(
+          "xruns", "Xruns since Start", kFigure,
+          std::to_string(xrunsSinceStart_.load(std::memory_order_relaxed))),
+      described("dsp-load", "DSP load", kFigure, load),
   };
 }
 

@@ -12,7 +12,10 @@ namespace quorvel::bassasio::virtual_device {
 
 namespace {
 
+using drivers::choice;
+using drivers::described;
 using drivers::formatDecimal;
+using drivers::number;
 
 constexpr std::array<const char *, 2> kPolarities{"normal", "inverted"};
 // The noise floor's choices and their RMS (0 is off).
@@ -50,32 +53,6 @@ std::string latencyFigure(Direction direction, const ChosenStream &config) {
   const int frames = latencyFrames(direction, config.preferredFrames);
   return std::to_string(frames) + " frames, " +
          formatDecimal(1000.0 * frames / config.sampleRate, 3) + " ms";
-}
-
-Setting described(const char *id, const char *label, Setting::Kind kind,
-                  std::string value) {
-  Setting s;
-  s.id = id;
-  s.label = label;
-  s.kind = kind;
-  s.value = std::move(value);
-  return s;
-}
-
-Setting choice(const char *id, const char *label, std::string value,
-               std::vector<std::string> choices) {
-  Setting s = described(id, label, Setting::Kind::choice, std::move(value));
-  s.choices = std::move(choices);
-  return s;
-}
-
-Setting number(const char *id, const char *label, std::string value,
-               double minimum, double maximum, double step) {
-  Setting s = described(id, label, Setting::Kind::number, std::move(value));
-  s.minimum = minimum;
-  s.maximum = maximum;
-  s.step = step;
-  return s;
 }
 
 constexpr double kDelayStep = 1.0 / kExtraDelayStepsPerFrame;
