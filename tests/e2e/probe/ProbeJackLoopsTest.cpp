@@ -17,6 +17,7 @@
 
 #include "JackLoopClient.h"
 #include "JackServerProcess.h"
+#include "PeerFigure.h"
 #include "ProbeProcess.h"
 
 namespace probe_test {
@@ -32,36 +33,16 @@ using quorvel::testing::SpanKind;
 constexpr int kPeriod = 256;
 constexpr double kRate = 48000;
 
-// jack_delay's figure once it has printed three in a row: the round trip
-// or, with `excess`, what it takes beyond the ports' latencies.
+// jack_delay's figure once it has printed six: the round trip or, with
+// `excess`, what it takes beyond the ports' latencies.
 std::optional<double> jackDelayFigure(const JackLoopClient &loop,
                                       bool excess = false) {
-  QProcess peer;
-  QStringList arguments = {"-oL", "jack_delay",
-                           "-O",  QString::fromStdString(loop.input()),
-                           "-I",  QString::fromStdString(loop.output())};
+  QStringList arguments = {"-O", QString::fromStdString(loop.input()), "-I",
+                           QString::fromStdString(loop.output())};
   if (excess) arguments << "-E";
-  peer.start("stdbuf", arguments);
-  if (!peer.waitForStarted()) return std::nullopt;
-  const QRegularExpression line("(-?[0-9]+\\.[0-9]+) frames");
-  std::optional<double> figure;
-  int figures = 0;
-  QByteArray text;
-  while (figures < 6 && peer.waitForReadyRead(10000)) {
-    text += peer.readAllStandardOutput();
-    figures = 0;
-    for (auto match = line.globalMatch(QString::fromUtf8(text));
-         match.hasNext();) {
-      figure = match.next().captured(1).toDouble();
-      ++figures;
-    }
-  }
-  peer.terminate();
-  if (!peer.waitForFinished(5000)) {
-    peer.kill();
-    peer.waitForFinished();
-  }
-  return figures >= 6 ? figure : std::nullopt;
+  return quorvel::testing::peerFigure(
+      "jack_delay", arguments, QRegularExpression("(-?[0-9]+\\.[0-9]+) frames"),
+      {}, 6);
 }
 
 QJsonObject jackDevice(const QProcessEnvironment &environment) {

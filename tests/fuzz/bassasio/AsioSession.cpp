@@ -94,6 +94,12 @@ const quorvel::bassasio::testing::DriverScript *AsioSession::script() {
   return initialised() ? device().script.get() : nullptr;
 }
 
+const quorvel::bassasio::testing::DriverScript *AsioSession::settingsScript() {
+  return reachesSettings()
+             ? devices_[std::size_t(settingsDevice())].script.get()
+             : nullptr;
+}
+
 std::size_t AsioSession::channelCount(bool input) const {
   return input ? inputs_ : outputs_;
 }
@@ -182,7 +188,9 @@ void AsioSession::init() {
   // The host forgets the events of the last session once it opens.
   if (failure == BASS_ASIO_OK || failure == BASS_ASIO_ERROR_DRIVER)
     lostPosted_ = false, xrunsPosted_ = 0;
+  if (failure == BASS_ASIO_ERROR_DRIVER) failedInit_ = resolved;
   if (failure != BASS_ASIO_OK) return;
+  failedInit_ = -1;
   current_ = resolved;
   BASS_ASIO_INFO info;
   FUZZ_EXPECT(BASS_ASIO_GetInfo(&info));
@@ -203,6 +211,7 @@ void AsioSession::forgetDevice() {
 }
 
 void AsioSession::free() {
+  failedInit_ = -1;
   const BOOL result = BASS_ASIO_Free();
   expectResult(result, initialised(), BASS_ASIO_ERROR_INIT);
   if (initialised()) disarm();
@@ -344,6 +353,7 @@ void AsioSession::postEvents() {
 // The host lists other devices; the current one goes.
 void AsioSession::relist() {
   devices_.install(in_);
+  failedInit_ = -1;
   forgetDevice();
   disarm();
 }

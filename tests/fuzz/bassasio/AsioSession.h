@@ -30,6 +30,10 @@ class AsioSession {
 
  private:
   bool initialised() const { return current_ >= 0; }
+  // The device the setting calls and the panel reach: the current one, or
+  // else the one whose Init failed last (so its settings can be mended).
+  int settingsDevice() const { return initialised() ? current_ : failedInit_; }
+  bool reachesSettings() const { return settingsDevice() >= 0; }
   FuzzedDevice &device() { return devices_[std::size_t(current_)]; }
   bool pickInput() { return in_.flag(); }
   // How the API is told `value`: any non-zero BOOL counts as true.
@@ -41,6 +45,8 @@ class AsioSession {
   // Devices and state.
   void step();  // one call, chosen by the input
   const quorvel::bassasio::testing::DriverScript *script();
+  // The script of settingsDevice(), or null.
+  const quorvel::bassasio::testing::DriverScript *settingsScript();
   std::size_t channelCount(bool input) const;
   DWORD pickChannel(bool input);
   // What the host answers for the channel arguments of a change; OK if the
@@ -96,6 +102,7 @@ class AsioSession {
   FuzzInput &in_;
   FuzzedDevices devices_;
   int current_ = -1;
+  int failedInit_ = -1;
   std::size_t inputs_ = 0, outputs_ = 0;
   bool started_ = false;
   DWORD startedFrames_ = 0;

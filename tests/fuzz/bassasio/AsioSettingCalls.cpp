@@ -17,7 +17,7 @@ BOOL panelAnswer = BASS_ASIO_TRUE;
 
 // The number of settings of the current device, or -1 if not known.
 long AsioSession::settingCount() {
-  if (const auto *s = script()) return long(s->settings.size());
+  if (const auto *s = settingsScript()) return long(s->settings.size());
   return -1;
 }
 
@@ -30,7 +30,7 @@ void AsioSession::settingGetInfo() {
   const bool null = in_.below(6) == 0;
   BASS_ASIO_SETTINGINFO info;
   const BOOL result = BASS_ASIO_SettingGetInfo(index, null ? nullptr : &info);
-  if (null || !initialised()) {
+  if (null || !reachesSettings()) {
     expectResult(result, false,
                  null ? BASS_ASIO_ERROR_ILLPARAM : BASS_ASIO_ERROR_INIT);
     return;
@@ -43,7 +43,7 @@ void AsioSession::settingGetInfo() {
   FUZZ_EXPECT(terminated(info.label, sizeof info.label));
   FUZZ_EXPECT(terminated(info.value, sizeof info.value));
   FUZZ_EXPECT(info.kind <= BASS_ASIO_SETTING_FIGURE);
-  if (const auto *s = script()) {
+  if (const auto *s = settingsScript()) {
     const quorvel::bassasio::Setting &setting = s->settings[index];
     FUZZ_EXPECT(info.choices == setting.choices.size());
     FUZZ_EXPECT(setting.id.compare(0, std::string::npos, info.id) == 0 ||
@@ -59,13 +59,13 @@ void AsioSession::settingGetChoice() {
   std::vector<char> text(null ? 0 : size);
   const BOOL result = BASS_ASIO_SettingGetChoice(
       index, choice, null ? nullptr : text.data(), size);
-  if (null || size == 0 || !initialised()) {
+  if (null || size == 0 || !reachesSettings()) {
     expectResult(
         result, false,
         null || size == 0 ? BASS_ASIO_ERROR_ILLPARAM : BASS_ASIO_ERROR_INIT);
     return;
   }
-  if (const auto *s = script()) {
+  if (const auto *s = settingsScript()) {
     const bool exists = index < s->settings.size() &&
                         choice < s->settings[index].choices.size();
     expectResult(result, exists, BASS_ASIO_ERROR_ILLPARAM);
@@ -84,16 +84,17 @@ void AsioSession::settingSet() {
   const char *id = pickNullableText(idText, 40);
   const char *value = pickNullableText(valueText, 300);
   const DWORD result = BASS_ASIO_SettingSet(id, value);
-  if (!id || !value || !initialised()) {
+  if (!id || !value || !reachesSettings()) {
     FUZZ_EXPECT(result == 0);
-    expectOutcome(false, initialised() || !id || !value
+    expectOutcome(false, reachesSettings() || !id || !value
                              ? BASS_ASIO_ERROR_ILLPARAM
                              : BASS_ASIO_ERROR_INIT);
     return;
   }
   FUZZ_EXPECT(result <= BASS_ASIO_APPLIED_NEXTSTART);
   expectOutcome(result != 0, BASS_ASIO_ERROR_ILLPARAM);
-  if (const auto *s = script()) FUZZ_EXPECT(result == DWORD(s->applies));
+  if (const auto *s = settingsScript())
+    FUZZ_EXPECT(result == DWORD(s->applies));
 }
 
 // A setting the device describes, set to one of its choices, a number on
@@ -131,7 +132,7 @@ void AsioSession::settingSetDescribed() {
   const DWORD result = BASS_ASIO_SettingSet(info.id, value.c_str());
   FUZZ_EXPECT(result <= BASS_ASIO_APPLIED_NEXTSTART);
   expectOutcome(result != 0, BASS_ASIO_ERROR_ILLPARAM);
-  if (const auto *s = script()) {
+  if (const auto *s = settingsScript()) {
     FUZZ_EXPECT(result == DWORD(s->applies));
   } else if (info.kind == BASS_ASIO_SETTING_FIGURE) {
     FUZZ_EXPECT(result == 0);  // the virtual device's figures are read-only
@@ -179,7 +180,8 @@ void AsioSession::setPanelPresenter() {
 
 void AsioSession::controlPanel() {
   const BOOL result = BASS_ASIO_ControlPanel();
-  if (!initialised()) return expectResult(result, false, BASS_ASIO_ERROR_INIT);
+  if (!reachesSettings())
+    return expectResult(result, false, BASS_ASIO_ERROR_INIT);
   const long count = settingCount();
   if (count >= 0)
     expectResult(result, havePresenter_ && count > 0, BASS_ASIO_ERROR_NOTAVAIL);
