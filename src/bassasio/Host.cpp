@@ -58,10 +58,11 @@ void Host::forgetDevices() {
     // Letting go of what its listing kept (a client on a server that may
     // not answer) is the one part of a driver's end that may wait.
     Driver &driver = *device.driver;
-    const bool letGo = !device.calls->busy() &&
-                       device.calls->run([&driver] { driver.releaseListing(); },
-                                         drivers::kCallDeadline) ==
-                           DeadlineRunner::Outcome::returned;
+    const bool letGo =
+        !device.calls->busy() &&
+        device.calls->run([driver = &driver] { driver->releaseListing(); },
+                          drivers::kCallDeadline) ==
+            DeadlineRunner::Outcome::returned;
     // A driver still inside a late call is in use by that call's thread;
     // it goes with the process.
     if (!letGo) (void)device.driver.release();
@@ -125,16 +126,17 @@ BOOL Host::init(int device, DWORD flags) {
   for (Device &other : devices_) {
     if (other.driver.get() == &driver) continue;
     Driver &listed = *other.driver;
-    other.calls->run([&listed] { listed.releaseListing(); },
+    other.calls->run([listed = &listed] { listed->releaseListing(); },
                      drivers::kCallDeadline);
   }
   events_.reset();
   auto opened = std::make_shared<bool>(false);
-  const DeadlineRunner::Outcome outcome = entry.calls->run(
-      [&driver, opened] { *opened = driver.open(); }, driver.openDeadline(),
-      [&driver, opened] {
-        if (*opened) driver.close();
-      });
+  const DeadlineRunner::Outcome outcome =
+      entry.calls->run([driver = &driver, opened] { *opened = driver->open(); },
+                       driver.openDeadline(),
+                       [driver = &driver, opened] {
+                         if (*opened) driver->close();
+                       });
   // A driver still inside its late open is not to be touched: no settings
   // are reached through it.
   if (outcome != DeadlineRunner::Outcome::returned) {
@@ -161,10 +163,12 @@ bool Host::callCurrent(std::function<void()> call,
                        std::shared_ptr<const void> keep) {
   Driver &driver = *current_;
   // Cycles may run until the late close: their handler lives until then.
+  // Calls capture the driver by pointer: a late one outlives this frame.
   const DeadlineRunner::Outcome outcome = currentCalls_->run(
       std::move(call), deadline,
-      [&driver, keep, handler = std::shared_ptr<const void>(dispatcher_)] {
-        driver.close();  // stops it first, if it started after all
+      [driver = &driver, keep,
+       handler = std::shared_ptr<const void>(dispatcher_)] {
+        driver->close();  // stops it first, if it started after all
       });
   if (outcome == DeadlineRunner::Outcome::returned) return true;
   abandonCurrent();
@@ -185,7 +189,7 @@ void Host::stopRunning() {
   // The cycles' handler lives until stop() has returned, however late.
   std::shared_ptr<Dispatcher> handler = std::move(dispatcher_);
   Driver &driver = *current_;
-  callCurrent([&driver] { driver.stop(); }, callDeadline_, handler);
+  callCurrent([driver = &driver] { driver->stop(); }, callDeadline_, handler);
   events_.setCycling(false);
 }
 
@@ -195,7 +199,7 @@ void Host::releaseCurrent() {
   if (current_) {
     Driver &driver = *current_;
     // Nothing is left to undo if even this comes late.
-    currentCalls_->run([&driver] { driver.close(); }, callDeadline_);
+    currentCalls_->run([driver = &driver] { driver->close(); }, callDeadline_);
   }
   current_ = nullptr;
   currentCalls_ = nullptr;
@@ -258,9 +262,10 @@ BOOL Host::start(DWORD bufferLength, DWORD /*threads: one driver thread*/) {
   callDeadline_ = drivers::callDeadline(frames, driver.sampleRate());
   // Before the first cycle can post: from then on only polls see the news.
   events_.setCycling(true);
-  if (!callCurrent([&driver, request, inputFlags, outputFlags, dispatcher,
-                    started] { *started = driver.start(request, *dispatcher); },
-                   callDeadline_, dispatcher)) {
+  if (!callCurrent(
+          [driver = &driver, request, inputFlags, outputFlags, dispatcher,
+           started] { *started = driver->start(request, *dispatcher); },
+          callDeadline_, dispatcher)) {
     events_.setCycling(false);
     return failBecause<BOOL>(BASS_ASIO_ERROR_DRIVER, kNotResponding);
   }

@@ -1,6 +1,8 @@
 #include "DeadlineRunner.h"
 
+#ifdef __linux__
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <condition_variable>
@@ -20,9 +22,13 @@ namespace {
 constexpr std::chrono::milliseconds kLookAgainAfter{50};
 constexpr int kDeadlinesWhileRunning = 10;
 
+#ifdef __linux__
+using ThreadId = pid_t;
+ThreadId currentThreadId() { return gettid(); }
+
 // Whether thread `tid` of this process runs or waits to run ('R'), as
 // opposed to sleeping in a call that waits on something ('S', 'D').
-bool runnable(pid_t tid) {
+bool runnable(ThreadId tid) {
   std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/stat");
   std::stringstream text;
   text << file.rdbuf();
@@ -31,6 +37,13 @@ bool runnable(pid_t tid) {
   return end != std::string::npos && end + 2 < stat.size() &&
          stat[end + 2] == 'R';
 }
+#else
+// Where a thread's scheduling state cannot be read, a call that has begun
+// counts as waiting once its deadline has passed.
+using ThreadId = int;
+ThreadId currentThreadId() { return 1; }
+bool runnable(ThreadId) { return false; }
+#endif
 
 }  // namespace
 
@@ -44,9 +57,9 @@ struct DeadlineRunner::Call {
   std::function<void()> work, afterwards;
   std::mutex mutex;
   std::condition_variable returned;
-  bool done = false;             // the work (and what follows it) has finished
-  bool abandoned = false;        // the caller stopped waiting
-  std::atomic<pid_t> thread{0};  // the call's thread, once it runs
+  bool done = false;       // the work (and what follows it) has finished
+  bool abandoned = false;  // the caller stopped waiting
+  std::atomic<ThreadId> thread{0};  // the call's thread, once it runs
 
   bool finished() {
     std::lock_guard lock(mutex);
@@ -60,7 +73,7 @@ struct DeadlineRunner::Call {
 
   // What the calls captured goes as soon as they are done with it.
   void runOnItsThread() {
-    thread.store(gettid());
+    thread.store(currentThreadId());
     work();
     work = nullptr;
     std::unique_lock lock(mutex);
@@ -89,7 +102,7 @@ DeadlineRunner::Outcome DeadlineRunner::run(std::function<void()> call,
   for (int step = 0;
        !finished && step < kDeadlinesWhileRunning * deadline / kLookAgainAfter;
        ++step) {
-    const pid_t tid = shared->thread.load();
+    const ThreadId tid = shared->thread.load();
     if (tid != 0 && !runnable(tid)) break;
     finished = shared->finishedWithin(kLookAgainAfter);
   }

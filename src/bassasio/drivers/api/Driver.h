@@ -164,8 +164,9 @@ class Driver {
 
   // Opens the device for use; false if it cannot be reached.
   virtual bool open() = 0;
-  // Why the last open() failed, in a few words with static storage duration
-  // ("device busy", "no server"), or null when it gave no reason.
+  // Why the last open() failed, in a few words ("device busy", "no server"),
+  // or null when it gave no reason. Valid until the next open() or the
+  // driver's end; the host copies it at once.
   virtual const char *openFailure() const { return nullptr; }
   // How long open() may take before the device counts as not responding.
   virtual std::chrono::milliseconds openDeadline() const {

@@ -42,9 +42,15 @@ class AsioDevice final : public Driver {
   bool start(const StreamRequest &request, CycleHandler &handler) override;
   void stop() override;
 
+  // The apartment's own deadline decides, so its reason is the one kept.
+  std::chrono::milliseconds openDeadline() const override {
+    return kDriverDeadline + std::chrono::seconds(1);
+  }
   bool hasOwnPanel() const override { return true; }
   bool showOwnPanel() override;
-  std::string openFailure() const { return openFailure_; }
+  const char *openFailure() const override {
+    return openFailure_.empty() ? nullptr : openFailure_.c_str();
+  }
 
   std::vector<Setting> settings() const override;
   SettingApplied applySetting(const std::string &id,
