@@ -92,6 +92,13 @@ struct DeadlineRunner::Call {
 DeadlineRunner::Outcome DeadlineRunner::run(std::function<void()> call,
                                             std::chrono::milliseconds deadline,
                                             std::function<void()> afterwards) {
+#ifdef _WIN32
+  // Windows drivers bound their own calls: an ASIO driver's run in its
+  // apartment with a deadline, the virtual device's never wait.
+  (void)deadline, (void)afterwards;
+  call();
+  return Outcome::returned;
+#endif
   if (busy()) return Outcome::busy;
   auto shared = std::make_shared<Call>();
   shared->work = std::move(call);
