@@ -40,6 +40,13 @@ std::shared_ptr<bool[]> activeChannels(const std::vector<ChannelGroup> &groups,
   return active;
 }
 
+// Never destroyed, and reachable, so a late call never meets a freed driver
+// and the leak checker sees nothing lost.
+std::vector<std::unique_ptr<Driver>> &driversInLateCalls() {
+  static auto *kept = new std::vector<std::unique_ptr<Driver>>();
+  return *kept;
+}
+
 }  // namespace
 
 Host &Host::instance() {
@@ -65,7 +72,7 @@ void Host::forgetDevices() {
             DeadlineRunner::Outcome::returned;
     // A driver still inside a late call is in use by that call's thread;
     // it goes with the process.
-    if (!letGo) (void)device.driver.release();
+    if (!letGo) driversInLateCalls().push_back(std::move(device.driver));
   }
   devices_.clear();
 }
