@@ -308,9 +308,12 @@ TEST_P(DriverContract, EventsReachTheAttachedSinkFromAnyThread) {
     }
     return false;
   }));
-  if (provoked == Provoked::reset)
+  if (provoked == Provoked::reset) {
     EXPECT_NE(events.resetReason.load(), nullptr);
-  if (provoked == Provoked::loss) EXPECT_NE(events.lostReason.load(), nullptr);
+  }
+  if (provoked == Provoked::loss) {
+    EXPECT_NE(events.lostReason.load(), nullptr);
+  }
   driver_->stop();
   EXPECT_FALSE(run.handler.inside());
   close();
