@@ -3,6 +3,12 @@
 // plain memcpy of the same bytes in the same run. The table at the end gives
 // each throughput as a fraction of memcpy's; a put and a get copy every byte
 // twice, so 0.5 is the ceiling.
+//
+// The block put starts a page and the block got lands 16 bytes into one,
+// where glibc places a large allocation: against the queue's page-aligned
+// ring that is the placement a plain memcpy copies about 30 times slower
+// (see PageAliasSafeCopy.h); where the allocator happened to put them no
+// longer decides the figure.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -21,11 +27,29 @@ using quorvel::bench::runName;
 constexpr std::size_t kFrameBytes = 2 * sizeof(float);  // stereo float
 constexpr DWORD kRate = 48000;
 
-std::vector<float> testBlock(int frames) {
-  std::vector<float> block(std::size_t(frames) * 2);
-  for (std::size_t i = 0; i < block.size(); ++i) block[i] = float(i) * 1e-4f;
-  return block;
-}
+constexpr std::size_t kPutOffset = 0;
+constexpr std::size_t kGetOffset = 16;
+
+// The bytes of one stereo block, put from page+0 and got to page+16.
+struct Blocks {
+  explicit Blocks(int frames)
+      : bytes(std::size_t(frames) * kFrameBytes),
+        putBlock(quorvel::bench::pageAlignedBlock(kPutOffset, bytes)),
+        getBlock(quorvel::bench::pageAlignedBlock(kGetOffset, bytes)),
+        put(putBlock.get() + kPutOffset),
+        got(getBlock.get() + kGetOffset) {
+    for (std::size_t i = 0; i < bytes; ++i)
+      put[i] = static_cast<unsigned char>(i);
+  }
+  static std::string label() {
+    return "page+" + std::to_string(kPutOffset) + " to page+" +
+           std::to_string(kGetOffset);
+  }
+  std::size_t bytes;
+  quorvel::bench::PageBlock putBlock, getBlock;
+  unsigned char* put;
+  unsigned char* got;
+};
 
 void streamPutThenGet(benchmark::State& state, int frames) {
   if (BASS_Init(0, 44100, 0, nullptr, nullptr) != BASS_TRUE) {
@@ -35,12 +59,12 @@ void streamPutThenGet(benchmark::State& state, int frames) {
   const HSTREAM stream =
       BASS_StreamCreate(kRate, 2, BASS_SAMPLE_FLOAT | BASS_STREAM_DECODE,
                         STREAMPROC_PUSH, nullptr);
-  const std::vector<float> source = testBlock(frames);
-  std::vector<float> target(source.size());
-  const DWORD bytes = DWORD(source.size() * sizeof(float));
+  Blocks blocks(frames);
+  const DWORD bytes = DWORD(blocks.bytes);
+  state.SetLabel(Blocks::label());
   for (auto _ : state) {
-    BASS_StreamPutData(stream, source.data(), bytes);
-    if (BASS_ChannelGetData(stream, target.data(), bytes) != bytes) {
+    BASS_StreamPutData(stream, blocks.put, bytes);
+    if (BASS_ChannelGetData(stream, blocks.got, bytes) != bytes) {
       state.SkipWithError("the stream lost bytes");
       break;
     }
@@ -54,12 +78,12 @@ void streamPutThenGet(benchmark::State& state, int frames) {
 // code cost on top of the copies.
 void queueWriteThenRead(benchmark::State& state, int frames) {
   quorvel::bass::SpscByteQueue queue(std::size_t{1} << 18);
-  const std::vector<float> source = testBlock(frames);
-  std::vector<float> target(source.size());
-  const std::size_t bytes = source.size() * sizeof(float);
+  Blocks blocks(frames);
+  const std::size_t bytes = blocks.bytes;
+  state.SetLabel(Blocks::label());
   for (auto _ : state) {
-    queue.write(source.data(), bytes, kFrameBytes);
-    benchmark::DoNotOptimize(queue.read(target.data(), bytes, kFrameBytes));
+    queue.write(blocks.put, bytes, kFrameBytes);
+    benchmark::DoNotOptimize(queue.read(blocks.got, bytes, kFrameBytes));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));

@@ -7,11 +7,17 @@
 # platform, registered as one test (TEST, else gui.NAME; LABELS, else gui;
 # ENVIRONMENT, else the C.UTF-8 locale).
 #
+# quorvel_add_test(NAME COMMAND exe args... [LABELS ...] [ENVIRONMENT ...]
+#                  [TIMEOUT seconds])
+# Any other program registered as one test; every test not discovered
+# from a GoogleTest executable is registered through it.
+#
 # Tests that run on a real clock (the virtual device paced in real time,
 # jackd, PipeWire, ALSA through the jack plug-in) hold one lock, so they
 # never run beside each other: a missed deadline there is an xrun that
 # would fail them, and a machine full of parallel tests misses deadlines.
 # Both helpers take it by the labels.
+include_guard(GLOBAL)
 include(GoogleTest)
 set(QUORVEL_PACED_LABELS e2e jack alsa pipewire probe)
 
@@ -25,16 +31,32 @@ function(quorvel_paced_lock out labels)
   set(${out} ${lock} PARENT_SCOPE)
 endfunction()
 
+function(quorvel_add_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "COMMAND;LABELS;ENVIRONMENT;PROPERTIES"
+                        ${ARGN})
+  add_test(NAME ${name} COMMAND ${T_COMMAND})
+  quorvel_paced_lock(lock "${T_LABELS}")
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ${lock}
+                       ${T_PROPERTIES})
+  if(T_TIMEOUT)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  endif()
+  if(T_ENVIRONMENT)
+    # A list of its own: one argument, or its entries would read as
+    # property names.
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
+endfunction()
+
 # A Windows build runs each test program whole under wine64, in a fresh
 # prefix of its own copied from one booted once (scripts/wine-run.sh), and
 # wants GoogleTest's own "[  PASSED  ]" line besides the exit status.
 if(WIN32)
   set(QUORVEL_WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
   set(QUORVEL_WINE_TEMPLATE ${CMAKE_BINARY_DIR}/wine-template)
-  add_test(NAME wine_prefix_template
+  quorvel_add_test(wine_prefix_template LABELS windows TIMEOUT 120
+    PROPERTIES FIXTURES_SETUP wine_prefix
     COMMAND ${QUORVEL_WINE_RUN} --make-template ${QUORVEL_WINE_TEMPLATE})
-  set_tests_properties(wine_prefix_template PROPERTIES
-    FIXTURES_SETUP wine_prefix LABELS windows TIMEOUT 120)
 endif()
 
 # quorvel_wine_test(NAME MARKER [REGISTER dll...] [ENV NAME=VALUE...]
@@ -48,12 +70,10 @@ function(quorvel_wine_test name marker)
   foreach(variable IN LISTS T_ENV)
     list(APPEND registers --env ${variable})
   endforeach()
-  add_test(NAME ${name} COMMAND ${QUORVEL_WINE_RUN}
-    --template ${QUORVEL_WINE_TEMPLATE} --marker ${marker} ${registers}
-    -- ${T_COMMAND})
-  quorvel_paced_lock(lock "${T_LABELS}")
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix
-    LABELS "windows;${T_LABELS}" TIMEOUT 300 ${lock})
+  quorvel_add_test(${name} LABELS windows ${T_LABELS} TIMEOUT 300
+    PROPERTIES FIXTURES_REQUIRED wine_prefix
+    COMMAND ${QUORVEL_WINE_RUN} --template ${QUORVEL_WINE_TEMPLATE}
+            --marker ${marker} ${registers} -- ${T_COMMAND})
 endfunction()
 
 function(quorvel_add_gtest name)
@@ -93,9 +113,7 @@ function(quorvel_add_qtest name source)
     list(APPEND T_ENVIRONMENT
       TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/gui/qt-tsan.supp)
   endif()
-  add_test(NAME ${T_TEST} COMMAND ${name})
-  quorvel_paced_lock(lock "${T_LABELS}")
-  set_tests_properties(${T_TEST} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENVIRONMENT}"
-    LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ${lock})
+  quorvel_add_test(${T_TEST} COMMAND ${name} LABELS ${T_LABELS}
+    TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT QT_QPA_PLATFORM=offscreen ${T_ENVIRONMENT})
 endfunction()

@@ -1,6 +1,7 @@
 #include "SpscByteQueue.h"
 
 #include <bit>
+#include <cstring>
 #include <stdexcept>
 
 namespace quorvel::bass {
@@ -15,12 +16,18 @@ std::size_t checkedCapacity(std::size_t capacity) {
   return capacity;
 }
 
+std::byte* zeroedRing(std::size_t capacity, std::align_val_t alignment) {
+  auto* ring = static_cast<std::byte*>(::operator new[](capacity, alignment));
+  // Touching every page now spares the audio thread the page faults of a
+  // fresh allocation.
+  std::memset(ring, 0, capacity);
+  return ring;
+}
+
 }  // namespace
 
-// Value-initialised: touching every page now spares the audio thread the page
-// faults of a fresh allocation.
 SpscByteQueue::SpscByteQueue(std::size_t capacity)
-    : ring_(std::make_unique<std::byte[]>(checkedCapacity(capacity))),
+    : ring_(zeroedRing(checkedCapacity(capacity), kRingAlignment)),
       mask_(capacity - 1) {}
 
 }  // namespace quorvel::bass

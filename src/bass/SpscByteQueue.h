@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "CacheLine.h"
+#include "PageAliasSafeCopy.h"
 #include "Realtime.h"
 
 namespace quorvel::bass {
@@ -84,18 +86,28 @@ class alignas(kCacheLineBytes) SpscByteQueue {
   void copyIntoRing(std::size_t position, const std::byte* data,
                     std::size_t count) noexcept QUORVEL_NONBLOCKING {
     const std::size_t first = std::min(count, capacity() - position);
-    std::memcpy(ring_.get() + position, data, first);
-    if (count > first) std::memcpy(ring_.get(), data + first, count - first);
+    pageAliasSafeCopy(ring_.get() + position, data, first);
+    if (count > first)
+      pageAliasSafeCopy(ring_.get(), data + first, count - first);
   }
 
   void copyOutOfRing(std::size_t position, std::byte* out,
                      std::size_t count) const noexcept QUORVEL_NONBLOCKING {
     const std::size_t first = std::min(count, capacity() - position);
-    std::memcpy(out, ring_.get() + position, first);
-    if (count > first) std::memcpy(out + first, ring_.get(), count - first);
+    pageAliasSafeCopy(out, ring_.get() + position, first);
+    if (count > first)
+      pageAliasSafeCopy(out + first, ring_.get(), count - first);
   }
 
-  const std::unique_ptr<std::byte[]> ring_;
+  // The ring starts on a page, so where its positions lie against a
+  // caller's buffer modulo a page follows from the caller's placement alone.
+  static constexpr std::align_val_t kRingAlignment{4096};
+  struct FreeRing {
+    void operator()(std::byte* ring) const noexcept {
+      ::operator delete[](ring, kRingAlignment);
+    }
+  };
+  const std::unique_ptr<std::byte[], FreeRing> ring_;
   const std::size_t mask_;
 
   // Each side's own index and its copy of the other side's index share a

@@ -132,8 +132,9 @@ Started startWithEveryChannel(Driver &driver) {
 }
 
 // Settings are described in every state; a choice's value is one of its
-// choices once the device is open (closed, a figure it reads from the
-// device may not be known yet).
+// choices once the device is open; closed, where a figure it reads from
+// the device is not known yet, it may be empty (the panel then selects
+// none), but never a value that is none of the choices.
 void expectSettings(const Driver &driver, bool open) {
   for (const Setting &setting : driver.settings()) {
     EXPECT_FALSE(setting.id.empty());
@@ -141,7 +142,8 @@ void expectSettings(const Driver &driver, bool open) {
         setting.id.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-"),
         std::string::npos)
         << setting.id;
-    if (open && setting.kind == Setting::Kind::choice) {
+    if (setting.kind == Setting::Kind::choice &&
+        (open || !setting.value.empty())) {
       EXPECT_NE(std::find(setting.choices.begin(), setting.choices.end(),
                           setting.value),
                 setting.choices.end())
@@ -306,9 +308,12 @@ TEST_P(DriverContract, EventsReachTheAttachedSinkFromAnyThread) {
     }
     return false;
   }));
-  if (provoked == Provoked::reset)
+  if (provoked == Provoked::reset) {
     EXPECT_NE(events.resetReason.load(), nullptr);
-  if (provoked == Provoked::loss) EXPECT_NE(events.lostReason.load(), nullptr);
+  }
+  if (provoked == Provoked::loss) {
+    EXPECT_NE(events.lostReason.load(), nullptr);
+  }
   driver_->stop();
   EXPECT_FALSE(run.handler.inside());
   close();

@@ -1,5 +1,7 @@
 // The contract on the scripted test driver, its cycles run back to back on
 // a thread of its own.
+#include <thread>
+
 #include "DriverContract.h"
 #include "ScriptedDriver.h"
 
@@ -15,6 +17,15 @@ class ScriptedRig final : public DriverRig {
     driver_ = std::make_unique<testing::ScriptedDriver>(script_);
   }
   Driver *driver() override { return driver_.get(); }
+  // A reset noticed as a device's own notifier would notice it: on a thread
+  // that is neither the caller's nor the cycles'.
+  Provoked provoke() override {
+    DriverEvents *events = script_->events;
+    if (events == nullptr) return Provoked::nothing;
+    std::thread notifier([events] { events->resetNeeded("device reset"); });
+    notifier.join();
+    return Provoked::reset;
+  }
 
  private:
   std::shared_ptr<testing::DriverScript> script_;

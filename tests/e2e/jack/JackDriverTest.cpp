@@ -416,6 +416,28 @@ TEST(JackDiscoveryTest, TheFirstOpenGoesOnWithTheClientThatFoundTheServer) {
   quorvel::testing::letNotificationsSettle();
 }
 
+// The panel's buffer size is the server's while it is known: listed (the
+// client that found the server reads it) and open; closed, none is shown,
+// never a size that is none of the choices.
+TEST(JackDiscoveryTest, BufferSizeShownIsTheServersOrNone) {
+  JackServerProcess server;
+  ASSERT_TRUE(server.ready());
+  std::unique_ptr<quorvel::bassasio::Driver> device = onlyJackDevice();
+  ASSERT_NE(device, nullptr);
+  const auto shown = [&] {
+    for (const quorvel::bassasio::Setting &s : device->settings())
+      if (s.id == "buffer-size") return s.value;
+    return std::string("<missing>");
+  };
+  EXPECT_EQ(shown(), std::to_string(kFrames)) << "listed";
+  ASSERT_TRUE(device->open());
+  EXPECT_EQ(shown(), std::to_string(kFrames)) << "open";
+  device->close();
+  EXPECT_EQ(shown(), "") << "closed";
+  device.reset();
+  quorvel::testing::letNotificationsSettle();
+}
+
 TEST(JackDiscoveryTest, AListedDeviceWhoseServerDiedOpensOnlyOnANewServer) {
   JackServerProcess server;
   ASSERT_TRUE(server.ready());

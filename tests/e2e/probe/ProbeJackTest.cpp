@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
-#include <QProcess>
 #include <QRegularExpression>
 #include <chrono>
 #include <optional>
 
 #include "JackLoopClient.h"
 #include "JackServerProcess.h"
+#include "PeerFigure.h"
 #include "ProbeProcess.h"
 
 namespace probe_test {
@@ -31,36 +31,20 @@ constexpr int kPeriod = 256;
 // jack_iodelay's steady figure for the loop through `loop`: it prints one
 // line a second once it hears its own signal.
 std::optional<double> iodelayFigure(JackLoopClient &loop) {
-  QProcess iodelay;
-  // Line-buffered, so its lines arrive while it runs.
-  iodelay.start("stdbuf", {"-oL", "jack_iodelay"});
-  if (!iodelay.waitForStarted()) return std::nullopt;
-  // Its ports appear before it is active, when jackd still refuses to
-  // connect them.
-  const bool connected =
-      eventually(
-          [&] { return loop.connect("jack_delay:out", loop.input()); }) &&
-      eventually([&] { return loop.connect(loop.output(), "jack_delay:in"); });
-  std::optional<double> figure;
-  const QRegularExpression line(
-      "([0-9]+\\.[0-9]+) frames +[0-9.]+ ms total roundtrip latency");
-  int figures = 0;
-  QByteArray text;
-  while (connected && figures < 3 && iodelay.waitForReadyRead(10000)) {
-    text += iodelay.readAllStandardOutput();
-    figures = 0;
-    for (auto match = line.globalMatch(QString::fromUtf8(text));
-         match.hasNext();) {
-      figure = match.next().captured(1).toDouble();
-      ++figures;
-    }
-  }
-  iodelay.terminate();
-  if (!iodelay.waitForFinished(5000)) {
-    iodelay.kill();
-    iodelay.waitForFinished();
-  }
-  return figures >= 3 ? figure : std::nullopt;
+  return quorvel::testing::peerFigure(
+      "jack_iodelay", {},
+      QRegularExpression(
+          "([0-9]+\\.[0-9]+) frames +[0-9.]+ ms total roundtrip latency"),
+      [&] {
+        // Its ports appear before it is active, when jackd still refuses to
+        // connect them.
+        return eventually([&] {
+                 return loop.connect("jack_delay:out", loop.input());
+               }) &&
+               eventually([&] {
+                 return loop.connect(loop.output(), "jack_delay:in");
+               });
+      });
 }
 
 TEST(ProbeOnJack, ReadsWhatJackIodelayReadsForTheSameLoop) {

@@ -20,12 +20,7 @@ TEST(PcmList, CommaSeparatedNamesKeepingEachPcmsArguments) {
   EXPECT_EQ(splitPcmList(""), Names{});
 }
 
-TEST(SettingValues, WholeNumbersAndAccessNames) {
-  EXPECT_EQ(parseWholeNumber("256"), 256);
-  EXPECT_EQ(parseWholeNumber("256.0"), 256);
-  EXPECT_EQ(parseWholeNumber("256.5"), std::nullopt);
-  EXPECT_EQ(parseWholeNumber("25x"), std::nullopt);
-  EXPECT_EQ(parseWholeNumber(""), std::nullopt);
+TEST(SettingValues, AccessNames) {
   EXPECT_EQ(accessFromName("mmap"), Access::mmap);
   EXPECT_EQ(accessFromName("rw"), Access::readWrite);
   EXPECT_EQ(accessFromName("auto"), Access::automatic);

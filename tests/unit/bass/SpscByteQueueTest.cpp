@@ -67,7 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TrafficCase{64, 13, 11, 1},  // level keeps changing
                       TrafficCase{32, 32, 32, 1},  // exactly the capacity
                       TrafficCase{32, 40, 17, 4},  // more than fits at once
-                      TrafficCase{1024, 999, 1001, 3}));
+                      TrafficCase{1024, 999, 1001, 3},
+                      // blocks long enough for the copy's backward path
+                      TrafficCase{16384, 8200, 8192, 8}));
 
 TEST(SpscByteQueue, TakesOnlyWholeUnits) {
   SpscByteQueue queue(16);

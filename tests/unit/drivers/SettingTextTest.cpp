@@ -33,6 +33,15 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"inf", std::nullopt}, ParseCase{"1e999", std::nullopt},
         ParseCase{"abc", std::nullopt}));
 
+// The drivers' sizes and counts.
+TEST(ParseWholeNumber, ReadsADecimalWithoutAFraction) {
+  EXPECT_EQ(parseWholeNumber("256"), 256);
+  EXPECT_EQ(parseWholeNumber("256.0"), 256);
+  EXPECT_EQ(parseWholeNumber("256.5"), std::nullopt);
+  EXPECT_EQ(parseWholeNumber("25x"), std::nullopt);
+  EXPECT_EQ(parseWholeNumber(""), std::nullopt);
+}
+
 TEST(FormatDecimal, KeepsTheDecimalsThatCountAndNoSignOnZero) {
   EXPECT_EQ(formatDecimal(12.37, 2), "12.37");
   EXPECT_EQ(formatDecimal(1000.5, 2), "1000.5");

@@ -245,7 +245,7 @@ SettingApplied AlsaDevice::whenApplied() const {
 SettingApplied AlsaDevice::applySetting(const std::string &id,
                                         const std::string &value) {
   if (id == "period") {
-    const auto frames = parseWholeNumber(value);
+    const auto frames = drivers::parseWholeNumber(value);
     const bool open = sizes_.minimum > 0;
     if (!frames || (open && !offersBufferSize(sizes_, *frames)) ||
         (!open && (*frames < kSmallestPeriod || *frames > kLargestPeriod)))
@@ -256,7 +256,7 @@ SettingApplied AlsaDevice::applySetting(const std::string &id,
     return whenApplied();
   }
   if (id == "periods") {
-    const auto count = parseWholeNumber(value);
+    const auto count = drivers::parseWholeNumber(value);
     if (!count || (*count != 2 && *count != 3)) return SettingApplied::refused;
     choices_.periods = *count;
     if (sizes_.minimum > 0 && !started_) negotiateSizes();

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdlib>
-
-#include "SettingText.h"
 
 namespace quorvel::bassasio::alsa {
 
@@ -26,13 +23,6 @@ const char *accessName(Access access) {
       break;
   }
   return "rw";
-}
-
-std::optional<int> parseWholeNumber(const std::string &text) {
-  const std::optional<double> value = drivers::parseDecimal(text);
-  if (!value || *value != std::floor(*value) || std::fabs(*value) > 1e9)
-    return std::nullopt;
-  return int(*value);
 }
 
 namespace {

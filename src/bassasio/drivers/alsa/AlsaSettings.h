@@ -27,8 +27,6 @@ struct AlsaChoices {
 // "auto", "mmap" or "rw"; none for anything else.
 std::optional<Access> accessFromName(const std::string &name);
 const char *accessName(Access access);
-// A whole number in C-locale decimal ("256", "256.0"), or none.
-std::optional<int> parseWholeNumber(const std::string &text);
 
 // The PCM names to list: the environment's, else the stored setting's.
 std::string configuredPcmList(const std::string &stored);

@@ -46,6 +46,13 @@ std::optional<double> parseDecimal(std::string_view text) {
   return value;
 }
 
+std::optional<int> parseWholeNumber(std::string_view text) {
+  const std::optional<double> value = parseDecimal(text);
+  if (!value || *value != std::floor(*value) || std::fabs(*value) > 1e9)
+    return std::nullopt;
+  return int(*value);
+}
+
 std::string formatDecimal(double value, int decimals) {
   char text[64];
   const auto [end, error] = std::to_chars(text, text + sizeof text, value,

@@ -24,6 +24,8 @@ Setting number(std::string id, std::string label, std::string value,
 // The number `text` holds in full, or nothing (empty, trailing characters,
 // not finite).
 std::optional<double> parseDecimal(std::string_view text);
+// A whole number in the same decimal ("256", "256.0"), or nothing.
+std::optional<int> parseWholeNumber(std::string_view text);
 
 // `value` with at most `decimals` decimals and no trailing zeros: "12.37",
 // "750", "689.0625".

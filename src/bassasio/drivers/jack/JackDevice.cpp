@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "BlockLimits.h"
@@ -133,6 +133,16 @@ int JackDevice::serverFrames() const {
   if (client_ == nullptr) return 0;
   if (started_) return callbackFrames_.load(std::memory_order_relaxed);
   return int(jack_get_buffer_size(client_));
+}
+
+std::string JackDevice::shownFrames() const {
+  if (client_ != nullptr)
+    return std::to_string(started_ ? currentCycleFrames(0) : serverFrames());
+  // Listed and not yet opened, the listing client reads the figure without
+  // asking the server; closed, no size is known, and none is shown.
+  if (listingClient_ != nullptr && !listingServerGone_.load())
+    return std::to_string(jack_get_buffer_size(listingClient_));
+  return {};
 }
 
 BufferSizes JackDevice::bufferSizes() const {
@@ -324,10 +334,8 @@ std::vector<Setting> JackDevice::settings() const {
       described("server", "Server", kFigure, server_.displayName),
       described("rate", "Sample rate (Hz)", kFigure,
                 std::to_string(int(sampleRate_))),
-      drivers::choice(
-          "buffer-size", "Buffer size (frames)",
-          std::to_string(started_ ? currentCycleFrames(0) : serverFrames()),
-          std::move(sizes)),
+      drivers::choice("buffer-size", "Buffer size (frames)", shownFrames(),
+                      std::move(sizes)),
       described(
           "xruns", "Xruns since Start", kFigure,
           std::to_string(xrunsSinceStart_.load(std::memory_order_relaxed))),
@@ -338,17 +346,14 @@ std::vector<Setting> JackDevice::settings() const {
 SettingApplied JackDevice::applySetting(const std::string &id,
                                         const std::string &value) {
   if (id != "buffer-size") return SettingApplied::refused;
-  int frames = 0;
-  const auto [end, error] =
-      std::from_chars(value.data(), value.data() + value.size(), frames);
-  if (error != std::errc() || end != value.data() + value.size() ||
-      frames < kSmallestPanelSize || frames > kLargestPanelSize ||
-      !std::has_single_bit(unsigned(frames)))
+  const std::optional<int> frames = drivers::parseWholeNumber(value);
+  if (!frames || *frames < kSmallestPanelSize || *frames > kLargestPanelSize ||
+      !std::has_single_bit(unsigned(*frames)))
     return SettingApplied::refused;
   // The server's own setting, not ours: without a server there is nothing
   // to store it in. A running relay goes on at the new size.
   if (client_ == nullptr || serverGone_.load()) return SettingApplied::refused;
-  if (jack_set_buffer_size(client_, jack_nframes_t(frames)) != 0)
+  if (jack_set_buffer_size(client_, jack_nframes_t(*frames)) != 0)
     return SettingApplied::refused;
   return SettingApplied::now;
 }

@@ -81,6 +81,9 @@ class JackDevice final : public Driver {
   const std::vector<PhysicalPort> &physical(Direction direction) const;
   void readPhysicalPorts();
   int serverFrames() const;
+  // The buffer size the panel shows: the server's, or empty where none is
+  // known (closed).
+  std::string shownFrames() const;
   int maximumLatency(Direction direction) const;
   void rememberLatencies();
   // Ports for the active channels, null for the others; false if one could
