@@ -7,11 +7,13 @@
 #   The library is then PkgConfig::<NAME>.
 #
 # quorvel_add_driver(FOLDER TARGET DISCOVER function HEADER header
-#                    [WHEN switch])
+#                    [REACH_AHEAD function] [WHEN switch])
 #   One driver of the host, from src/bassasio/drivers/FOLDER, built when
 #   the switch is on (always without one). The registry calls
 #   `function(stored)`, declared in `header`, to list its devices, in the
-#   order the drivers are added; the virtual device comes last.
+#   order the drivers are added; the virtual device comes last. A driver
+#   whose devices take long to reach names the function that starts
+#   reaching them while the program starts up (reachServersAhead()).
 macro(quorvel_driver_switch name package library)
   if(WIN32)
     set(${name}_FOUND OFF)
@@ -29,8 +31,9 @@ endmacro()
 set(QUORVEL_BUILT_DRIVERS "")
 set(QUORVEL_DRIVER_INCLUDES "")
 set(QUORVEL_DRIVER_DISCOVERIES "")
+set(QUORVEL_DRIVER_REACH_AHEADS "")
 macro(quorvel_add_driver folder target)
-  cmake_parse_arguments(QAD "" "DISCOVER;HEADER;WHEN" "" ${ARGN})
+  cmake_parse_arguments(QAD "" "DISCOVER;HEADER;REACH_AHEAD;WHEN" "" ${ARGN})
   set(_quorvel_driver_on ON)
   if(QAD_WHEN)
     if(NOT ${QAD_WHEN})
@@ -43,6 +46,9 @@ macro(quorvel_add_driver folder target)
     if(QAD_DISCOVER)
       string(APPEND QUORVEL_DRIVER_INCLUDES "#include \"${QAD_HEADER}\"\n")
       string(APPEND QUORVEL_DRIVER_DISCOVERIES "    ${QAD_DISCOVER},\n")
+    endif()
+    if(QAD_REACH_AHEAD)
+      string(APPEND QUORVEL_DRIVER_REACH_AHEADS "    ${QAD_REACH_AHEAD},\n")
     endif()
   endif()
 endmacro()
@@ -63,6 +69,11 @@ namespace quorvel::bassasio {
 inline constexpr DriverList (*const kBuiltDiscoveries[])(
     const StoredSettings &) = {
 @QUORVEL_DRIVER_DISCOVERIES@    nullptr};
+
+// What starts reaching a driver's devices ahead of its discovery; null ends
+// the list.
+inline constexpr void (*const kBuiltReachAheads[])() = {
+@QUORVEL_DRIVER_REACH_AHEADS@    nullptr};
 
 }  // namespace quorvel::bassasio
 " @ONLY)

@@ -18,9 +18,10 @@ DriverList discoverDrivers(const StoredSettings &stored) {
 }
 
 void reachServersAhead() {
-#if QUORVEL_WITH_JACK
-  reachJackServerAhead();
-#endif
+  for (auto reach : kBuiltReachAheads) {
+    if (!reach) break;
+    reach();
+  }
 }
 
 void setDriverDiscovery(DriverDiscovery discovery) {

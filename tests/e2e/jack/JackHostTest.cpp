@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -107,6 +108,23 @@ TEST_F(JackHostTest, AfterTheServerDiedStopAndFreeWorkAndInitFails) {
   EXPECT_STREQ(BASS_ASIO_ErrorGetReason(), "no server");
   // The virtual device is still there.
   EXPECT_TRUE(BASS_ASIO_Init(1, BASS_ASIO_THREAD));
+}
+
+// The program reaches the server while Qt starts: its client is on the
+// server before anything is listed, and the listing goes on with it.
+TEST_F(JackHostTest, ReachingServersAheadOpensTheClientBeforeTheListing) {
+  TestClient watcher("watcher");
+  quorvel::bassasio::reachServersAhead();
+  EXPECT_TRUE(eventually(
+      [&] {
+        char *uuid = jack_get_uuid_for_client_name(watcher.handle(), "Quorvel");
+        if (uuid == nullptr) return false;
+        jack_free(uuid);
+        return true;
+      },
+      std::chrono::seconds(5)));
+  EXPECT_EQ(deviceName(0), "JACK (" + server_.name() + ")");
+  EXPECT_TRUE(BASS_ASIO_Init(0, BASS_ASIO_THREAD));
 }
 
 // libjack overflows its stack on a server name of about 265 bytes or more

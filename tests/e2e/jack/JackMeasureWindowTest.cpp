@@ -3,11 +3,15 @@
 // latencies): the figure is the loop's delay and the period JACK adds to
 // close the cycle, beside what the loop's ports report; jack_iodelay reads
 // the same loop in the same run. A loop that inverts is named so, one that
-// clips is a red line with the probe's reason, and a server that dies
-// mid-measurement is a red line and the lists say the device is gone.
+// clips is a red line with the probe's reason, and a server that dies or
+// freezes mid-measurement is a red line, the lists say the device is gone
+// and the window answers throughout.
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -33,6 +37,33 @@ constexpr int kPeriod = 256;
 constexpr std::size_t kLoopDelay = 37;
 constexpr int kCapture = 100, kPlayback = 200;
 constexpr int kMeasureMs = 15000;
+// The watchdog's half second, the stop's deadline and the window's reopen.
+constexpr qint64 kFaultAnswerMs = 4000;
+// Paints and clicks stay prompt: the measurement waits on its own thread,
+// and the window's one call after it (reopening the device) fails fast on
+// a server that is gone or stopped.
+constexpr qint64 kLongestTickGapMs = 500;
+
+// Ticks of a timer on the GUI thread, and the longest wait between two.
+class TickGaps {
+ public:
+  TickGaps() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      longest_ = std::max(longest_, sinceLast_.restart());
+      ++count_;
+    });
+    sinceLast_.start();
+    timer_.start(20);
+  }
+  int count() const { return count_; }
+  qint64 longestGap() const { return std::max(longest_, sinceLast_.elapsed()); }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer sinceLast_;
+  qint64 longest_ = 0;
+  int count_ = 0;
+};
 
 // The row of `list` whose channel is named `name` ("N : name").
 int rowOf(const ListBox *list, const QString &name) {
@@ -107,6 +138,7 @@ class JackMeasureWindowTest : public QObject {
   }
 
   void cleanup() {
+    if (server_) server_->thaw();
     form_.reset();
     BASS_Free();
     hot_.reset();
@@ -182,7 +214,20 @@ class JackMeasureWindowTest : public QObject {
           frames);
   }
 
-  void aServerThatDiesMidMeasurementIsARedLine() {
+  // A server that dies (SIGKILL) or stops answering (SIGSTOP) while the
+  // round trip is measured: one red line with the cause, within the
+  // watchdog's limit and the deadline of the device's stop, the window's
+  // own events running all the while.
+  void aServerThatDiesOrFreezesMidMeasurementIsARedLine_data() {
+    QTest::addColumn<bool>("freeze");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("killed") << false << QStringLiteral("the device was lost");
+    QTest::newRow("frozen")
+        << true << QStringLiteral("the device was lost: server not responding");
+  }
+  void aServerThatDiesOrFreezesMidMeasurementIsARedLine() {
+    QFETCH(bool, freeze);
+    QFETCH(QString, cause);
     // No client of the test's own may be open in this process when the
     // server dies: libjack's link is one per process. The server's own
     // ports carry the measurement here.
@@ -199,20 +244,103 @@ class JackMeasureWindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(started(), 5000);
     quorvel::testing::letNotificationsSettle();
 
-    server_->kill();
+    QElapsedTimer sinceFault;
+    sinceFault.start();
+    if (freeze)
+      server_->freeze();
+    else
+      server_->kill();  // returns once the process is gone
+    // The GUI thread's own timer: a call that held it up would show as a
+    // gap between its ticks.
+    TickGaps ticks;
     QTRY_COMPARE_WITH_TIMEOUT(form_->btnMeasure->text(),
                               QStringLiteral("Measure"), kMeasureMs);
+    const qint64 answeredAfter = sinceFault.elapsed();
+    qInfo("answered %lld ms after the fault, longest tick gap %lld ms",
+          answeredAfter, ticks.longestGap());
+    QVERIFY2(answeredAfter < kFaultAnswerMs,
+             qPrintable(QString::number(answeredAfter)));
+    QVERIFY(ticks.count() > 0);
+    QVERIFY2(ticks.longestGap() < kLongestTickGapMs,
+             qPrintable(QString::number(ticks.longestGap())));
 
     const gui_test::LogLine result = gui_test::shownLines(*form_->reLog).last();
     QCOMPARE(result.colour, clRed);
-    QVERIFY2(result.text.startsWith(QStringLiteral(
-                 ". Round trip at 256 frames not measured : the device was "
-                 "lost")),
+    QVERIFY2(result.text.startsWith(
+                 QStringLiteral(". Round trip at 256 frames not measured : ") +
+                 cause),
              qPrintable(result.text));
     // The device cannot be opened again: the lists say so, as discovery
     // does, and the lamps never lit.
     QVERIFY(!form_->lstAsioInputs->isEnabled());
     QCOMPARE(gui_test::lampCode(*form_), QStringLiteral("sss"));
+    QVERIFY(form_->btnSweep->isEnabled());
+
+    if (!freeze) return;
+    // Running again, the server is the window's to measure on once more.
+    server_->thaw();
+    // The device's stop that missed its deadline, and its close, end once
+    // the server runs; until then an open is refused at once, and the user
+    // clicks the device again.
+    const auto reopened = [this] {
+      gui_test::clickItem(form_->lstAsioDevices, 0);
+      return form_->lstAsioInputs->isEnabled();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(reopened(), kFaultAnswerMs);
+    form_->lstAsioOutputs->selectIndex(0);
+    form_->lstAsioInputs->selectIndex(0);
+    QTest::mouseClick(form_->btnMeasure, Qt::LeftButton);
+    QCOMPARE(form_->btnMeasure->text(), QStringLiteral("Measuring..."));
+    QTRY_COMPARE_WITH_TIMEOUT(form_->btnMeasure->text(),
+                              QStringLiteral("Measure"), kMeasureMs);
+    // The dummy backend loops nothing back.
+    const gui_test::LogLine again = gui_test::shownLines(*form_->reLog).last();
+    QVERIFY2(again.text.startsWith(QStringLiteral(
+                 ". Round trip at 256 frames not measured : no signal")),
+             qPrintable(again.text));
+  }
+
+  // Closing the window while a stopped server holds the measurement: the
+  // measurement ends and the Stop sequence runs within the stop's deadline,
+  // not for as long as the server stays stopped.
+  void closedWhileTheServerIsFrozenEndsWithinTheDeadline() {
+    hot_.reset();
+    flipped_.reset();
+    loop_.reset();
+    form_->lstAsioOutputs->selectIndex(0);
+    form_->lstAsioInputs->selectIndex(0);
+    gui_test::LogRecorder log(*form_);
+    QTest::mouseClick(form_->btnMeasure, Qt::LeftButton);
+    const auto started = [] {
+      BASS_ASIO_STATUS status;
+      return BASS_ASIO_GetStatus(&status) && status.started;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(started(), 5000);
+    quorvel::testing::letNotificationsSettle();
+
+    server_->freeze();
+    QElapsedTimer closing;
+    closing.start();
+    form_.reset();
+    const qint64 closedAfter = closing.elapsed();
+    qInfo("closed %lld ms after the freeze", closedAfter);
+    QVERIFY2(closedAfter < kFaultAnswerMs,
+             qPrintable(QString::number(closedAfter)));
+
+    const QStringList closingLines{
+        QStringLiteral(". Round trip at 256 frames not measured : cancelled"),
+        QStringLiteral("Closing BASS and ASIO device..."),
+        QStringLiteral(". ASIO device closed."),
+        QStringLiteral(". BASS closed.")};
+    const QList<QColor> colours{clRed, clSilver, clLime, clLime};
+    QCOMPARE(log.entries.size(), 1 + closingLines.size());
+    for (qsizetype i = 0; i < closingLines.size(); ++i) {
+      QCOMPARE(log.entries[i + 1].text, closingLines[i]);
+      QCOMPARE(log.entries[i + 1].colour, colours[i]);
+    }
+    // Nothing is left open on the stopped server.
+    BASS_ASIO_INFO info;
+    QVERIFY(!BASS_ASIO_GetInfo(&info));
   }
 
  private:
