@@ -5,8 +5,10 @@
 #include "DeviceSession.h"
 #include "DropoutOutput.h"
 #include "DropoutRunner.h"
+#include "Interruption.h"
 #include "LatencyOutput.h"
 #include "ListOutput.h"
+#include "MapOutput.h"
 #include "NumberText.h"
 #include "Progress.h"
 #include "RoundTripSession.h"
@@ -53,6 +55,12 @@ Verdict latencyVerdict(const LatencyReport &report,
                             generalNumber(*options.maxExtraFrames)));
       }
     }
+  if (report.serverSize && !report.serverSize->restored)
+    verdict =
+        graver(verdict, Verdict::couldNotMeasure(
+                            "the server's buffer size was not set back to " +
+                            number(report.serverSize->before) +
+                            " frames: " + report.serverSize->failure));
   return verdict;
 }
 
@@ -90,8 +98,10 @@ Verdict runLatency(const ProbeOptions &options) {
   request.verbose = options.verbose;
   RoundTripOutcome outcome;
   {
+    const InterruptionCancels interruption;
     ProgressLine progress;
     RoundTripWatch watch;
+    watch.cancel = interruption.flag();
     if (options.sweep)
       watch.starting = [&](int frames, std::size_t index, std::size_t count) {
         progress.show("quorvel-probe: " + number(frames) + " frames (" +
@@ -175,6 +185,39 @@ Verdict runDropouts(const ProbeOptions &options) {
       break;
   }
   return report.verdict;
+}
+
+Verdict runMap(const ProbeOptions &options) {
+  CableMapRequest request;
+  request.device = options.device;
+  request.settings = options.settings;
+  request.bufferFrames = options.bufferFrames;
+  request.timing = {options.warmupSeconds, options.timeoutSeconds};
+  request.verbose = options.verbose;
+  CableMapOutcome outcome;
+  {
+    ProgressLine progress;
+    request.starting = [&](int output, int outputs) {
+      progress.show("quorvel-probe: output " + number(output) + " (" +
+                    number(output + 1) + " of " + number(outputs) + ")");
+    };
+    outcome = mapCables(request);
+  }
+  if (!outcome.refused.empty())
+    return Verdict::couldNotMeasure(outcome.refused);
+  const CableMap &map = outcome.map;
+  switch (options.format) {
+    case OutputFormat::json:
+      print(mapJson(map));
+      break;
+    case OutputFormat::csv:
+      print(mapCsv(map));
+      break;
+    case OutputFormat::text:
+      print(mapText(map));
+      break;
+  }
+  return map.verdict;
 }
 
 }  // namespace quorvel::probe

@@ -2,6 +2,7 @@
 // what the driver reports, and the statistics over the runs.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,18 @@
 
 namespace quorvel::probe {
 
+// An input the signal came back on, as its own measurement there saw it:
+// with a figure once that measurement settled and the burst confirmed it.
+struct InputEcho {
+  int input = 0;
+  measure::RoundTripResult result;
+};
+
 struct LatencyRun {
   measure::RoundTripResult result;
+  // The other inputs the signal came back on (every one, the asked one
+  // too, where all inputs are mapped).
+  std::vector<InputEcho> echoes;
   // Measured minus reported, signed; only with a figure.
   double extraFrames = 0;
   double extraMs = 0;
@@ -50,11 +61,21 @@ struct BufferMeasurement {
   Statistics extra;
 };
 
+// A sweep that set its server's sizes: the size the server ran at before,
+// and whether it runs at it again.
+struct ServerSizeChange {
+  int before = 0;
+  bool restored = false;
+  std::string failure;  // why not
+};
+
 struct LatencyReport {
   DeviceFacts device;
   int output = 0;
   int input = 0;
   std::vector<BufferMeasurement> buffers;
+  // Only when a sweep set the server's size.
+  std::optional<ServerSizeChange> serverSize;
   double seconds = 0;  // the whole command
   Verdict verdict;
 };
