@@ -5,6 +5,7 @@
 #include "DeviceSession.h"
 #include "DropoutOutput.h"
 #include "DropoutRunner.h"
+#include "Interruption.h"
 #include "LatencyOutput.h"
 #include "ListOutput.h"
 #include "NumberText.h"
@@ -53,6 +54,12 @@ Verdict latencyVerdict(const LatencyReport &report,
                             generalNumber(*options.maxExtraFrames)));
       }
     }
+  if (report.serverSize && !report.serverSize->restored)
+    verdict =
+        graver(verdict, Verdict::couldNotMeasure(
+                            "the server's buffer size was not set back to " +
+                            number(report.serverSize->before) +
+                            " frames: " + report.serverSize->failure));
   return verdict;
 }
 
@@ -90,8 +97,10 @@ Verdict runLatency(const ProbeOptions &options) {
   request.verbose = options.verbose;
   RoundTripOutcome outcome;
   {
+    const InterruptionCancels interruption;
     ProgressLine progress;
     RoundTripWatch watch;
+    watch.cancel = interruption.flag();
     if (options.sweep)
       watch.starting = [&](int frames, std::size_t index, std::size_t count) {
         progress.show("quorvel-probe: " + number(frames) + " frames (" +

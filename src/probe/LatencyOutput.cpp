@@ -80,6 +80,17 @@ std::string burstNote(const LatencyRun &run) {
          "the figure is its delay at fs/16\n";
 }
 
+// Where a sweep set the server's sizes: what it found and whether it set
+// that back.
+std::string serverSizeLine(const ServerSizeChange &change) {
+  const std::string size = number(change.before) + " frames";
+  return change.restored
+             ? "server buffer size restored to " + size +
+                   ", as it was before the sweep\n"
+             : "server buffer size NOT restored to " + size +
+                   " (as it was before the sweep): " + change.failure + "\n";
+}
+
 std::string row(const std::string &buffer, const std::string &reported,
                 const std::string &measured, const std::string &extra,
                 const std::string &verdict) {
@@ -136,6 +147,7 @@ std::string latencyText(const LatencyReport &r) {
               fixed(b.measured.maximum, 3) + ", sd " +
               fixed(b.measured.deviation, 4) + " frames\n";
   }
+  if (r.serverSize) text += serverSizeLine(*r.serverSize);
   return text;
 }
 
@@ -161,6 +173,12 @@ std::string latencyJson(const LatencyReport &r) {
   }
   Json json = measuredPathJson(r.device, r.output, r.input);
   json["buffers"] = buffers;
+  if (r.serverSize) {
+    json["serverBufferSize"] = {{"before", r.serverSize->before},
+                                {"restored", r.serverSize->restored}};
+    if (!r.serverSize->restored)
+      json["serverBufferSize"]["failure"] = r.serverSize->failure;
+  }
   json["seconds"] = r.seconds;
   json["exitStatus"] = int(r.verdict.status);
   json["reason"] = r.verdict.reason;
@@ -173,7 +191,7 @@ std::string latencyCsv(const LatencyReport &r) {
       "measured_frames,measured_ms,extra_frames,extra_ms,polarity,status,"
       "residual,fine_level,input_peak,seconds,failure,burst_peak_frames,"
       "burst_differs,frames_analysed,xruns,cycle_frames_smallest,"
-      "cycle_frames_largest\n";
+      "cycle_frames_largest,server_frames_before,server_frames_restored\n";
   const auto decimal = [](double value) { return generalNumber(value, 12); };
   for (const BufferMeasurement &b : r.buffers) {
     for (std::size_t i = 0; i < b.runs.size(); ++i) {
@@ -207,7 +225,9 @@ std::string latencyCsv(const LatencyReport &r) {
                       number(static_cast<long long>(run.result.framesAnalysed)),
                       number(static_cast<long long>(run.xruns)),
                       number(run.smallestCycle),
-                      number(run.largestCycle)},
+                      number(run.largestCycle),
+                      r.serverSize ? number(r.serverSize->before) : "",
+                      r.serverSize ? (r.serverSize->restored ? "1" : "0") : ""},
                      ',') +
               "\n";
     }

@@ -2,6 +2,7 @@
 // what the driver reports, and the statistics over the runs.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,11 +51,21 @@ struct BufferMeasurement {
   Statistics extra;
 };
 
+// A sweep that set its server's sizes: the size the server ran at before,
+// and whether it runs at it again.
+struct ServerSizeChange {
+  int before = 0;
+  bool restored = false;
+  std::string failure;  // why not
+};
+
 struct LatencyReport {
   DeviceFacts device;
   int output = 0;
   int input = 0;
   std::vector<BufferMeasurement> buffers;
+  // Only when a sweep set the server's size.
+  std::optional<ServerSizeChange> serverSize;
   double seconds = 0;  // the whole command
   Verdict verdict;
 };

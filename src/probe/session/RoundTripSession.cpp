@@ -1,8 +1,28 @@
 #include "RoundTripSession.h"
 
 #include "DeviceSession.h"
+#include "ServerBufferSize.h"
+#include "Waiting.h"
 
 namespace quorvel::probe {
+
+namespace {
+
+// A size the server would not take: a run that failed before it started.
+BufferMeasurement refusedSize(int frames, std::string reason) {
+  BufferMeasurement measurement;
+  measurement.requestedFrames = frames;
+  LatencyRun run;
+  run.failure = std::move(reason);
+  measurement.runs.push_back(std::move(run));
+  return measurement;
+}
+
+bool cancelled(const RoundTripWatch &watch) {
+  return watch.cancel && watch.cancel->load(std::memory_order_relaxed);
+}
+
+}  // namespace
 
 RoundTripOutcome measureRoundTrip(const RoundTripRequest &request,
                                   const RoundTripWatch &watch) {
@@ -11,14 +31,20 @@ RoundTripOutcome measureRoundTrip(const RoundTripRequest &request,
   if (!openChecked(session, request.device, request.settings, request.output,
                    request.input, &outcome.refused))
     return outcome;
+  // A device that runs at its server's size sweeps the sizes the server
+  // takes; the server decides, size by size.
+  ServerBufferSize server(session.facts());
+  const bool serverSweep = request.sweep && server.available();
   const int frames = request.bufferFrames > 0
                          ? request.bufferFrames
                          : session.facts().buffers.preferred;
-  const std::vector<int> sizes = request.sweep
+  const std::vector<int> sizes = serverSweep ? server.sizes()
+                                 : request.sweep
                                      ? session.facts().buffers.sweepSizes()
                                      : std::vector<int>{frames};
-  for (int size : sizes)
-    if (!session.checkBuffer(size, &outcome.refused)) return outcome;
+  if (!serverSweep)
+    for (int size : sizes)
+      if (!session.checkBuffer(size, &outcome.refused)) return outcome;
   if (sizes.empty()) {
     outcome.refused = "the device offers no buffer size";
     return outcome;
@@ -32,9 +58,21 @@ RoundTripOutcome measureRoundTrip(const RoundTripRequest &request,
                        watch.cancel);
   for (std::size_t i = 0; i < sizes.size() && !runner.deviceFailure(); ++i) {
     if (watch.starting) watch.starting(sizes[i], i, sizes.size());
-    report.buffers.push_back(runner.measure(sizes[i], request.repeat));
+    std::string refusal;
+    bool last = false;  // no further size is tried
+    // Cancelled between sizes: the server is not set to one more.
+    if (serverSweep && cancelled(watch)) {
+      report.buffers.push_back(refusedSize(sizes[i], kCancelled));
+      last = true;
+    } else if (serverSweep && !server.set(sizes[i], &refusal, &last)) {
+      report.buffers.push_back(refusedSize(sizes[i], std::move(refusal)));
+    } else {
+      report.buffers.push_back(runner.measure(sizes[i], request.repeat));
+    }
     if (watch.measured) watch.measured(report);
+    if (last) break;
   }
+  if (serverSweep) report.serverSize = server.restore();
   return outcome;
 }
 

@@ -2,7 +2,8 @@
 // test's own on a real jackd (dummy backend), held against jack_delay on
 // the same loop in the same run: a plain delay, a one-pole low-pass, quiet
 // loops, a loop whose ports report latencies of their own, a buffer size
-// changed mid-run, and spans dropped, repeated or zeroed at chosen frames.
+// changed mid-run, spans dropped, repeated or zeroed at chosen frames, and
+// a sweep through the server's buffer sizes.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -255,6 +256,61 @@ TEST(ProbeOnJack, DropoutsFindEachSpanTheLoopMakes) {
   }
   EXPECT_GE(found + std::size_t(xruns), spans.size())
       << QJsonDocument(events).toJson().constData();
+  quorvel::testing::letNotificationsSettle();
+}
+
+// A sweep on a JACK server sets the server to each size it takes, in turn,
+// and back to the size it had: at each size the figure is the loop's delay
+// and that size's period, as jack_delay reads it at the server's own size.
+// At the smallest sizes a loaded machine may miss cycles: such a size is a
+// failed run that says so, and the sweep goes on.
+TEST(ProbeOnJack, ASweepGoesThroughTheServersSizesAndSetsItsOwnBack) {
+  JackServerProcess server({.rate = int(kRate), .period = kPeriod});
+  ASSERT_TRUE(server.ready());
+  JackLoopClient loop("loop", {.delayFrames = 100, .physical = true});
+  ASSERT_TRUE(loop.activate());
+  const std::optional<double> peer = jackDelayFigure(loop);
+  ASSERT_TRUE(peer.has_value()) << "jack_delay gave no figure";
+  const double loopDelay = *peer - kPeriod;
+
+  const ProbeOutcome run =
+      probeThrough(loop, {"latency", "--sweep"}, {"--csv", "--timeout", "4"});
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(jack_get_buffer_size(loop.handle()), jack_nframes_t(kPeriod));
+
+  const QStringList lines =
+      QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts);
+  ASSERT_FALSE(lines.isEmpty());
+  const QStringList header = lines.first().split(',');
+  const auto field = [&](const QString &line, const char *name) {
+    const qsizetype column = header.indexOf(QString::fromLatin1(name));
+    return column < 0 ? QString("<no column>") : line.split(',').value(column);
+  };
+  // One row a size: the powers of two from 16 to 4096, in order.
+  ASSERT_EQ(lines.size(), 1 + 9) << run.out.constData();
+  int failed = 0;
+  for (int i = 0; i < 9; ++i) {
+    const QString &row = lines[i + 1];
+    const int frames = 16 << i;
+    SCOPED_TRACE(frames);
+    EXPECT_EQ(field(row, "buffer").toInt(), frames);
+    EXPECT_EQ(field(row, "server_frames_before").toInt(), kPeriod);
+    EXPECT_EQ(field(row, "server_frames_restored"), "1");
+    if (field(row, "measured_frames").isEmpty()) {
+      ++failed;
+      EXPECT_LE(frames, 64) << row.toStdString();
+      EXPECT_TRUE(row.contains("xruns")) << row.toStdString();
+      continue;
+    }
+    EXPECT_EQ(field(row, "cycle_frames_largest").toInt(), frames);
+    EXPECT_NEAR(field(row, "measured_frames").toDouble(), loopDelay + frames,
+                0.01);
+    std::printf("%5d frames: quorvel-probe %.4f, expected %.3f\n", frames,
+                field(row, "measured_frames").toDouble(), loopDelay + frames);
+  }
+  EXPECT_EQ(run.exitCode, failed == 0 ? 0 : 2) << run.err.constData();
+  std::printf("jack_delay %.3f frames at %d; sweep took %.1f s\n", *peer,
+              kPeriod, run.seconds);
   quorvel::testing::letNotificationsSettle();
 }
 
