@@ -73,6 +73,9 @@ class RoundTripProbe {
   // One reading thread. The first call after the burst's recording is
   // complete runs the correlation (tens of milliseconds).
   RoundTripResult result();
+  // The tones' verdict alone, without the burst's correlation: cheap, from
+  // any one thread.
+  PhaseVerdict phase() const { return meter_.verdict(); }
 
  private:
   bool prepared_ = false;

@@ -8,6 +8,7 @@
 #include "Interruption.h"
 #include "LatencyOutput.h"
 #include "ListOutput.h"
+#include "MapOutput.h"
 #include "NumberText.h"
 #include "Progress.h"
 #include "RoundTripSession.h"
@@ -184,6 +185,39 @@ Verdict runDropouts(const ProbeOptions &options) {
       break;
   }
   return report.verdict;
+}
+
+Verdict runMap(const ProbeOptions &options) {
+  CableMapRequest request;
+  request.device = options.device;
+  request.settings = options.settings;
+  request.bufferFrames = options.bufferFrames;
+  request.timing = {options.warmupSeconds, options.timeoutSeconds};
+  request.verbose = options.verbose;
+  CableMapOutcome outcome;
+  {
+    ProgressLine progress;
+    request.starting = [&](int output, int outputs) {
+      progress.show("quorvel-probe: output " + number(output) + " (" +
+                    number(output + 1) + " of " + number(outputs) + ")");
+    };
+    outcome = mapCables(request);
+  }
+  if (!outcome.refused.empty())
+    return Verdict::couldNotMeasure(outcome.refused);
+  const CableMap &map = outcome.map;
+  switch (options.format) {
+    case OutputFormat::json:
+      print(mapJson(map));
+      break;
+    case OutputFormat::csv:
+      print(mapCsv(map));
+      break;
+    case OutputFormat::text:
+      print(mapText(map));
+      break;
+  }
+  return map.verdict;
 }
 
 }  // namespace quorvel::probe

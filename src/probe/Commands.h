@@ -11,5 +11,6 @@ namespace quorvel::probe {
 Verdict runList(const ProbeOptions &options);
 Verdict runLatency(const ProbeOptions &options);
 Verdict runDropouts(const ProbeOptions &options);
+Verdict runMap(const ProbeOptions &options);
 
 }  // namespace quorvel::probe

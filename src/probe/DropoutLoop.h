@@ -32,7 +32,7 @@ class DropoutLoop final : public ProbeLoop {
   void play(float *out, std::size_t frames) QUORVEL_NONBLOCKING override {
     tone_.generate(out, frames);
   }
-  void listen(const float *in,
+  void listen(std::size_t, const float *in,
               std::size_t frames) QUORVEL_NONBLOCKING override {
     detector_.analyse(in, frames);
     float peak = peak_.load(std::memory_order_relaxed);

@@ -19,7 +19,7 @@ constexpr double kStallSeconds = 5.0;
 // Listens until the time asked has been analysed; why not, if it was not.
 std::optional<std::string> listen(const DeviceSession &session,
                                   const DropoutLoop &loop, double sampleRate,
-                                  double seconds) {
+                                  double seconds, bool &stalled) {
   const auto wanted = std::uint64_t(seconds * sampleRate);
   const Stopwatch sinceArmed;
   const double stallAfter = seconds + kStallSeconds;
@@ -27,11 +27,13 @@ std::optional<std::string> listen(const DeviceSession &session,
     pollPause();
     if (const auto lost = session.lost())
       return "the device was lost: " + *lost;
-    if (sinceArmed.seconds() > stallAfter)
+    if (sinceArmed.seconds() > stallAfter) {
+      stalled = true;
       return "the device delivered only " +
              fixedDecimals(
                  double(loop.detector().framesAnalysed()) / sampleRate, 2) +
              " of " + generalNumber(seconds) + " s of input";
+    }
   }
   return std::nullopt;
 }
@@ -77,14 +79,19 @@ void runDropouts(DeviceSession &session, int frames, double warmupSeconds,
   const DWORD xrunsAtStart = session.xruns();
 
   std::optional<std::string> failure;
+  bool stalled = false;
   if (const auto lost = waitWatching(session, warmupSeconds)) {
     failure = "the device was lost: " + *lost;
   } else {
     loop->arm();
-    failure = listen(session, *loop, stream->sampleRate, report.secondsAsked);
+    failure = listen(session, *loop, stream->sampleRate, report.secondsAsked,
+                     stalled);
   }
   session.stop();
   report.xruns = session.xruns() - xrunsAtStart;
+  // A device in an xrun storm may deliver next to nothing: that is why.
+  if (stalled && report.xruns > 0)
+    *failure += ": " + std::to_string(report.xruns) + " xruns during the run";
   collect(*loop, report);
   if (failure) report.verdict = Verdict::couldNotMeasure(*failure);
 }

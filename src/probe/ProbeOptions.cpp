@@ -26,6 +26,8 @@ const char *const kDescription =
     "  latency    reported and measured round trip, and the extra latency\n"
     "  dropouts   driver xruns, and dropped or added frames and pops, each\n"
     "             with its position\n"
+    "  map        plays on each output in turn: the inputs it reaches, with\n"
+    "             round trip and level each (the loop and cable map)\n"
     "\n"
     "Channels are numbered from 0, as the host numbers them (see list).\n"
     "Exit status: 0 pass, 1 a limit exceeded, 2 could not measure (no\n"
@@ -69,7 +71,7 @@ std::vector<OptionSpec> optionSpecs() {
        "0).",
        "SECONDS"},
       {{"timeout"},
-       "latency: give up on a figure after this long (default 10).",
+       "latency, map: give up on a figure after this long (default 10).",
        "SECONDS"},
       {{"verbose"}, "Tell on stderr when a device starts and stops.", ""},
   };
@@ -137,8 +139,10 @@ std::vector<SettingAssignment> settingAssignments(const Names &values) {
 
 void readMeasurementOptions(const CommandLine &line, ProbeOptions &options) {
   options.device = line.value("device");
-  options.output = wholeAtLeast(line, "out", 0);
-  options.input = wholeAtLeast(line, "in", 0);
+  if (options.command != Command::map) {
+    options.output = wholeAtLeast(line, "out", 0);
+    options.input = wholeAtLeast(line, "in", 0);
+  }
   if (line.isSet("buffer"))
     options.bufferFrames = wholeAtLeast(line, "buffer", 1);
   options.settings = settingAssignments(line.values("set"));
@@ -151,7 +155,7 @@ void readMeasurementOptions(const CommandLine &line, ProbeOptions &options) {
 ProbeOptions readOptions(const CommandLine &line) {
   const Names &positional = line.positional();
   if (positional.empty())
-    throw Failure{"no command given: list, latency or dropouts"};
+    throw Failure{"no command given: list, latency, dropouts or map"};
   if (positional.size() > 1)
     throw Failure{"unexpected argument '" + positional[1] + "'"};
   const std::string command = positional.front();
@@ -210,7 +214,21 @@ ProbeOptions readOptions(const CommandLine &line) {
       options.maxDropouts = wholeAtLeast(line, "max-dropouts", 0);
     return options;
   }
-  throw Failure{"unknown command '" + command + "': list, latency or dropouts"};
+  if (command == "map") {
+    options.command = Command::map;
+    refuseFor(line,
+              Names{"out", "in", "sweep", "repeat", "plot", "max-extra"} +
+                  dropoutsOnly,
+              command);
+    require(line, {"device"}, command);
+    readMeasurementOptions(line, options);
+    if (line.isSet("timeout"))
+      options.timeoutSeconds =
+          decimalWithin(line, "timeout", 0, kLongestWaitSeconds, true);
+    return options;
+  }
+  throw Failure{"unknown command '" + command +
+                "': list, latency, dropouts or map"};
 }
 
 }  // namespace
@@ -237,7 +255,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments) {
   if (line.isSet("help") || line.isSet("help-all")) {
     parsed.outcome = ParsedCommandLine::Outcome::help;
     parsed.text = line.helpText(program, kDescription, "command",
-                                "list, latency or dropouts");
+                                "list, latency, dropouts or map");
     return parsed;
   }
   if (line.isSet("version")) {

@@ -10,7 +10,7 @@
 
 namespace quorvel::probe {
 
-enum class Command { list, latency, dropouts };
+enum class Command { list, latency, dropouts, map };
 enum class OutputFormat { text, json, csv };
 
 struct ProbeOptions {

@@ -75,6 +75,9 @@ int main(int argc, char *argv[]) {
     case Command::dropouts:
       verdict = runDropouts(options);
       break;
+    case Command::map:
+      verdict = runMap(options);
+      break;
   }
   if (!verdict.reason.empty())
     std::fprintf(stderr, "quorvel-probe: %s\n", verdict.reason.c_str());

@@ -90,6 +90,31 @@ TEST_F(ProbeAudioPath, RoundTripCyclesNeitherAllocateNorLockAndMeasure) {
   EXPECT_NEAR(result.frames, 3 * kFrames + 12.37, 0.001);
 }
 
+// Listening on every input of the device: a measurement per input, the
+// signal found where it came back, and still no heap call and no lock.
+TEST_F(ProbeAudioPath, EveryInputCyclesNeitherAllocateNorLockAndFindTheLoop) {
+  ASSERT_TRUE(open({{"loopback-delay", "12.37"}}));
+  RoundTripLoop loop;
+  const std::vector<int> inputs = {5, 0, 1, 2, 3, 4};
+  ASSERT_TRUE(loop.prepare(48000, inputs));
+  loop.arm();
+  std::string error;
+  ASSERT_TRUE(session_->start(kFrames, 0, inputs, loop, &error)) << error;
+  int cycles = 0;
+  const rt_probe::Counts path =
+      rt_probe::countDuring([&] { cycles = device_.runCycles(kCycles); });
+  EXPECT_EQ(cycles, kCycles);
+  EXPECT_EQ(path.heapCalls, 0);
+  EXPECT_EQ(path.mutexLocks, 0);
+  // Output 0 comes back on input 4 (slot 5) alone.
+  for (std::size_t slot = 0; slot + 1 < inputs.size(); ++slot)
+    EXPECT_NE(loop.phase(slot).status, quorvel::measure::RoundTripStatus::ok)
+        << "input " << inputs[slot];
+  const quorvel::measure::RoundTripResult result = loop.result(5);
+  ASSERT_TRUE(result.hasFigure) << toString(result.status);
+  EXPECT_NEAR(result.frames, 3 * kFrames + 12.37, 0.001);
+}
+
 // Before it is armed the loop only watches how long the input has been
 // quiet: that path too allocates nothing and takes no lock.
 TEST_F(ProbeAudioPath, UnarmedCyclesNeitherAllocateNorLockAndCountTheQuiet) {

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "NumberText.h"
+#include "Text.h"
 
 namespace quorvel::probe {
 
@@ -54,15 +55,6 @@ struct Point {
   double frames = 0;
   double low = 0, high = 0;  // over the repeats
 };
-
-// A round step for about `ticks` lines over `span`.
-double niceStep(double span, int ticks) {
-  const double raw = span / ticks;
-  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-  for (double factor : {1.0, 2.0, 5.0, 10.0})
-    if (raw <= factor * magnitude) return factor * magnitude;
-  return 10.0 * magnitude;
-}
 
 class Axes {
  public:
@@ -112,7 +104,86 @@ void drawSeries(QPainter &p, const Axes &axes, const std::vector<Point> &points,
   }
 }
 
+void drawFailureMark(QPainter &p, QPointF centre) {
+  p.setPen(QPen(kFailedColour, 3));
+  constexpr double kArm = 7;
+  p.drawLine(centre + QPointF(-kArm, -kArm), centre + QPointF(kArm, kArm));
+  p.drawLine(centre + QPointF(-kArm, kArm), centre + QPointF(kArm, -kArm));
+}
+
 }  // namespace
+
+double roundStep(double span, int ticks) {
+  if (!(span > 0) || ticks < 1) return 1;
+  const double raw = span / ticks;
+  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  for (double factor : {1.0, 2.0, 5.0})
+    if (raw <= factor * magnitude * (1 + 1e-9)) return factor * magnitude;
+  return 10.0 * magnitude;
+}
+
+std::vector<double> roundTicks(double maximum, int ticks) {
+  const double step = roundStep(maximum, ticks);
+  std::vector<double> values;
+  // Counted, not summed, so that 0.1 steps stay round.
+  for (int i = 0; i * step <= maximum * (1 + 1e-9); ++i)
+    values.push_back(i * step);
+  return values;
+}
+
+namespace {
+
+// As many decimals as the step has.
+std::string tickLabel(double value, double step) {
+  const int decimals = step >= 1 ? 0 : int(std::ceil(-std::log10(step) - 1e-9));
+  return fixed(value, decimals);
+}
+
+}  // namespace
+
+SweepPlotLayout sweepPlotLayout(const LatencyReport &report) {
+  SweepPlotLayout layout;
+  double top = 1;
+  for (const BufferMeasurement &b : report.buffers) {
+    // A size that never started is placed where it was asked for.
+    const int size = b.started ? b.frames : b.requestedFrames;
+    if (size <= 0) continue;
+    layout.sizes.push_back(size);
+    if (b.started) {
+      layout.rate = b.sampleRate;
+      top = std::max(top, double(b.reportedTotal()));
+      if (b.measured.count > 0) top = std::max(top, b.measured.maximum);
+    }
+    const bool anyFailed =
+        b.runs.empty() ||
+        std::any_of(b.runs.begin(), b.runs.end(),
+                    [](const LatencyRun &run) { return !run.hasFigure(); });
+    if (anyFailed) layout.failedSizes.push_back(size);
+  }
+  std::sort(layout.sizes.begin(), layout.sizes.end());
+  layout.sizes.erase(std::unique(layout.sizes.begin(), layout.sizes.end()),
+                     layout.sizes.end());
+  if (!layout.sizes.empty()) {
+    layout.minBuffer = layout.sizes.front();
+    layout.maxBuffer = layout.sizes.back();
+  }
+  const double step = roundStep(top * 1.08, 8);
+  layout.maxFrames = std::ceil(top * 1.08 / step) * step;
+  layout.frameTicks = roundTicks(layout.maxFrames, 8);
+  if (layout.rate > 0) {
+    const double maxMs = layout.maxFrames * 1000.0 / layout.rate;
+    layout.msTicks = roundTicks(maxMs, 8);
+    layout.msStep = roundStep(maxMs, 8);
+  }
+  return layout;
+}
+
+QPointF sweepPlotPoint(const SweepPlotLayout &layout, double buffer,
+                       double frames) {
+  const QRect area = QRect(0, 0, kWidth, kHeight).marginsRemoved(kMargins);
+  return Axes(area, layout.minBuffer, layout.maxBuffer, layout.maxFrames)
+      .at(buffer, frames);
+}
 
 QImage drawSweepPlot(const LatencyReport &report) {
   std::vector<Point> reported, measured;
@@ -124,18 +195,9 @@ QImage drawSweepPlot(const LatencyReport &report) {
       measured.push_back({double(b.frames), b.measured.mean, b.measured.minimum,
                           b.measured.maximum});
   }
-  double minBuffer = 1, maxBuffer = 2, maxFrames = 1, rate = 0;
-  if (!reported.empty()) {
-    minBuffer = reported.front().buffer;
-    maxBuffer = reported.back().buffer;
-  }
-  for (const BufferMeasurement &b : report.buffers)
-    if (b.started) rate = b.sampleRate;
-  for (const auto *series : {&reported, &measured})
-    for (const Point &point : *series)
-      maxFrames = std::max(maxFrames, point.high);
-  const double step = niceStep(maxFrames * 1.08, 8);
-  maxFrames = std::ceil(maxFrames * 1.08 / step) * step;
+  const SweepPlotLayout layout = sweepPlotLayout(report);
+  const double minBuffer = layout.minBuffer, maxFrames = layout.maxFrames,
+               rate = layout.rate;
 
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   image.fill(Qt::white);
@@ -147,31 +209,37 @@ QImage drawSweepPlot(const LatencyReport &report) {
   const QFontMetrics metrics(font);
 
   const QRect area = QRect(0, 0, kWidth, kHeight).marginsRemoved(kMargins);
-  const Axes axes(area, minBuffer, maxBuffer, maxFrames);
+  const Axes axes(area, minBuffer, layout.maxBuffer, maxFrames);
 
-  // Grid and ticks: frames on the left, ms on the right, buffer sizes below.
-  p.setPen(QPen(kGridColour, 1));
-  for (double frames = 0; frames <= maxFrames + step / 2; frames += step) {
+  // Grid and ticks: frames on the left, ms on the right (round values of
+  // their own, each a short tick on the axis), buffer sizes below.
+  const double frameStep =
+      layout.frameTicks.size() > 1 ? layout.frameTicks[1] : 1;
+  for (double frames : layout.frameTicks) {
     const QPointF left = axes.at(minBuffer, frames);
     p.setPen(QPen(kGridColour, 1));
     p.drawLine(QPointF(area.left(), left.y()), QPointF(area.right(), left.y()));
     p.setPen(Qt::black);
     p.drawText(QRectF(0, left.y() - 10, area.left() - 8, 20),
                Qt::AlignRight | Qt::AlignVCenter,
-               QString::fromStdString(fixed(frames, 0)));
-    if (rate > 0)
-      p.drawText(QRectF(area.right() + 8, left.y() - 10, kMargins.right(), 20),
-                 Qt::AlignLeft | Qt::AlignVCenter,
-                 QString::fromStdString(fixed(frames * 1000.0 / rate, 1)));
+               QString::fromStdString(tickLabel(frames, frameStep)));
   }
-  for (const Point &point : reported) {
-    const QPointF bottom = axes.at(point.buffer, 0);
+  for (double ms : layout.msTicks) {
+    const double y = axes.at(minBuffer, ms * rate / 1000.0).y();
+    p.setPen(QPen(Qt::black, 1.5));
+    p.drawLine(QPointF(area.right() - 6, y), QPointF(area.right(), y));
+    p.drawText(QRectF(area.right() + 8, y - 10, kMargins.right(), 20),
+               Qt::AlignLeft | Qt::AlignVCenter,
+               QString::fromStdString(tickLabel(ms, layout.msStep)));
+  }
+  for (int size : layout.sizes) {
+    const QPointF bottom = axes.at(size, 0);
     p.setPen(QPen(kGridColour, 1));
     p.drawLine(QPointF(bottom.x(), area.top()), bottom);
     p.setPen(Qt::black);
     p.drawText(QRectF(bottom.x() - 40, area.bottom() + 6, 80, 20),
                Qt::AlignHCenter | Qt::AlignTop,
-               QString::fromStdString(fixed(point.buffer, 0)));
+               QString::fromStdString(number(size)));
   }
   p.setPen(QPen(Qt::black, 1.5));
   p.setBrush(Qt::NoBrush);
@@ -206,6 +274,8 @@ QImage drawSweepPlot(const LatencyReport &report) {
 
   drawSeries(p, axes, reported, kReportedColour, false);
   drawSeries(p, axes, measured, kMeasuredColour, true);
+  // Where a run failed, a cross on the size axis: no figure to place.
+  for (int size : layout.failedSizes) drawFailureMark(p, axes.at(size, 0));
 
   // Legend, top left inside the plot.
   const QPointF legend(area.left() + 16, area.top() + 18);
@@ -217,6 +287,11 @@ QImage drawSweepPlot(const LatencyReport &report) {
   p.drawLine(legend + QPointF(0, 22), legend + QPointF(28, 22));
   p.setPen(Qt::black);
   p.drawText(legend + QPointF(36, 27), "measured");
+  if (!layout.failedSizes.empty()) {
+    drawFailureMark(p, legend + QPointF(14, 44));
+    p.setPen(Qt::black);
+    p.drawText(legend + QPointF(36, 49), "failed (no figure)");
+  }
   p.end();
   return image;
 }

@@ -84,17 +84,25 @@ bool DeviceSession::checkBuffer(int frames, std::string *error) const {
   return false;
 }
 
-std::optional<RunningStream> DeviceSession::start(int frames, int output,
-                                                  int input, ProbeLoop &loop,
-                                                  std::string *error) {
-  const bool routed = BASS_ASIO_ChannelEnable(BASS_ASIO_TRUE, DWORD(input),
-                                              &ProbeLoop::callback, &loop) &&
-                      BASS_ASIO_ChannelSetFormat(BASS_ASIO_TRUE, DWORD(input),
-                                                 BASS_ASIO_FORMAT_FLOAT) &&
-                      BASS_ASIO_ChannelEnable(BASS_ASIO_FALSE, DWORD(output),
-                                              &ProbeLoop::callback, &loop) &&
-                      BASS_ASIO_ChannelSetFormat(BASS_ASIO_FALSE, DWORD(output),
-                                                 BASS_ASIO_FORMAT_FLOAT);
+std::optional<RunningStream> DeviceSession::start(
+    int frames, int output, const std::vector<int> &inputs, ProbeLoop &loop,
+    std::string *error) {
+  // A channel keeps its callback until told otherwise: one an earlier start
+  // routed would play or listen on.
+  for (std::size_t i = 0; i < facts_.inputs.size(); ++i)
+    BASS_ASIO_ChannelEnable(BASS_ASIO_TRUE, DWORD(i), nullptr, nullptr);
+  for (std::size_t i = 0; i < facts_.outputs.size(); ++i)
+    BASS_ASIO_ChannelEnable(BASS_ASIO_FALSE, DWORD(i), nullptr, nullptr);
+  bool routed = BASS_ASIO_ChannelEnable(BASS_ASIO_FALSE, DWORD(output),
+                                        &ProbeLoop::callback, &loop) &&
+                BASS_ASIO_ChannelSetFormat(BASS_ASIO_FALSE, DWORD(output),
+                                           BASS_ASIO_FORMAT_FLOAT);
+  for (int input : inputs)
+    routed = routed &&
+             BASS_ASIO_ChannelEnable(BASS_ASIO_TRUE, DWORD(input),
+                                     &ProbeLoop::callback, &loop) &&
+             BASS_ASIO_ChannelSetFormat(BASS_ASIO_TRUE, DWORD(input),
+                                        BASS_ASIO_FORMAT_FLOAT);
   if (!routed) {
     *error = "could not set up the channels of " + facts_.summary.name + ": " +
              hostErrorText();
@@ -116,8 +124,10 @@ std::optional<RunningStream> DeviceSession::start(int frames, int output,
   if (verbose_)
     std::fprintf(stderr,
                  "quorvel-probe: started %s at %d frames, output %d, input "
-                 "%d\n",
-                 facts_.summary.name.c_str(), stream.frames, output, input);
+                 "%d%s\n",
+                 facts_.summary.name.c_str(), stream.frames, output,
+                 inputs.empty() ? -1 : inputs.front(),
+                 inputs.size() > 1 ? " (and the others)" : "");
   return stream;
 }
 

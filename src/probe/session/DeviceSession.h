@@ -42,6 +42,13 @@ class DeviceSession {
 
   // Routes both channels (as float) to `loop` and starts at `frames`.
   std::optional<RunningStream> start(int frames, int output, int input,
+                                     ProbeLoop &loop, std::string *error) {
+    return start(frames, output, std::vector<int>{input}, loop, error);
+  }
+  // The same with every input of `inputs`; channels routed by an earlier
+  // start and not named here are silent and deaf again.
+  std::optional<RunningStream> start(int frames, int output,
+                                     const std::vector<int> &inputs,
                                      ProbeLoop &loop, std::string *error);
   void stop();
 

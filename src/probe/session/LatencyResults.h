@@ -12,8 +12,18 @@
 
 namespace quorvel::probe {
 
+// An input the signal came back on, as its own measurement there saw it:
+// with a figure once that measurement settled and the burst confirmed it.
+struct InputEcho {
+  int input = 0;
+  measure::RoundTripResult result;
+};
+
 struct LatencyRun {
   measure::RoundTripResult result;
+  // The other inputs the signal came back on (every one, the asked one
+  // too, where all inputs are mapped).
+  std::vector<InputEcho> echoes;
   // Measured minus reported, signed; only with a figure.
   double extraFrames = 0;
   double extraMs = 0;

@@ -1,5 +1,7 @@
 #include "LatencyRunner.h"
 
+#include <algorithm>
+
 #include "ExtraLatency.h"
 #include "NumberText.h"
 #include "PhaseMeter.h"
@@ -18,7 +20,24 @@ bool isFinal(const measure::RoundTripResult &result) {
              : result.status != RoundTripStatus::notSettled;
 }
 
-std::string noSignal(const measure::RoundTripResult &result, int input) {
+// "5", "5 and 6", "5, 6 and 7".
+std::string inputList(const std::vector<InputEcho> &echoes) {
+  std::string text;
+  for (std::size_t i = 0; i < echoes.size(); ++i) {
+    if (i > 0) text += i + 1 == echoes.size() ? " and " : ", ";
+    text += number(echoes[i].input);
+  }
+  return text;
+}
+
+std::string noSignal(const measure::RoundTripResult &result, int input,
+                     const std::vector<InputEcho> &echoes) {
+  std::vector<InputEcho> elsewhere;
+  for (const InputEcho &echo : echoes)
+    if (echo.input != input) elsewhere.push_back(echo);
+  if (!elsewhere.empty())
+    return "no signal on input " + number(input) + "; it came back on input" +
+           (elsewhere.size() > 1 ? "s " : " ") + inputList(elsewhere);
   if (!(result.inputPeak > 0))
     return "no signal: input " + number(input) + " stayed silent";
   return "no signal: it came back on input " + number(input) + " at " +
@@ -41,10 +60,11 @@ std::optional<std::string> deviceCause(const LatencyRun &run) {
   return std::nullopt;
 }
 
-std::string whyNoFigure(const measure::RoundTripResult &result, int input) {
+std::string whyNoFigure(const measure::RoundTripResult &result, int input,
+                        const std::vector<InputEcho> &echoes) {
   switch (result.status) {
     case RoundTripStatus::noSignal:
-      return noSignal(result, input);
+      return noSignal(result, input, echoes);
     case RoundTripStatus::tooLoud:
       return "the input peaked above -3 dBFS: lower the loop's gain";
     case RoundTripStatus::unstable:
@@ -54,7 +74,27 @@ std::string whyNoFigure(const measure::RoundTripResult &result, int input) {
   }
 }
 
+// The tones came back on it: they settled, or peaked too loud.
+bool heard(const measure::PhaseVerdict &phase) {
+  return phase.status == RoundTripStatus::ok ||
+         phase.status == RoundTripStatus::tooLoud;
+}
+
 }  // namespace
+
+LatencyRunner::LatencyRunner(DeviceSession &session, int output, int input,
+                             RunTiming timing, const std::atomic<bool> *cancel,
+                             Listening listening)
+    : session_(session),
+      output_(output),
+      input_(input),
+      listening_(listening),
+      timing_(timing),
+      cancel_(cancel) {
+  inputs_.push_back(input);
+  for (std::size_t i = 0; i < session.facts().inputs.size(); ++i)
+    if (int(i) != input) inputs_.push_back(int(i));
+}
 
 BufferMeasurement LatencyRunner::measure(int frames, int repeat) {
   BufferMeasurement measurement;
@@ -74,21 +114,46 @@ BufferMeasurement LatencyRunner::measure(int frames, int repeat) {
 }
 
 LatencyRun LatencyRunner::runOnce(int frames, BufferMeasurement &measurement) {
+  if (listening_ == Listening::everyInput)
+    return runHearing(frames, &measurement, Hearing::every);
+  LatencyRun run = runHearing(frames, &measurement, Hearing::asked);
+  // Nothing came back on the input asked: a second run listens on every
+  // other input to say where it did. Only then, since the driver reports
+  // the latency of the channels in use, which must be the asked ones
+  // beside a figure.
+  if (!failure_ && run.result.status == RoundTripStatus::noSignal &&
+      inputs_.size() > 1) {
+    const LatencyRun search = runHearing(frames, nullptr, Hearing::elsewhere);
+    if (failure_) {
+      run.failure = search.failure;
+    } else {
+      run.echoes = search.echoes;
+      run.failure = whyNoFigure(run.result, input_, run.echoes);
+    }
+  }
+  return run;
+}
+
+LatencyRun LatencyRunner::runHearing(int frames, BufferMeasurement *measurement,
+                                     Hearing hearing) {
   LatencyRun run;
   const double rate = BASS_ASIO_GetRate();
-  if (!loop_.prepare(rate)) {
+  const std::vector<int> listened =
+      hearing == Hearing::asked ? std::vector<int>{input_} : inputs_;
+  listenedSlots_ = listened.size();
+  if (!loop_.prepare(rate, listened)) {
     failure_ = run.failure = "the device reports no sample rate";
     return run;
   }
   // The signal starts once the loop is quiet (after the warm-up, if any).
   std::string error;
   std::optional<RunningStream> stream =
-      session_.start(frames, output_, input_, loop_, &error);
+      session_.start(frames, output_, listened, loop_, &error);
   if (stream && stream->sampleRate != rate) {
     // The rate a setting chose took effect at Start: measure at that one.
     session_.stop();
-    loop_.prepare(stream->sampleRate);
-    stream = session_.start(frames, output_, input_, loop_, &error);
+    loop_.prepare(stream->sampleRate, listened);
+    stream = session_.start(frames, output_, listened, loop_, &error);
   }
   if (!stream) {
     failure_ = run.failure = error;
@@ -96,11 +161,13 @@ LatencyRun LatencyRunner::runOnce(int frames, BufferMeasurement &measurement) {
   }
   const Stopwatch sinceStart;
   DWORD xrunsAtStart = session_.xruns();
-  measurement.started = true;
-  measurement.frames = stream->frames;
-  measurement.sampleRate = stream->sampleRate;
-  measurement.reportedInput = stream->inputLatency;
-  measurement.reportedOutput = stream->outputLatency;
+  if (measurement) {
+    measurement->started = true;
+    measurement->frames = stream->frames;
+    measurement->sampleRate = stream->sampleRate;
+    measurement->reportedInput = stream->inputLatency;
+    measurement->reportedOutput = stream->outputLatency;
+  }
 
   if (auto lost = waitWatching(session_, timing_.warmupSeconds, cancel_)) {
     failure_ = run.failure =
@@ -111,10 +178,14 @@ LatencyRun LatencyRunner::runOnce(int frames, BufferMeasurement &measurement) {
     // device's client activates.
     xrunsAtStart = session_.xruns();
     loop_.arm();
-    follow(run);
+    follow(run, hearing);
     run.secondsToResult = sinceStart.seconds();
   }
   session_.stop();
+  heardBefore_.clear();
+  for (const InputEcho &echo : run.echoes)
+    for (std::size_t slot = 0; slot < inputs_.size(); ++slot)
+      if (inputs_[slot] == echo.input) heardBefore_.push_back(slot);
   run.xruns = session_.xruns() - xrunsAtStart;
   run.smallestCycle = loop_.smallestCycle();
   run.largestCycle = loop_.largestCycle();
@@ -139,17 +210,56 @@ double LatencyRunner::waitForQuiet(double sampleRate) {
   // resolve has gone by (a loop that is never quiet: noise above -46 dBFS).
   const Stopwatch waiting;
   const double longest = measure::kUnambiguousFrames / sampleRate + 0.25;
-  while (loop_.quietFrames() < kQuietFrames && waiting.seconds() < longest &&
-         !cancelled() && !session_.lost())
+  while (!quiet() && waiting.seconds() < longest && !cancelled() &&
+         !session_.lost())
     pollPause();
   return waiting.seconds();
+}
+
+bool LatencyRunner::quiet() const {
+  // The asked input, and every input the last signal came back on.
+  if (listening_ == Listening::askedInput &&
+      loop_.quietFrames(0) < kQuietFrames)
+    return false;
+  for (std::size_t slot : heardBefore_)
+    if (slot < listenedSlots_ && loop_.quietFrames(slot) < kQuietFrames)
+      return false;
+  return true;
+}
+
+bool LatencyRunner::othersFinal() {
+  for (std::size_t slot = 1; slot < listenedSlots_; ++slot) {
+    const measure::PhaseVerdict phase = loop_.phase(slot);
+    if (phase.status == RoundTripStatus::notSettled) return false;
+    if (phase.status == RoundTripStatus::ok && !isFinal(loop_.result(slot)))
+      return false;
+  }
+  return true;
+}
+
+bool LatencyRunner::heardElsewhere() const {
+  for (std::size_t slot = 1; slot < listenedSlots_; ++slot)
+    if (loop_.phase(slot).status == RoundTripStatus::ok) return true;
+  return false;
+}
+
+std::vector<InputEcho> LatencyRunner::echoes() {
+  std::vector<InputEcho> found;
+  const std::size_t first = listening_ == Listening::everyInput ? 0 : 1;
+  for (std::size_t slot = first; slot < listenedSlots_; ++slot)
+    if (heard(loop_.phase(slot)))
+      found.push_back({inputs_[slot], loop_.result(slot)});
+  std::sort(
+      found.begin(), found.end(),
+      [](const InputEcho &a, const InputEcho &b) { return a.input < b.input; });
+  return found;
 }
 
 bool LatencyRunner::cancelled() const {
   return cancel_ && cancel_->load(std::memory_order_relaxed);
 }
 
-void LatencyRunner::follow(LatencyRun &run) {
+void LatencyRunner::follow(LatencyRun &run, Hearing hearing) {
   const Stopwatch sinceArmed;
   for (;;) {
     pollPause();
@@ -161,12 +271,22 @@ void LatencyRunner::follow(LatencyRun &run) {
       failure_ = run.failure = "the device was lost: " + *lost;
       return;
     }
-    run.result = loop_.result();
-    if (isFinal(run.result)) {
-      run.failure = whyNoFigure(run.result, input_);
-      return;
+    if (hearing == Hearing::elsewhere) {
+      // The asked input has had its say: only where else it came back.
+      if (heardElsewhere() || othersFinal()) {
+        run.echoes = echoes();
+        return;
+      }
+    } else {
+      run.result = loop_.result();
+      if (isFinal(run.result) && (hearing == Hearing::asked || othersFinal())) {
+        run.echoes = echoes();
+        run.failure = whyNoFigure(run.result, input_, run.echoes);
+        return;
+      }
     }
     if (sinceArmed.seconds() > timing_.timeoutSeconds) {
+      run.echoes = echoes();
       run.failure = "no steady figure within " +
                     generalNumber(timing_.timeoutSeconds) + " s";
       return;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "DeviceSession.h"
 #include "LatencyResults.h"
@@ -20,17 +21,22 @@ struct RunTiming {
   double timeoutSeconds = 10;
 };
 
+// Which inputs a run waits for: the asked one alone (the others are only
+// heard to tell where the signal came back when it did not come back on the
+// asked one), or every input to its own verdict.
+enum class Listening { askedInput, everyInput };
+
 class LatencyRunner {
  public:
+  // `input` the one measured; every input of the device may be heard.
   // `cancel`, when given, is watched while a run waits: set, it ends the run
   // as a device failure would.
   LatencyRunner(DeviceSession &session, int output, int input, RunTiming timing,
-                const std::atomic<bool> *cancel = nullptr)
-      : session_(session),
-        output_(output),
-        input_(input),
-        timing_(timing),
-        cancel_(cancel) {}
+                const std::atomic<bool> *cancel = nullptr,
+                Listening listening = Listening::askedInput);
+
+  // Between measurements: the output the next one plays on.
+  void playOn(int output) { output_ = output; }
 
   // Stops short when the device is lost or fails to start, or on cancel:
   // deviceFailure() then says why, and no further measurement should be
@@ -39,17 +45,36 @@ class LatencyRunner {
   const std::optional<std::string> &deviceFailure() const { return failure_; }
 
  private:
+  // Which inputs a run listens on and waits for: the asked one; every one;
+  // or, after the asked one had no signal, the others until one hears it.
+  enum class Hearing { asked, every, elsewhere };
+
   LatencyRun runOnce(int frames, BufferMeasurement &measurement);
+  // One start of the device; `measurement` (when given) takes what the
+  // device reports once started.
+  LatencyRun runHearing(int frames, BufferMeasurement *measurement,
+                        Hearing hearing);
   // Follows the loop until its figure is final; the run's failure if not.
-  void follow(LatencyRun &run);
+  void follow(LatencyRun &run, Hearing hearing);
+  bool heardElsewhere() const;
   bool cancelled() const;
-  // Seconds waited until the input is quiet.
+  // Seconds waited until the inputs a tail may come back on are quiet.
   double waitForQuiet(double sampleRate);
+  bool quiet() const;
+  // Whether every input other than the asked one has its verdict.
+  bool othersFinal();
+  std::vector<InputEcho> echoes();
   static constexpr std::uint64_t kQuietFrames = 2048;
 
   DeviceSession &session_;
-  const int output_;
+  int output_;
   const int input_;
+  const Listening listening_;
+  // The asked input first (slot 0), then every other.
+  std::vector<int> inputs_;
+  // The slots the previous run's signal came back on.
+  std::vector<std::size_t> heardBefore_;
+  std::size_t listenedSlots_ = 1;  // of inputs_, in the run under way
   const RunTiming timing_;
   const std::atomic<bool> *const cancel_;
   RoundTripLoop loop_;

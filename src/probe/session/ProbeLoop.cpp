@@ -1,24 +1,42 @@
 #include "ProbeLoop.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvel::probe {
 
-DWORD ProbeLoop::callback(BOOL input, DWORD, void *buffer, DWORD length,
+void ProbeLoop::listenOn(const std::vector<int> &channels) {
+  slots_ = std::max<std::size_t>(channels.size(), 1);
+  quietFrames_.reset(new std::atomic<std::uint64_t>[slots_] {});
+  slotOfChannel_.clear();
+  if (channels.empty()) return;
+  const int highest = *std::max_element(channels.begin(), channels.end());
+  slotOfChannel_.assign(std::size_t(std::max(highest, 0)) + 1, slots_);
+  for (std::size_t slot = 0; slot < channels.size(); ++slot)
+    if (channels[slot] >= 0) slotOfChannel_[std::size_t(channels[slot])] = slot;
+}
+
+DWORD ProbeLoop::callback(BOOL input, DWORD channel, void *buffer, DWORD length,
                           void *user) QUORVEL_NONBLOCKING {
   auto &loop = *static_cast<ProbeLoop *>(user);
   const std::size_t frames = length / sizeof(float);
   if (input) {
-    if (!loop.running_)
+    // Only a cycle's first input callback may start the run, so every
+    // slot counts from the same cycle.
+    if (!loop.running_ && loop.cycleOpen_)
       loop.running_ = loop.armed_.load(std::memory_order_acquire);
+    loop.cycleOpen_ = false;
+    const std::size_t slot = loop.slotOf(channel);
+    if (slot >= loop.slots_) return length;
     if (loop.running_) {
       loop.noteCycle(int(frames));
-      loop.listen(static_cast<const float *>(buffer), frames);
+      loop.listen(slot, static_cast<const float *>(buffer), frames);
     } else {
-      loop.noteQuiet(static_cast<const float *>(buffer), frames);
+      loop.noteQuiet(slot, static_cast<const float *>(buffer), frames);
     }
     return length;
   }
+  loop.cycleOpen_ = true;
   auto *out = static_cast<float *>(buffer);
   if (loop.running_) {
     loop.play(out, frames);
@@ -28,12 +46,13 @@ DWORD ProbeLoop::callback(BOOL input, DWORD, void *buffer, DWORD length,
   return length;
 }
 
-void ProbeLoop::noteQuiet(const float *in,
+void ProbeLoop::noteQuiet(std::size_t slot, const float *in,
                           std::size_t frames) QUORVEL_NONBLOCKING {
-  std::uint64_t quiet = quietFrames_.load(std::memory_order_relaxed);
+  std::atomic<std::uint64_t> &counter = quietFrames_[slot];
+  std::uint64_t quiet = counter.load(std::memory_order_relaxed);
   for (std::size_t i = 0; i < frames; ++i)
     quiet = std::fabs(in[i]) < kQuietPeak ? quiet + 1 : 0;
-  quietFrames_.store(quiet, std::memory_order_relaxed);
+  counter.store(quiet, std::memory_order_relaxed);
 }
 
 void ProbeLoop::noteCycle(int frames) QUORVEL_NONBLOCKING {

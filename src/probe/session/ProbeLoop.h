@@ -1,13 +1,16 @@
 // What runs in the device's callbacks: a signal played on the one output
-// channel and analysed on the one input channel. The loop stays silent and
-// deaf until armed; the first cycle whose input callback finds it armed
-// starts both halves together, so the analysis counts frames from the same
-// cycle the signal starts in (inputs are served before outputs each cycle,
-// on the same thread).
+// channel and analysed on the inputs listened to, each in a slot of its own.
+// The loop stays silent and deaf until armed; the first cycle whose input
+// callback finds it armed starts both halves together, so the analysis
+// counts frames from the same cycle the signal starts in (inputs are served
+// before outputs each cycle, on the same thread).
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "BassASIO.h"
 #include "Realtime.h"
@@ -22,16 +25,20 @@ class ProbeLoop {
   void disarm() {
     armed_.store(false, std::memory_order_relaxed);
     running_ = false;
+    cycleOpen_ = true;
     smallestCycle_.store(0, std::memory_order_relaxed);
     largestCycle_.store(0, std::memory_order_relaxed);
-    quietFrames_.store(0, std::memory_order_relaxed);
+    for (std::size_t i = 0; i < slots_; ++i)
+      quietFrames_[i].store(0, std::memory_order_relaxed);
   }
-  // Input frames in a row, up to now, that stayed below kQuietPeak while
-  // the loop was not yet running: what is left of an earlier signal in a
-  // long loop shows here before it can spoil the next measurement.
+  // Input frames in a row, up to now, that stayed below kQuietPeak in a
+  // slot while the loop was not yet running: what is left of an earlier
+  // signal in a long loop shows here before it can spoil the next
+  // measurement.
   static constexpr float kQuietPeak = 0.005f;  // -46 dBFS
-  std::uint64_t quietFrames() const {
-    return quietFrames_.load(std::memory_order_relaxed);
+  std::uint64_t quietFrames(std::size_t slot = 0) const {
+    return slot < slots_ ? quietFrames_[slot].load(std::memory_order_relaxed)
+                         : 0;
   }
   // Any thread, while the stream runs.
   void arm() { armed_.store(true, std::memory_order_release); }
@@ -45,24 +52,42 @@ class ProbeLoop {
     return largestCycle_.load(std::memory_order_relaxed);
   }
 
-  // The ASIOPROC for both channels; `user` is the loop.
+  // The ASIOPROC for every channel; `user` is the loop.
   static DWORD callback(BOOL input, DWORD channel, void *buffer, DWORD length,
                         void *user) QUORVEL_NONBLOCKING;
 
  protected:
+  // Before the stream starts (allocates): input channel `channels[i]` is
+  // heard in slot i, every other input ignored. Until called, one slot
+  // hears whichever input is routed to the loop.
+  void listenOn(const std::vector<int> &channels);
+  std::size_t slotCount() const { return slots_; }
+
   virtual void play(float *out, std::size_t frames) QUORVEL_NONBLOCKING = 0;
-  virtual void listen(const float *in,
+  virtual void listen(std::size_t slot, const float *in,
                       std::size_t frames) QUORVEL_NONBLOCKING = 0;
 
  private:
   void noteCycle(int frames) QUORVEL_NONBLOCKING;
-  void noteQuiet(const float *in, std::size_t frames) QUORVEL_NONBLOCKING;
+  void noteQuiet(std::size_t slot, const float *in,
+                 std::size_t frames) QUORVEL_NONBLOCKING;
+  // The slot of an input channel; slots_ for one not listened to.
+  std::size_t slotOf(DWORD channel) const QUORVEL_NONBLOCKING {
+    if (slotOfChannel_.empty()) return 0;
+    return channel < slotOfChannel_.size() ? slotOfChannel_[channel] : slots_;
+  }
 
   std::atomic<bool> armed_{false};
   std::atomic<int> smallestCycle_{0};
   std::atomic<int> largestCycle_{0};
-  std::atomic<std::uint64_t> quietFrames_{0};
-  bool running_ = false;  // the callbacks' thread only
+  std::size_t slots_ = 1;
+  std::unique_ptr<std::atomic<std::uint64_t>[]> quietFrames_ {
+    new std::atomic<std::uint64_t>[1] {}
+  };
+  std::vector<std::size_t> slotOfChannel_;  // empty: every input in slot 0
+  // The callbacks' thread only.
+  bool running_ = false;
+  bool cycleOpen_ = true;  // no input served yet since the last output
 };
 
 }  // namespace quorvel::probe

@@ -1,5 +1,9 @@
-// The round-trip measurement as a probe loop.
+// The round-trip measurement as a probe loop: the signal on the output, a
+// measurement of its own on each input listened to.
 #pragma once
+
+#include <memory>
+#include <vector>
 
 #include "ProbeLoop.h"
 #include "RoundTripProbe.h"
@@ -8,24 +12,43 @@ namespace quorvel::probe {
 
 class RoundTripLoop final : public ProbeLoop {
  public:
-  // Before the stream starts.
-  bool prepare(double sampleRate) {
+  RoundTripLoop() {
+    probes_.push_back(std::make_unique<measure::RoundTripProbe>());
+  }
+  // Before the stream starts (allocates): one measurement on whichever
+  // input is routed to the loop.
+  bool prepare(double sampleRate) { return prepare(sampleRate, {}); }
+  // Or one per input channel of `inputs`, in its order: result(i) and
+  // quietFrames(i) are those of inputs[i].
+  bool prepare(double sampleRate, const std::vector<int> &inputs) {
     disarm();
-    return probe_.prepare(sampleRate);
+    listenOn(inputs);
+    probes_.resize(slotCount());
+    for (auto &probe : probes_) {
+      if (!probe) probe = std::make_unique<measure::RoundTripProbe>();
+      if (!probe->prepare(sampleRate)) return false;
+    }
+    disarm();
+    return true;
   }
   // One reading thread, while the stream runs or after.
-  measure::RoundTripResult result() { return probe_.result(); }
+  measure::RoundTripResult result(std::size_t slot = 0) {
+    return probes_[slot]->result();
+  }
+  measure::PhaseVerdict phase(std::size_t slot) const {
+    return probes_[slot]->phase();
+  }
 
  private:
   void play(float *out, std::size_t frames) QUORVEL_NONBLOCKING override {
-    probe_.generate(out, frames);
+    probes_.front()->generate(out, frames);
   }
-  void listen(const float *in,
+  void listen(std::size_t slot, const float *in,
               std::size_t frames) QUORVEL_NONBLOCKING override {
-    probe_.analyse(in, frames);
+    probes_[slot]->analyse(in, frames);
   }
 
-  measure::RoundTripProbe probe_;
+  std::vector<std::unique_ptr<measure::RoundTripProbe>> probes_;
 };
 
 }  // namespace quorvel::probe

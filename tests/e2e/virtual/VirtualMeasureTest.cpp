@@ -134,7 +134,8 @@ class VirtualMeasureTest : public QObject {
     QVERIFY(deviceInitialised());
   }
 
-  // The probe's reason, in red: nothing comes back where nothing is looped.
+  // The probe's reason, in red: nothing comes back where nothing is looped,
+  // and it says where the signal did come back.
   void noLoopIsARedReason_data() {
     QTest::addColumn<int>("input");
     QTest::newRow("silence") << kSilence;
@@ -159,6 +160,12 @@ class VirtualMeasureTest : public QObject {
              qPrintable(result.text));
     QVERIFY2(result.text.contains(QStringLiteral("input %1").arg(input)),
              qPrintable(result.text));
+    QVERIFY2(
+        result.text.endsWith(
+            QStringLiteral("no signal on input %1; it came back on input %2")
+                .arg(input)
+                .arg(kLoopOut1)),
+        qPrintable(result.text));
     // The label keeps the last figure there was.
     QCOMPARE(ui->lblMeasured->text(), QStringLiteral("1.000 ms"));
     QVERIFY(deviceInitialised());
