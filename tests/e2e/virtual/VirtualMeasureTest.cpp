@@ -17,7 +17,6 @@
 
 #include "BassASIO.h"
 #include "Colours.h"
-#include "DriverDefaults.h"
 #include "DriverRegistry.h"
 #include "EventLog.h"
 #include "FormHarness.h"
@@ -95,7 +94,7 @@ class VirtualMeasureTest : public QObject {
   }
   void cleanup() {
     QSettings().clear();
-    quorvel::bassasio::driverDefaults().clear();
+    quorvel::bassasio::forgetDriverDefaults();
   }
 
   void measuresTheUnreportedDelay_data() {
