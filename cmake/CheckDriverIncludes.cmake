@@ -4,6 +4,7 @@
 #   cmake -DDRIVERS=<src/bassasio/drivers> -DCOMMON=<src/common>
 #         -DSTAMP=<file written when all is well> -P CheckDriverIncludes.cmake
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/QuotedIncludes.cmake)
 file(GLOB api_headers RELATIVE ${DRIVERS}/api ${DRIVERS}/api/*.h)
 file(GLOB common_headers RELATIVE ${COMMON} ${COMMON}/*.h)
 file(GLOB folders LIST_DIRECTORIES true RELATIVE ${DRIVERS} ${DRIVERS}/*)
@@ -15,10 +16,8 @@ foreach(folder IN LISTS folders)
   file(GLOB own RELATIVE ${DRIVERS}/${folder} ${DRIVERS}/${folder}/*.h)
   file(GLOB_RECURSE sources ${DRIVERS}/${folder}/*.h ${DRIVERS}/${folder}/*.cpp)
   foreach(source IN LISTS sources)
-    file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
-    foreach(line IN LISTS lines)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1"
-             header "${line}")
+    quorvel_quoted_includes(${source} headers)
+    foreach(header IN LISTS headers)
       if(NOT header IN_LIST own AND NOT header IN_LIST api_headers
          AND NOT header IN_LIST common_headers)
         string(APPEND faults "\n  ${source}: \"${header}\"")

@@ -21,5 +21,4 @@ void EventLog::appendLine(const QString &text, const QColor &colour) {
 
   QScrollBar *bar = verticalScrollBar();
   bar->setValue(bar->maximum());
-  emit lineAppended(text, colour);
 }

@@ -16,9 +16,6 @@ class EventLog : public QTextEdit {
   // wherever the view was.
   void appendLine(const QString &text, const QColor &colour);
 
- signals:
-  void lineAppended(const QString &text, const QColor &colour);
-
  private:
   bool hasLines_ = false;
 };

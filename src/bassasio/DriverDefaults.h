@@ -1,11 +1,10 @@
 // Settings values stored per driver type for the whole process: the
 // application hands over what the user chose last time before devices are
 // listed; the host applies them to each device it lists and hands them,
-// read-only, to discovery.
+// read-only, to discovery. The host's lock guards them.
 #pragma once
 
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,13 +23,9 @@ class DriverDefaults final : public StoredSettings {
   // Every value stored for `type`, by id.
   std::vector<std::pair<std::string, std::string>> of(
       const std::string &type) const;
-  void clear();
 
  private:
-  mutable std::mutex mutex_;
   std::map<std::string, std::map<std::string, std::string>> values_;
 };
-
-DriverDefaults &driverDefaults();
 
 }  // namespace quorvel::bassasio

@@ -2,6 +2,7 @@
 
 #include "BuiltDrivers.h"
 #include "Host.h"
+#include "MachineDevices.h"
 #include "VirtualDevice.h"
 
 namespace quorvel::bassasio {
@@ -26,5 +27,7 @@ void reachServersAhead() {
 void setDriverDiscovery(DriverDiscovery discovery) {
   Host::instance().setDiscovery(std::move(discovery));
 }
+
+void forgetDriverDefaults() { Host::instance().forgetDriverDefaults(); }
 
 }  // namespace quorvel::bassasio

@@ -8,6 +8,7 @@
 #include "DriverDefaults.h"
 #include "ErrorState.h"
 #include "ListingRemark.h"
+#include "MachineDevices.h"
 
 namespace quorvel::bassasio {
 namespace {
@@ -81,14 +82,13 @@ void Host::listDevicesOnce() {
   if (listed_) return;
   listed_ = true;
   (void)takeListingRemark();  // one made by a listing of no host's
-  DriverList drivers =
-      discovery_ ? discovery_() : discoverDrivers(driverDefaults());
+  DriverList drivers = discovery_ ? discovery_() : discoverDrivers(defaults_);
   listingRemark_ = takeListingRemark();
   for (auto &driver : drivers) {
     if (!driver) continue;
     driver->attach(events_);
     std::string type = driver->typeId();
-    for (const auto &[id, value] : driverDefaults().of(type))
+    for (const auto &[id, value] : defaults_.of(type))
       driver->applySetting(id, value);
     std::string name = driver->name();
     devices_.push_back({std::move(driver), std::move(name), std::move(type)});
@@ -102,6 +102,11 @@ void Host::setDiscovery(DriverDiscovery discovery) {
   listed_ = false;
   discovery_ = std::move(discovery);
   failedInit_ = nullptr;
+}
+
+void Host::forgetDriverDefaults() {
+  std::lock_guard lock(mutex_);
+  defaults_ = DriverDefaults{};
 }
 
 Driver *Host::settingsDriver() const {
@@ -503,7 +508,7 @@ BOOL Host::setDriverDefault(const char *driver, const char *id,
                             const char *value) {
   std::lock_guard lock(mutex_);
   if (!driver || !id || !value) return fail<BOOL>(BASS_ASIO_ERROR_ILLPARAM);
-  driverDefaults().set(driver, id, value);
+  defaults_.set(driver, id, value);
   // Devices listed already take it now; the others when they are listed.
   // Only an open device passes it on to a server, which may not answer.
   for (Device &device : devices_) {

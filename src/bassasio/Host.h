@@ -16,6 +16,7 @@
 #include "ChannelGroups.h"
 #include "DeadlineRunner.h"
 #include "Dispatcher.h"
+#include "DriverDefaults.h"
 #include "DriverRegistry.h"
 #include "HostEvents.h"
 #include "HostNotifier.h"
@@ -50,6 +51,7 @@ class Host {
   BOOL setPanelPresenter(ASIOPANELPROC *proc, void *user);
 
   void setDiscovery(DriverDiscovery discovery);
+  void forgetDriverDefaults();
 
  private:
   struct Device {
@@ -90,6 +92,7 @@ class Host {
                            DWORD index) const;
 
   std::mutex mutex_;
+  DriverDefaults defaults_;
   DriverDiscovery discovery_;
   bool listed_ = false;
   std::vector<Device> devices_;

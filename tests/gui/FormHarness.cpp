@@ -71,11 +71,21 @@ QStringList latencyCaptions(const TForm1 &form) {
 }
 
 LogRecorder::LogRecorder(const TForm1 &form) {
-  connect(
-      form.reLog, &EventLog::lineAppended, this,
-      [this, &form](const QString &text, const QColor &colour) {
-        entries.append({text, colour, lampCode(form), latencyCaptions(form)});
-      });
+  // Each line as its text goes into the log's last block: what the window
+  // shows at that moment is what the line was written beside. The block
+  // a new line opens first is empty, and not yet a line.
+  QTextDocument *log = form.reLog->document();
+  connect(log, &QTextDocument::contentsChange, this,
+          [this, &form, log](int position, int removed, int added) {
+            const QTextBlock last = log->lastBlock();
+            if (added <= removed || last.text().isEmpty() ||
+                position + added < last.position() + last.length() - 1)
+              return;
+            const QColor colour =
+                last.begin().fragment().charFormat().foreground().color();
+            entries.append(
+                {last.text(), colour, lampCode(form), latencyCaptions(form)});
+          });
 }
 
 FormUnderTest::FormUnderTest(const Scripts &scripts) {

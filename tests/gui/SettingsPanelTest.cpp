@@ -9,7 +9,8 @@
 #include <QWindow>
 
 #include "AppFonts.h"
-#include "DriverDefaults.h"
+#include "BassASIO.h"
+#include "DriverRegistry.h"
 #include "EventLog.h"
 #include "FormHarness.h"
 #include "ForwardingDriver.h"
@@ -90,8 +91,8 @@ class SettingsPanelTest : public QObject {
  private slots:
   void initTestCase() { registerDesignFonts(); }
   // Each test is a fresh process as far as the host's stored values go.
-  void init() { quorvel::bassasio::driverDefaults().clear(); }
-  void cleanup() { quorvel::bassasio::driverDefaults().clear(); }
+  void init() { quorvel::bassasio::forgetDriverDefaults(); }
+  void cleanup() { quorvel::bassasio::forgetDriverDefaults(); }
 
   void buttonOpensTheDevicesSettings() {
     const IsolatedSettings config;
@@ -192,9 +193,16 @@ class SettingsPanelTest : public QObject {
              QStringList({QStringLiteral("clock=ADAT"),
                           QStringLiteral("gain=2.5"), QStringLiteral("name")}));
     QVERIFY(!calls->contains(QStringLiteral("client-name=rig")));
-    // A driver type with no device listed keeps its values for later.
-    QCOMPARE(quorvel::bassasio::driverDefaults().get("jack", "client-name"),
-             std::optional<std::string>("rig"));
+    // A driver type with no device listed keeps its values for later: a
+    // device of that type listed afterwards takes them.
+    auto later = device();
+    later->type = "jack";
+    auto laterCalls = std::make_shared<QStringList>();
+    quorvel::bassasio::setDriverDiscovery(
+        recordingDiscovery(later, laterCalls));
+    BASS_ASIO_DEVICEINFO info{};
+    QVERIFY(BASS_ASIO_GetDeviceInfo(0, &info));
+    QVERIFY(laterCalls->contains(QStringLiteral("client-name=rig")));
   }
 
   void valuesChosenInOneRunReachTheNext() {
@@ -217,7 +225,7 @@ class SettingsPanelTest : public QObject {
       QCOMPARE(script->applied.size(), size_t(2));
     }
     // The next run: a new process, a new driver for the same device.
-    quorvel::bassasio::driverDefaults().clear();
+    quorvel::bassasio::forgetDriverDefaults();
     auto script = device();
     script->settings = oneSettingOfEachKind();
     auto calls = std::make_shared<QStringList>();

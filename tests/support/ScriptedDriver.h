@@ -17,6 +17,7 @@ namespace quorvel::bassasio::testing {
 // asked for after the driver has been handed over.
 struct DriverScript {
   std::string name = "Scripted";
+  std::string type = "scripted";  // the driver type, as typeId() names it
   bool opens = true;
   bool starts = true;
   std::vector<std::string> inputs{"In 1", "In 2"};
@@ -59,7 +60,7 @@ class ScriptedDriver final : public Driver {
   ~ScriptedDriver() override { stop(); }
 
   std::string name() const override { return script_->name; }
-  std::string typeId() const override { return "scripted"; }
+  std::string typeId() const override { return script_->type; }
   bool open() override {
     ++script_->opened;
     script_->events = &events();

@@ -15,7 +15,6 @@
 #include "AlsaRig.h"
 #include "BASS.h"
 #include "BassASIO.h"
-#include "DriverDefaults.h"
 #include "DriverRegistry.h"
 #include "EventLog.h"
 #include "FormHarness.h"
@@ -70,7 +69,7 @@ class AlsaPanelTest : public QObject {
     config_.reset();
     rig_.reset();
     unsetenv("QUORVEL_ALSA_PCMS");
-    quorvel::bassasio::driverDefaults().clear();
+    quorvel::bassasio::forgetDriverDefaults();
   }
 
   void aPeriodChosenWhileRelayingWaitsForTheNextStart() {

@@ -55,7 +55,8 @@ TEST(AlsaNoServer, OpenFailsWithTheErrorAndPrintsNothing) {
   ASSERT_NE(device, nullptr);
   StderrCapture stderrCapture;
   EXPECT_FALSE(device->open());
-  EXPECT_EQ(device->lastOpenError(), -ENOENT);
+  // What the host shows for it: the PCM's server is not there (ENOENT).
+  EXPECT_STREQ(device->openFailure(), "no such device");
   EXPECT_EQ(stderrCapture.text(), "");
   unsetenv("JACK_DEFAULT_SERVER");
 }

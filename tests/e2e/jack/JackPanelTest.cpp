@@ -16,7 +16,6 @@
 
 #include "BASS.h"
 #include "BassASIO.h"
-#include "DriverDefaults.h"
 #include "DriverRegistry.h"
 #include "FormHarness.h"
 #include "JackServerProcess.h"
@@ -56,7 +55,7 @@ class JackPanelTest : public QObject {
   void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
   void init() {
-    quorvel::bassasio::driverDefaults().clear();
+    quorvel::bassasio::forgetDriverDefaults();
     server_ = std::make_unique<JackServerProcess>();
     QVERIFY(server_->ready());
     quorvel::bassasio::setDriverDiscovery({});  // lists the devices afresh
@@ -69,7 +68,7 @@ class JackPanelTest : public QObject {
     form_.reset();  // its Stop sequence closes the device
     BASS_Free();
     server_.reset();
-    quorvel::bassasio::driverDefaults().clear();
+    quorvel::bassasio::forgetDriverDefaults();
   }
 
   void bufferSizeChosenInThePanelReachesTheServer() {

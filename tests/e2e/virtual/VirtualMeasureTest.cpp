@@ -16,7 +16,6 @@
 
 #include "BassASIO.h"
 #include "Colours.h"
-#include "DriverDefaults.h"
 #include "DriverRegistry.h"
 #include "EventLog.h"
 #include "FormHarness.h"
@@ -93,7 +92,7 @@ class VirtualMeasureTest : public QObject {
   }
   void cleanup() {
     QSettings().clear();
-    quorvel::bassasio::driverDefaults().clear();
+    quorvel::bassasio::forgetDriverDefaults();
   }
 
   void measuresTheUnreportedDelay_data() {

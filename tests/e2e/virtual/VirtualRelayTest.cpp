@@ -12,7 +12,6 @@
 #include "AsioRelay.h"
 #include "BassASIO.h"
 #include "Colours.h"
-#include "DriverDefaults.h"
 #include "DriverRegistry.h"
 #include "EventLog.h"
 #include "FormHarness.h"
@@ -84,7 +83,7 @@ class VirtualRelayTest : public QObject {
 
   void cleanup() {
     quorvel::bassasio::setDriverDiscovery(nullptr);
-    quorvel::bassasio::driverDefaults().clear();
+    quorvel::bassasio::forgetDriverDefaults();
   }
 
   // A preferred size chosen in the panel while relaying: nothing is logged

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "AsioExpectations.h"
-#include "DriverDefaults.h"
+#include "DriverRegistry.h"
 
 namespace quorvel::fuzz {
 namespace {
@@ -365,7 +365,7 @@ void AsioSession::finish() {
   BASS_ASIO_SetNotify(nullptr, nullptr);
   BASS_ASIO_SetPanelPresenter(nullptr, nullptr);
   devices_.uninstall();
-  quorvel::bassasio::driverDefaults().clear();
+  quorvel::bassasio::forgetDriverDefaults();
 }
 
 }  // namespace quorvel::fuzz

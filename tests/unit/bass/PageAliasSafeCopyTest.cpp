@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "PageAliasSafeCopy.h"
@@ -15,13 +15,18 @@ namespace {
 
 constexpr std::size_t kPage = 4096;
 
+// Aligned operator new rather than aligned_alloc, which Windows' C runtime
+// lacks.
 struct FreeBlock {
-  void operator()(std::byte* block) const { std::free(block); }
+  void operator()(std::byte* block) const {
+    ::operator delete[](block, std::align_val_t{kPage});
+  }
 };
 
 std::unique_ptr<std::byte[], FreeBlock> pageBlock(std::size_t bytes) {
-  return std::unique_ptr<std::byte[], FreeBlock>(static_cast<std::byte*>(
-      std::aligned_alloc(kPage, (bytes + kPage - 1) / kPage * kPage)));
+  return std::unique_ptr<std::byte[], FreeBlock>(
+      static_cast<std::byte*>(::operator new[](
+          (bytes + kPage - 1) / kPage * kPage, std::align_val_t{kPage})));
 }
 
 TEST(PageAliasSafeCopy, CopiesEveryByteAndNothingMoreAtAnyPlacement) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "DriverDefaults.h"
+#include "DriverRegistry.h"
 #include "ScriptedHost.h"
 
 namespace quorvel::bassasio::testing {
@@ -32,7 +32,7 @@ class HostSettings : public ScriptedHost {
  protected:
   void TearDown() override {
     BASS_ASIO_SetPanelPresenter(nullptr, nullptr);
-    driverDefaults().clear();
+    forgetDriverDefaults();
     ScriptedHost::TearDown();
   }
 };

@@ -45,9 +45,6 @@ class AlsaDevice final : public Driver {
   SettingApplied applySetting(const std::string &id,
                               const std::string &value) override;
 
-  // The errno of the last failed open (-EBUSY, -ENOENT), 0 after success.
-  int lastOpenError() const { return openError_; }
-
  private:
   AlsaStream &stream(Direction direction);
   const AlsaStream &stream(Direction direction) const;

@@ -1,20 +1,16 @@
-// Which devices the host lists: the real devices that can be reached now,
-// then the virtual test device, which is always there.
+// What a program may ask of the host beyond its C API (BassASIO.h): to
+// reach the servers its drivers list ahead of time; and the seams by which
+// tests put devices of their own behind the host and begin as a new
+// process would.
 #pragma once
 
 #include <functional>
 
 #include "Driver.h"
-#include "StoredSettings.h"
 
 namespace quorvel::bassasio {
 
 using DriverDiscovery = std::function<DriverList()>;
-
-// The devices found on this machine, real ones first, the virtual one last.
-// `stored` is what the user chose last time, for drivers that need a value
-// while listing.
-DriverList discoverDrivers(const StoredSettings &stored);
 
 // Starts reaching the servers discovery looks for (JACK's), on a thread of
 // its own, so that the next discovery finds them reached: a program can go
@@ -25,5 +21,9 @@ void reachServersAhead();
 // an empty function restores the default. Frees any initialised device and
 // makes the host list devices again on its next call.
 void setDriverDiscovery(DriverDiscovery discovery);
+
+// Forgets every value BASS_ASIO_SetDriverDefault stored, as a new process
+// begins without them; devices listed already keep what they took.
+void forgetDriverDefaults();
 
 }  // namespace quorvel::bassasio
