@@ -6,6 +6,7 @@
 // device selection, the panel, closing) ends a measurement first.
 #include <QLabel>
 #include <QPushButton>
+#include <optional>
 
 #include "BassASIO.h"
 #include "Colours.h"
@@ -22,6 +23,13 @@ using quorvel::probe::RoundTripOutcome;
 using quorvel::probe::RoundTripRequest;
 
 namespace {
+
+// A log line (". Server buffer size ...") as the end of a sentence.
+QString asClause(const QString &line) {
+  QString clause = line.mid(2);
+  if (!clause.isEmpty()) clause[0] = clause[0].toLower();
+  return clause;
+}
 
 const QString kNone = QStringLiteral("<none>");
 
@@ -152,6 +160,11 @@ void TForm1::MeasurementFinished(const RoundTripOutcome &outcome) {
   } else {
     SizesMeasured(outcome.report);
   }
+  std::optional<RoundTripLine> serverSize;
+  if (outcome.report.serverSize) {
+    serverSize = serverSizeLine(*outcome.report.serverSize);
+    AddLog(serverSize->text, serverSize->measured ? clSilver : clRed);
+  }
   if (measuringSweep && sweepDialog) {
     std::size_t measured = 0;
     for (const auto &buffer : outcome.report.buffers)
@@ -160,11 +173,13 @@ void TForm1::MeasurementFinished(const RoundTripOutcome &outcome) {
     if (!outcome.refused.empty())
       sweepDialog->showStatus(fromSession(outcome.refused), true);
     else
-      sweepDialog->showStatus(formatCount(qint64(measured)) +
-                                  QStringLiteral(" of ") +
-                                  formatCount(qint64(tried)) +
-                                  QStringLiteral(" buffer sizes measured"),
-                              measured < tried);
+      sweepDialog->showStatus(
+          formatCount(qint64(measured)) + QStringLiteral(" of ") +
+              formatCount(qint64(tried)) +
+              QStringLiteral(" buffer sizes measured") +
+              (serverSize ? QStringLiteral("; ") + asClause(serverSize->text)
+                          : QString()),
+          measured < tried || (serverSize && !serverSize->measured));
   }
   measuringSweep = false;
   btnMeasure->setText(QStringLiteral("Measure"));

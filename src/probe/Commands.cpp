@@ -159,7 +159,7 @@ Verdict runDropouts(const ProbeOptions &options) {
   report.output = options.output;
   report.input = options.input;
   report.secondsAsked = options.seconds;
-  runDropouts(session, frames, options.warmupSeconds, report);
+  trackDropoutTone(session, frames, options.warmupSeconds, report);
   if (report.verdict.status == ExitStatus::pass) {
     if (!report.locked && report.smallestCycle != report.largestCycle)
       report.verdict =

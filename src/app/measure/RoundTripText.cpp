@@ -55,3 +55,12 @@ RoundTripLine roundTripLine(const BufferMeasurement &buffer) {
               polarityWord(run.result.polarity),
           true};
 }
+
+RoundTripLine serverSizeLine(const quorvel::probe::ServerSizeChange &change) {
+  const QString size = formatCount(change.before) + QStringLiteral(" frames");
+  if (change.restored)
+    return {QStringLiteral(". Server buffer size set back to ") + size, true};
+  return {QStringLiteral(". Server buffer size not set back to ") + size +
+              QStringLiteral(" : ") + fromSession(change.failure),
+          false};
+}

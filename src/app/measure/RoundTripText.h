@@ -22,6 +22,10 @@ struct RoundTripLine {
 };
 RoundTripLine roundTripLine(const quorvel::probe::BufferMeasurement &buffer);
 
+// After a sweep that set the server's sizes: that the size the server had is
+// set back (`measured` true), or why not.
+RoundTripLine serverSizeLine(const quorvel::probe::ServerSizeChange &change);
+
 // "+12.370", "-0.500", "0.000".
 QString formatSigned(double value, int decimals);
 // "normal" or "inverted".

@@ -7,8 +7,10 @@
 // freezes mid-measurement is a red line, the lists say the device is gone
 // and the window answers throughout.
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -25,6 +27,8 @@
 #include "JackTestClients.h"
 #include "ListBox.h"
 #include "PeerFigure.h"
+#include "RoundTripText.h"
+#include "SweepDialog.h"
 #include "fmMain.h"
 
 using quorvel::testing::eventually;
@@ -89,6 +93,20 @@ std::optional<double> iodelayFigure(JackLoopClient &loop) {
                  return loop.connect(loop.output(), "jack_delay:in");
                });
       });
+}
+
+// Whether the log shows the line in the colour.
+bool logShows(const TForm1 &form, const QString &text, const QColor &colour) {
+  for (const gui_test::LogLine &line : gui_test::shownLines(*form.reLog))
+    if (line.text == text && line.colour == colour) return true;
+  return false;
+}
+
+// A log line (". Server ...") as the end of the dialog's sentence.
+QString asClause(const QString &line) {
+  QString clause = line.mid(2);
+  clause[0] = clause[0].toLower();
+  return clause;
 }
 
 }  // namespace
@@ -341,6 +359,74 @@ class JackMeasureWindowTest : public QObject {
     // Nothing is left open on the stopped server.
     BASS_ASIO_INFO info;
     QVERIFY(!BASS_ASIO_GetInfo(&info));
+  }
+
+  // The sweep on JACK goes through the sizes the server takes, setting the
+  // server to each in turn, and sets it back to the size it had: the log and
+  // the dialog say so. Each figure is the loop's delay and that size's
+  // period, the delay as jack_iodelay reads it in the same run. At the
+  // smallest sizes a loaded machine may miss cycles: such a size is a failed
+  // run that says so, and the sweep goes on.
+  void sweepGoesThroughTheServersSizesAndSetsItsOwnBack() {
+    const std::optional<double> reference = iodelayFigure(*loop_);
+    QVERIFY2(reference.has_value(), "jack_iodelay gave no figure");
+    const double loopDelay = *reference - kPeriod;
+
+    QTest::mouseClick(form_->btnSweep, Qt::LeftButton);
+    SweepDialog *dialog = form_->sweepDialog;
+    QVERIFY(dialog);
+    QTRY_COMPARE_WITH_TIMEOUT(form_->btnMeasure->text(),
+                              QStringLiteral("Measure"), 9 * kMeasureMs);
+    QCOMPARE(jack_get_buffer_size(loop_->handle()), jack_nframes_t(kPeriod));
+
+    const quorvel::probe::LatencyReport &report = dialog->report();
+    QCOMPARE(report.buffers.size(), std::size_t(9));
+    QCOMPARE(dialog->table()->rowCount(), 9);
+    int measured = 0;
+    for (int i = 0; i < 9; ++i) {
+      const int frames = 16 << i;
+      const quorvel::probe::BufferMeasurement &buffer =
+          report.buffers[std::size_t(i)];
+      QCOMPARE(buffer.requestedFrames, frames);
+      if (buffer.measured.count == 0) {
+        const QString why = whyNotMeasured(buffer.runs.front());
+        QVERIFY2(
+            frames <= 64 && why.contains(QStringLiteral("xruns")),
+            qPrintable(QString::number(frames) + QStringLiteral(": ") + why));
+        continue;
+      }
+      ++measured;
+      QCOMPARE(buffer.frames, frames);
+      QVERIFY2(std::abs(buffer.measured.mean - (loopDelay + frames)) < 0.01,
+               qPrintable(QString::number(buffer.measured.mean)));
+      qInfo("%4d frames: the window %.4f, jack_iodelay's delay + size %.3f",
+            frames, buffer.measured.mean, loopDelay + frames);
+    }
+    const QString setBack =
+        QStringLiteral(". Server buffer size set back to 256 frames");
+    QCOMPARE(dialog->status()->text(),
+             QStringLiteral("%1 of 9 buffer sizes measured; ").arg(measured) +
+                 asClause(setBack));
+    QVERIFY(logShows(*form_, setBack, clSilver));
+  }
+
+  // Closing the dialog mid-sweep cancels it; the server is set back all the
+  // same.
+  void aSweepClosedMidwaySetsTheServersSizeBack() {
+    QTest::mouseClick(form_->btnSweep, Qt::LeftButton);
+    SweepDialog *dialog = form_->sweepDialog;
+    QVERIFY(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->table()->rowCount() >= 2, 2 * kMeasureMs);
+    // At the third size or still at the second: 64 or 32 frames.
+    QVERIFY(jack_get_buffer_size(loop_->handle()) != jack_nframes_t(kPeriod));
+
+    dialog->close();
+    QTRY_COMPARE_WITH_TIMEOUT(form_->btnMeasure->text(),
+                              QStringLiteral("Measure"), kMeasureMs);
+    QCOMPARE(jack_get_buffer_size(loop_->handle()), jack_nframes_t(kPeriod));
+    QVERIFY(logShows(
+        *form_, QStringLiteral(". Server buffer size set back to 256 frames"),
+        clSilver));
   }
 
  private:
