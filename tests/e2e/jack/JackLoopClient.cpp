@@ -83,7 +83,10 @@ void JackLoopClient::processCycle(jack_nframes_t frames) {
       static_cast<const float *>(jack_port_get_buffer(in_, frames));
   auto *out = static_cast<float *>(jack_port_get_buffer(out_, frames));
   for (jack_nframes_t i = 0; i < frames; ++i) {
-    if (firstSound_ < 0 && in[i] != 0.0f) firstSound_ = inFrames_;
+    if (firstSound_ < 0 && in[i] != 0.0f) {
+      firstSound_ = inFrames_;
+      heard_.store(true, std::memory_order_relaxed);
+    }
     history_[std::size_t(inFrames_) % history_.size()] = in[i];
     ++inFrames_;
   }

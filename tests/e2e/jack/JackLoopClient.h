@@ -48,6 +48,8 @@ class JackLoopClient final : public TestClient {
   // Where the loop's signal goes in and where it comes out.
   std::string input() const;
   std::string output() const;
+  // Whether any sound has come in yet (any thread).
+  bool heard() const { return heard_.load(std::memory_order_relaxed); }
 
  private:
   static void setLatencies(jack_latency_callback_mode_t mode, void *self);
@@ -62,6 +64,7 @@ class JackLoopClient final : public TestClient {
   std::vector<float> history_;  // a ring of what came in
   std::int64_t inFrames_ = 0;   // written into the ring
   std::int64_t firstSound_ = -1;
+  std::atomic<bool> heard_{false};
   std::int64_t outFrames_ = 0;
 };
 
