@@ -46,19 +46,6 @@ std::optional<double> jackDelayFigure(const JackLoopClient &loop,
       {}, 6);
 }
 
-QJsonObject jackDevice(const QProcessEnvironment &environment) {
-  const ProbeOutcome listing = runProbe({"list", "--json"}, environment);
-  return listing.json()["devices"].toArray().first().toObject();
-}
-
-int channelNamed(const QJsonObject &device, const char *direction,
-                 const std::string &name) {
-  for (const QJsonValue channel : device[direction].toArray())
-    if (channel["name"].toString().toStdString() == name)
-      return channel["channel"].toInt();
-  return -1;
-}
-
 // A probe command on the server's device, its first channels wired to the
 // loop while the warm-up keeps it silent, or the loop's own ports when
 // they are the device's channels.
@@ -67,7 +54,7 @@ ProbeOutcome probeThrough(JackLoopClient &loop, const QStringList &command,
                           const std::function<void()> &meanwhile = {}) {
   const QProcessEnvironment environment =
       QProcessEnvironment::systemEnvironment();
-  const QJsonObject device = jackDevice(environment);
+  const QJsonObject device = firstListedDevice(environment);
   const int out = channelNamed(device, "outputs", loop.input());
   const int in = channelNamed(device, "inputs", loop.output());
   const bool own = out >= 0 && in >= 0;
