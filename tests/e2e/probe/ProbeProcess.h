@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <functional>
 
+class QProcess;
+
 namespace probe_test {
 
 struct ProbeOutcome {
@@ -30,5 +32,10 @@ ProbeOutcome runProbe(const QStringList &arguments,
                       const QProcessEnvironment &environment = withoutJack(),
                       const std::function<void()> &whileRunning = {},
                       int timeoutMs = 120000);
+// The same, `whileRunning` given the process (to signal it).
+ProbeOutcome runProbeSeen(const QStringList &arguments,
+                          const QProcessEnvironment &environment,
+                          const std::function<void(QProcess &)> &whileRunning,
+                          int timeoutMs = 120000);
 
 }  // namespace probe_test
