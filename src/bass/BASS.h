@@ -4,20 +4,12 @@
 // leaves a code for BASS_ErrorGetCode (kept per calling thread).
 #pragma once
 
-#include <stdint.h>
+#include "CApiTypes.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-#ifdef _WIN32
-// Windows' own types (windows.h declares them alike).
-typedef unsigned long DWORD;
-typedef int BOOL;
-#else
-typedef uint32_t DWORD;
-typedef int32_t BOOL;
-#endif
 typedef DWORD HSTREAM;
 
 #define BASS_TRUE (-1)

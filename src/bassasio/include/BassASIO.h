@@ -4,19 +4,10 @@
 // for BASS_ASIO_ErrorGetCode (kept per calling thread).
 #pragma once
 
-#include <stdint.h>
+#include "CApiTypes.h"
 
 #ifdef __cplusplus
 extern "C" {
-#endif
-
-#ifdef _WIN32
-// Windows' own types (windows.h declares them alike).
-typedef unsigned long DWORD;
-typedef int BOOL;
-#else
-typedef uint32_t DWORD;
-typedef int32_t BOOL;
 #endif
 
 #define BASS_ASIO_TRUE (-1)
