@@ -53,8 +53,8 @@ void collect(DropoutLoop &loop, DropoutReport &report) {
 
 }  // namespace
 
-void runDropouts(DeviceSession &session, int frames, double warmupSeconds,
-                 DropoutReport &report) {
+void trackDropoutTone(DeviceSession &session, int frames, double warmupSeconds,
+                      DropoutReport &report) {
   auto loop = std::make_unique<DropoutLoop>();
   report.tonePeriodFrames = measure::dropoutPeriodFrames(0);
   if (!loop->prepare(report.tonePeriodFrames, kEventCapacity)) {

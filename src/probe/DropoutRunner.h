@@ -8,7 +8,7 @@ namespace quorvel::probe {
 
 // Fills the figures of `report` and its verdict on device failures (the
 // limits are the command's).
-void runDropouts(DeviceSession &session, int frames, double warmupSeconds,
-                 DropoutReport &report);
+void trackDropoutTone(DeviceSession &session, int frames, double warmupSeconds,
+                      DropoutReport &report);
 
 }  // namespace quorvel::probe

@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <functional>
+#include <string>
 
 class QProcess;
 
@@ -37,5 +38,11 @@ ProbeOutcome runProbeSeen(const QStringList &arguments,
                           const QProcessEnvironment &environment,
                           const std::function<void(QProcess &)> &whileRunning,
                           int timeoutMs = 120000);
+
+// The first device `list --json` shows (a JACK server's, where one runs),
+// and the number of its channel named `name` ("inputs" or "outputs"), or -1.
+QJsonObject firstListedDevice(const QProcessEnvironment &environment);
+int channelNamed(const QJsonObject &device, const char *direction,
+                 const std::string &name);
 
 }  // namespace probe_test

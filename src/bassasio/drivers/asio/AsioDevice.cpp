@@ -3,11 +3,11 @@
 #include <objbase.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 #include "AsioSampleTypes.h"
 #include "BufferGrid.h"
+#include "SettingText.h"
 
 namespace quorvel::bassasio::asio {
 
@@ -368,14 +368,12 @@ bool AsioDevice::showOwnPanel() {
 }
 
 std::vector<Setting> AsioDevice::settings() const {
-  Setting rate;
-  rate.id = "sample-rate";
-  rate.label = "Sample rate (Hz)";
-  rate.kind = Setting::Kind::choice;
-  rate.choices.assign(std::begin(kRates), std::end(kRates));
   const double shown = wantedRate_ ? *wantedRate_ : figures_.rate;
-  rate.value = std::to_string(static_cast<long long>(shown));
-  return {rate};
+  // Before the driver has told a rate (closed), none is shown.
+  return {drivers::choice(
+      "sample-rate", "Sample rate (Hz)",
+      shown > 0 ? std::to_string(static_cast<long long>(shown)) : "",
+      {std::begin(kRates), std::end(kRates)})};
 }
 
 SettingApplied AsioDevice::applySetting(const std::string &id,
@@ -384,9 +382,7 @@ SettingApplied AsioDevice::applySetting(const std::string &id,
   if (std::find(std::begin(kRates), std::end(kRates), value) ==
       std::end(kRates))
     return SettingApplied::refused;
-  double rate = 0;
-  std::from_chars(value.data(), value.data() + value.size(), rate);
-  wantedRate_ = rate;
+  wantedRate_ = drivers::parseDecimal(value);
   return SettingApplied::nextStart;
 }
 
