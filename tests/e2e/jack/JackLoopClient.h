@@ -17,14 +17,16 @@
 
 namespace quorvel::testing {
 
-enum class SpanKind { dropped, repeated, zeroed };
+enum class SpanKind { dropped, repeated, zeroed, clicked };
 
 // At `frame` of the loop's output, counted from the first sound that came
-// in, `frames` frames are skipped, played again or silenced.
+// in, `frames` frames are skipped, played again or silenced; or, clicked,
+// `level` is added to that one frame.
 struct LoopSpan {
   SpanKind kind = SpanKind::dropped;
   std::int64_t frame = 0;
   std::int64_t frames = 0;
+  float level = 0;
 };
 
 struct LoopShape {
