@@ -128,6 +128,7 @@ bool AlsaCycle::prefillAndStart() noexcept {
   }
   captureRead_ = 0;
   aligning_ = !linked_ && playback_ != nullptr && capture_ != nullptr;
+  backlogSeen_ = false;
   stallWatch_.resume(std::chrono::steady_clock::now());
   if (linked_) return snd_pcm_start(playback_) >= 0;
   // Not linked: as close together as two calls go; alignStreams() evens
@@ -222,10 +223,16 @@ AlsaCycle::Outcome AlsaCycle::readPeriod() noexcept {
     if (read < 0) return failure(read);
     done += int(read);
   }
+  // A cycle woken late finds a server period more waiting: that is not
+  // latency (the relay's delay is set by the positions), so the smallest
+  // backlog since the (re)start is the one that stays.
   snd_pcm_sframes_t backlog = 0;
-  if (snd_pcm_delay(capture_, &backlog) == 0)
-    captureBacklog_.store(int(std::max<snd_pcm_sframes_t>(backlog, 0)),
-                          std::memory_order_relaxed);
+  if (snd_pcm_delay(capture_, &backlog) == 0) {
+    const int held = int(std::max<snd_pcm_sframes_t>(backlog, 0));
+    if (!backlogSeen_ || held < captureBacklog_.load(std::memory_order_relaxed))
+      captureBacklog_.store(held, std::memory_order_relaxed);
+    backlogSeen_ = true;
+  }
   return Outcome::ok;
 }
 

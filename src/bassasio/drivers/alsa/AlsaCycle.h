@@ -52,7 +52,7 @@ class AlsaCycle {
   bool linked() const { return linked_; }
   unsigned xruns() const { return xruns_.load(std::memory_order_relaxed); }
   // Frames the capture held beyond the period just read (snd_pcm_delay),
-  // as last seen; part of the input latency.
+  // the fewest seen since the (re)start; part of the input latency.
   int captureBacklog() const {
     return captureBacklog_.load(std::memory_order_relaxed);
   }
@@ -115,6 +115,7 @@ class AlsaCycle {
   std::atomic<bool> running_{false};
   std::atomic<unsigned> xruns_{0};
   std::atomic<int> captureBacklog_{0};
+  bool backlogSeen_ = false;  // since the (re)start; cycle thread only
   std::thread thread_;
 };
 
