@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QProcess>
 
 namespace probe_test {
@@ -23,6 +24,18 @@ ProbeOutcome runProbe(const QStringList &arguments,
                       const QProcessEnvironment &environment,
                       const std::function<void()> &whileRunning,
                       int timeoutMs) {
+  return runProbeSeen(
+      arguments, environment,
+      [&](QProcess &) {
+        if (whileRunning) whileRunning();
+      },
+      timeoutMs);
+}
+
+ProbeOutcome runProbeSeen(const QStringList &arguments,
+                          const QProcessEnvironment &environment,
+                          const std::function<void(QProcess &)> &whileRunning,
+                          int timeoutMs) {
   QProcess process;
   process.setProcessEnvironment(environment);
   QElapsedTimer timer;
@@ -30,7 +43,7 @@ ProbeOutcome runProbe(const QStringList &arguments,
   process.start(QUORVEL_PROBE_PATH, arguments);
   ProbeOutcome outcome;
   if (!process.waitForStarted()) return outcome;
-  if (whileRunning) whileRunning();
+  if (whileRunning) whileRunning(process);
   outcome.finished = process.waitForFinished(timeoutMs);
   if (!outcome.finished) {
     process.kill();
@@ -42,6 +55,19 @@ ProbeOutcome runProbe(const QStringList &arguments,
   outcome.out = process.readAllStandardOutput();
   outcome.err = process.readAllStandardError();
   return outcome;
+}
+
+QJsonObject firstListedDevice(const QProcessEnvironment &environment) {
+  const ProbeOutcome listing = runProbe({"list", "--json"}, environment);
+  return listing.json()["devices"].toArray().first().toObject();
+}
+
+int channelNamed(const QJsonObject &device, const char *direction,
+                 const std::string &name) {
+  for (const QJsonValue channel : device[direction].toArray())
+    if (channel["name"].toString().toStdString() == name)
+      return channel["channel"].toInt();
+  return -1;
 }
 
 }  // namespace probe_test
