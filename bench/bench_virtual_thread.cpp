@@ -2,9 +2,13 @@
 // (256 frames at 48 kHz, every channel in use), against a bare loop that
 // sleeps to the same absolute deadlines and does nothing else: the floor
 // any paced thread pays for its wake-ups. Both are timed by the process's
-// CPU clock while the main thread sleeps, in alternating rounds so drift in
-// the machine's load hits both alike; the table gives each round's ratio
-// and the min/median/max.
+// CPU clock while the main thread sleeps, in rounds that take turns in
+// both orders (bare first, then the device first), so drift in the
+// machine's load and whatever the one before left in the caches hit both
+// alike. The table gives each round's ratio and the CPU the device adds a
+// cycle, then min/median/max of both and the ratio of the two medians: a
+// wake-up on a shared machine varies by more than the device's own work.
+// Usage: quorvel_bench_virtual_thread [ROUNDS [MILLISECONDS]].
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -27,7 +31,8 @@ using namespace std::chrono_literals;
 
 constexpr int kFrames = 256;
 constexpr int kRate = 48000;
-constexpr auto kRoundTime = 2s;
+constexpr auto kDefaultRoundTime = 1s;
+constexpr int kDefaultRounds = 20;
 
 double processCpuSeconds() {
   timespec now{};
@@ -51,13 +56,15 @@ struct Round {
   long cycles;
 };
 
+std::chrono::milliseconds roundTime = kDefaultRoundTime;
+
 template <class Start, class Stop>
 Round timed(Start start, Stop stop, const std::atomic<long> &cycles) {
   start();
   std::this_thread::sleep_for(100ms);  // past the thread's start
   const long before = cycles.load();
   const double cpu = processCpuSeconds();
-  std::this_thread::sleep_for(kRoundTime);
+  std::this_thread::sleep_for(roundTime);
   const double spent = processCpuSeconds() - cpu;
   const long done = cycles.load() - before;
   stop();
@@ -90,28 +97,59 @@ Round virtualDevice() {
       [&] { device.stop(); }, handler.cycles);
 }
 
+struct Spread {
+  double min, median, max;
+};
+
+Spread spread(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return {values.front(), values[values.size() / 2], values.back()};
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  std::printf(
-      "%d frames at %d Hz, %lld ms a round\n\n", kFrames, kRate,
-      static_cast<long long>(std::chrono::milliseconds(kRoundTime).count()));
-  std::printf("%6s %16s %16s %8s\n", "round", "bare loop (us)", "virtual (us)",
-              "ratio");
-  std::vector<double> ratios;
+  const int rounds =
+      argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
+  if (argc > 2)
+    roundTime = std::chrono::milliseconds(std::max(100, std::atoi(argv[2])));
+  std::printf("%d frames at %d Hz, %d rounds of %lld ms each\n\n", kFrames,
+              kRate, rounds, static_cast<long long>(roundTime.count()));
+  std::printf("%6s %16s %16s %8s %12s\n", "round", "bare loop (us)",
+              "virtual (us)", "ratio", "added (us)");
+  std::vector<double> ratios, added, bareCosts, deviceCosts;
   for (int round = 1; round <= rounds; ++round) {
-    const Round bare = bareLoop();
-    const Round device = virtualDevice();
+    Round bare{}, device{};
+    if (round % 2 == 1) {
+      bare = bareLoop();
+      device = virtualDevice();
+    } else {
+      device = virtualDevice();
+      bare = bareLoop();
+    }
     ratios.push_back(device.cpuPerCycle / bare.cpuPerCycle);
-    std::printf("%6d %16.2f %16.2f %7.2fx\n", round, bare.cpuPerCycle * 1e6,
-                device.cpuPerCycle * 1e6, ratios.back());
+    added.push_back((device.cpuPerCycle - bare.cpuPerCycle) * 1e6);
+    bareCosts.push_back(bare.cpuPerCycle * 1e6);
+    deviceCosts.push_back(device.cpuPerCycle * 1e6);
+    std::printf("%6d %16.2f %16.2f %7.2fx %12.2f\n", round, bareCosts.back(),
+                deviceCosts.back(), ratios.back(), added.back());
     std::fflush(stdout);
   }
-  std::sort(ratios.begin(), ratios.end());
+  const Spread ratio = spread(ratios), extra = spread(added),
+               bareSpread = spread(bareCosts),
+               deviceSpread = spread(deviceCosts);
   std::printf(
       "\nCPU per cycle, virtual device / bare sleep loop: min %.2fx, "
       "median %.2fx, max %.2fx\n",
-      ratios.front(), ratios[ratios.size() / 2], ratios.back());
+      ratio.min, ratio.median, ratio.max);
+  std::printf(
+      "CPU the device adds a cycle: min %.2f us, median %.2f us, max %.2f "
+      "us\n",
+      extra.min, extra.median, extra.max);
+  std::printf(
+      "median virtual device / median bare loop: %.2f us / %.2f us = "
+      "%.2fx\n",
+      deviceSpread.median, bareSpread.median,
+      deviceSpread.median / bareSpread.median);
   return 0;
 }

@@ -9,9 +9,11 @@
 //     hello-world's, and against the hello-world's with an empty timer at
 //     the interval of Quorvel's level display (100 ms): the cost of the
 //     timer's wake-ups alone.
-// The three programs take turns within each round, so drift in the load of
-// the machine hits all alike; the summary gives min/median/max over the
-// rounds, after a first round that only warms the caches. Each program
+// The programs take turns within each round, so drift in the load of the
+// machine hits all alike; the summary gives min/median/max over the
+// rounds, after a first round that only warms the caches, and the ratio of
+// the median map times (one slow launch moves a round's ratio a lot, the
+// medians little). Each program
 // gets an empty configuration folder of its own.
 #include <dirent.h>
 #include <poll.h>
@@ -253,7 +255,8 @@ int main(int argc, char **argv) {
       {"hello-world", {QUORVEL_HELLO}, false},
       {"Quorvel, no JACK server", {QUORVEL_APP}, false},
       {"Quorvel, JACK server", {QUORVEL_APP}, true},
-      {"hello-world, 100 ms timer", {QUORVEL_HELLO, "--timer-ms", "100"},
+      {"hello-world, 100 ms timer",
+       {QUORVEL_HELLO, "--timer-ms", "100"},
        false},
   };
   constexpr int kPrograms = 4;
@@ -296,6 +299,19 @@ int main(int argc, char **argv) {
   std::printf("\n%-44s %9s %9s %9s\n", "per round", "min", "median", "max");
   printSpread("start-up: no server / hello-world", alone, " %8.2fx");
   printSpread("start-up: JACK server / no server", withServer, " %8.2fx");
+  std::vector<double> mapMs[kPrograms];
+  for (int p = 0; p < kPrograms; ++p)
+    for (const Sample &s : samples[p]) mapMs[p].push_back(s.mapMs);
+  for (int p = 0; p < kPrograms; ++p)
+    printSpread(("map ms: " + std::string(programs[p].label)).c_str(), mapMs[p],
+                " %9.1f");
+  const double helloMedian = spread(mapMs[0]).median,
+               aloneMedian = spread(mapMs[1]).median,
+               serverMedian = spread(mapMs[2]).median;
+  std::printf("%-44s %8.2fx\n", "medians: no server / hello-world",
+              aloneMedian / helloMedian);
+  std::printf("%-44s %8.2fx\n", "medians: JACK server / no server",
+              serverMedian / aloneMedian);
   for (int p = 0; p < kPrograms; ++p) {
     std::vector<double> percent;
     for (const Sample &s : samples[p]) percent.push_back(s.idlePercent);
@@ -306,8 +322,8 @@ int main(int argc, char **argv) {
     const std::string which = std::string(programs[p].label).substr(9);
     printSpread(("idle % over hello-world: " + which).c_str(), idleOver[p],
                 " %9.3f");
-    printSpread(("idle % over timed hello: " + which).c_str(),
-                idleOverTimed[p], " %9.3f");
+    printSpread(("idle % over timed hello: " + which).c_str(), idleOverTimed[p],
+                " %9.3f");
   }
   return 0;
 }

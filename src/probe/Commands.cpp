@@ -27,6 +27,25 @@ void print(const std::string &text) {
   std::fflush(stdout);
 }
 
+// A command's results in the format asked for.
+template <typename Report>
+void printAs(OutputFormat format, const Report &report,
+             std::string (*text)(const Report &),
+             std::string (*json)(const Report &),
+             std::string (*csv)(const Report &)) {
+  switch (format) {
+    case OutputFormat::json:
+      print(json(report));
+      break;
+    case OutputFormat::csv:
+      print(csv(report));
+      break;
+    case OutputFormat::text:
+      print(text(report));
+      break;
+  }
+}
+
 int bufferFramesOf(const ProbeOptions &options, const DeviceSession &session) {
   return options.bufferFrames > 0 ? options.bufferFrames
                                   : session.facts().buffers.preferred;
@@ -121,17 +140,7 @@ Verdict runLatency(const ProbeOptions &options) {
       !saveSweepPlot(report, options.plotPath, &error))
     report.verdict = graver(report.verdict, Verdict::couldNotMeasure(error));
 #endif
-  switch (options.format) {
-    case OutputFormat::json:
-      print(latencyJson(report));
-      break;
-    case OutputFormat::csv:
-      print(latencyCsv(report));
-      break;
-    case OutputFormat::text:
-      print(latencyText(report));
-      break;
-  }
+  printAs(options.format, report, latencyText, latencyJson, latencyCsv);
   return report.verdict;
 }
 
@@ -173,17 +182,7 @@ Verdict runDropouts(const ProbeOptions &options) {
                                        " dropouts exceed --max-dropouts " +
                                        number(*options.maxDropouts));
   }
-  switch (options.format) {
-    case OutputFormat::json:
-      print(dropoutJson(report));
-      break;
-    case OutputFormat::csv:
-      print(dropoutCsv(report));
-      break;
-    case OutputFormat::text:
-      print(dropoutText(report));
-      break;
-  }
+  printAs(options.format, report, dropoutText, dropoutJson, dropoutCsv);
   return report.verdict;
 }
 
@@ -206,17 +205,7 @@ Verdict runMap(const ProbeOptions &options) {
   if (!outcome.refused.empty())
     return Verdict::couldNotMeasure(outcome.refused);
   const CableMap &map = outcome.map;
-  switch (options.format) {
-    case OutputFormat::json:
-      print(mapJson(map));
-      break;
-    case OutputFormat::csv:
-      print(mapCsv(map));
-      break;
-    case OutputFormat::text:
-      print(mapText(map));
-      break;
-  }
+  printAs(options.format, map, mapText, mapJson, mapCsv);
   return map.verdict;
 }
 

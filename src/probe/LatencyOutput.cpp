@@ -35,6 +35,13 @@ Json statisticsJson(const Statistics &s) {
           {"deviation", s.deviation}};
 }
 
+// The other inputs the signal came back on, by number.
+std::string echoInputs(const LatencyRun &run, char separator) {
+  std::vector<std::string> inputs;
+  for (const InputEcho &echo : run.echoes) inputs.push_back(number(echo.input));
+  return joined(inputs, separator);
+}
+
 Json runJson(const LatencyRun &run) {
   const measure::RoundTripResult &r = run.result;
   Json json{{"status", statusName(run)},
@@ -53,6 +60,13 @@ Json runJson(const LatencyRun &run) {
     json["extra"] = {{"frames", run.extraFrames}, {"ms", run.extraMs}};
   } else {
     json["failure"] = run.failure;
+  }
+  if (!run.echoes.empty()) {
+    Json echoes = Json::array();
+    for (const InputEcho &echo : run.echoes)
+      echoes.push_back(
+          {{"channel", echo.input}, {"level", echo.result.fineLevel}});
+    json["cameBackOn"] = echoes;
   }
   if (r.crossCheck.done)
     json["crossCheck"] = {
@@ -191,7 +205,8 @@ std::string latencyCsv(const LatencyReport &r) {
       "measured_frames,measured_ms,extra_frames,extra_ms,polarity,status,"
       "residual,fine_level,input_peak,seconds,failure,burst_peak_frames,"
       "burst_differs,frames_analysed,xruns,cycle_frames_smallest,"
-      "cycle_frames_largest,server_frames_before,server_frames_restored\n";
+      "cycle_frames_largest,server_frames_before,server_frames_restored,"
+      "came_back_on\n";
   const auto decimal = [](double value) { return generalNumber(value, 12); };
   for (const BufferMeasurement &b : r.buffers) {
     for (std::size_t i = 0; i < b.runs.size(); ++i) {
@@ -227,7 +242,8 @@ std::string latencyCsv(const LatencyReport &r) {
                       number(run.smallestCycle),
                       number(run.largestCycle),
                       r.serverSize ? number(r.serverSize->before) : "",
-                      r.serverSize ? (r.serverSize->restored ? "1" : "0") : ""},
+                      r.serverSize ? (r.serverSize->restored ? "1" : "0") : "",
+                      echoInputs(run, ' ')},
                      ',') +
               "\n";
     }

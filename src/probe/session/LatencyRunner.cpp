@@ -189,10 +189,14 @@ LatencyRun LatencyRunner::runHearing(int frames, BufferMeasurement *measurement,
   run.xruns = session_.xruns() - xrunsAtStart;
   run.smallestCycle = loop_.smallestCycle();
   run.largestCycle = loop_.largestCycle();
-  // A run the device broke failed for that, whatever the signal showed.
-  if (!failure_ && !run.failure.empty() &&
-      (run.result.status == RoundTripStatus::unstable ||
-       run.result.status == RoundTripStatus::notSettled))
+  // A run the device broke failed for that, whatever the signal showed. A
+  // figure that settled after the buffer size changed is the round trip at
+  // the new size, told against the old size's latencies: no figure either.
+  const bool resized = run.smallestCycle != run.largestCycle;
+  const bool broken = !run.failure.empty() &&
+                      (run.result.status == RoundTripStatus::unstable ||
+                       run.result.status == RoundTripStatus::notSettled);
+  if (!failure_ && (resized || broken))
     if (auto cause = deviceCause(run)) run.failure = *cause;
   if (run.hasFigure()) {
     const measure::ExtraLatency extra =

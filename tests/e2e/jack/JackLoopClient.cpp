@@ -54,6 +54,7 @@ float JackLoopClient::take(std::int64_t outputFrame) {
   // Output frame n plays what came in `delay` frames before, shifted by the
   // spans already passed.
   std::int64_t source = outputFrame - std::int64_t(shape_.delayFrames);
+  float click = 0;
   if (firstSound_ >= 0) {
     const std::int64_t sinceSound =
         outputFrame - firstSound_ - std::int64_t(shape_.delayFrames);
@@ -69,13 +70,16 @@ float JackLoopClient::take(std::int64_t outputFrame) {
         case SpanKind::zeroed:
           if (sinceSound < span.frame + span.frames) return 0.0f;
           break;
+        case SpanKind::clicked:
+          if (sinceSound == span.frame) click += span.level;
+          break;
       }
     }
   }
   if (source < 0 || source >= inFrames_ ||
       inFrames_ - source > std::int64_t(history_.size()))
-    return 0.0f;
-  return history_[std::size_t(source) % history_.size()];
+    return click;
+  return history_[std::size_t(source) % history_.size()] + click;
 }
 
 void JackLoopClient::processCycle(jack_nframes_t frames) {
@@ -83,7 +87,10 @@ void JackLoopClient::processCycle(jack_nframes_t frames) {
       static_cast<const float *>(jack_port_get_buffer(in_, frames));
   auto *out = static_cast<float *>(jack_port_get_buffer(out_, frames));
   for (jack_nframes_t i = 0; i < frames; ++i) {
-    if (firstSound_ < 0 && in[i] != 0.0f) firstSound_ = inFrames_;
+    if (firstSound_ < 0 && in[i] != 0.0f) {
+      firstSound_ = inFrames_;
+      heard_.store(true, std::memory_order_relaxed);
+    }
     history_[std::size_t(inFrames_) % history_.size()] = in[i];
     ++inFrames_;
   }

@@ -17,14 +17,16 @@
 
 namespace quorvel::testing {
 
-enum class SpanKind { dropped, repeated, zeroed };
+enum class SpanKind { dropped, repeated, zeroed, clicked };
 
 // At `frame` of the loop's output, counted from the first sound that came
-// in, `frames` frames are skipped, played again or silenced.
+// in, `frames` frames are skipped, played again or silenced; or, clicked,
+// `level` is added to that one frame.
 struct LoopSpan {
   SpanKind kind = SpanKind::dropped;
   std::int64_t frame = 0;
   std::int64_t frames = 0;
+  float level = 0;
 };
 
 struct LoopShape {
@@ -48,6 +50,8 @@ class JackLoopClient final : public TestClient {
   // Where the loop's signal goes in and where it comes out.
   std::string input() const;
   std::string output() const;
+  // Whether any sound has come in yet (any thread).
+  bool heard() const { return heard_.load(std::memory_order_relaxed); }
 
  private:
   static void setLatencies(jack_latency_callback_mode_t mode, void *self);
@@ -62,6 +66,7 @@ class JackLoopClient final : public TestClient {
   std::vector<float> history_;  // a ring of what came in
   std::int64_t inFrames_ = 0;   // written into the ring
   std::int64_t firstSound_ = -1;
+  std::atomic<bool> heard_{false};
   std::int64_t outFrames_ = 0;
 };
 

@@ -40,6 +40,23 @@ TEST_P(ProbeCameBackElsewhere, SaysWhichInputItCameBackOn) {
   EXPECT_EQ(result["status"].toString(), "no signal");
   EXPECT_EQ(result["failure"].toString(), c.says);
   EXPECT_FALSE(result.contains("measured"));
+  // Where it came back, for scripts: the loopback the output feeds, at the
+  // fine tone's level (-14 dBFS).
+  const QJsonArray cameBack = result["cameBackOn"].toArray();
+  ASSERT_EQ(cameBack.size(), 1) << run.out.constData();
+  EXPECT_EQ(cameBack[0]["channel"].toInt(), c.output == 0 ? 4 : 5);
+  EXPECT_NEAR(cameBack[0]["level"].toDouble(), 0.2, 0.002);
+}
+
+TEST(ProbeCameBackElsewhere, CsvNamesTheInputItCameBackOn) {
+  const ProbeOutcome run = runProbe(
+      {"latency", "--device", kDevice, "--out", "1", "--in", "4", "--csv"});
+  EXPECT_EQ(run.exitCode, 2);
+  const QStringList lines =
+      QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << run.out.constData();
+  EXPECT_TRUE(lines[0].endsWith(",came_back_on"));
+  EXPECT_TRUE(lines[1].endsWith(",5")) << lines[1].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -46,19 +46,6 @@ std::optional<double> jackDelayFigure(const JackLoopClient &loop,
       {}, 6);
 }
 
-QJsonObject jackDevice(const QProcessEnvironment &environment) {
-  const ProbeOutcome listing = runProbe({"list", "--json"}, environment);
-  return listing.json()["devices"].toArray().first().toObject();
-}
-
-int channelNamed(const QJsonObject &device, const char *direction,
-                 const std::string &name) {
-  for (const QJsonValue channel : device[direction].toArray())
-    if (channel["name"].toString().toStdString() == name)
-      return channel["channel"].toInt();
-  return -1;
-}
-
 // A probe command on the server's device, its first channels wired to the
 // loop while the warm-up keeps it silent, or the loop's own ports when
 // they are the device's channels.
@@ -67,7 +54,7 @@ ProbeOutcome probeThrough(JackLoopClient &loop, const QStringList &command,
                           const std::function<void()> &meanwhile = {}) {
   const QProcessEnvironment environment =
       QProcessEnvironment::systemEnvironment();
-  const QJsonObject device = jackDevice(environment);
+  const QJsonObject device = firstListedDevice(environment);
   const int out = channelNamed(device, "outputs", loop.input());
   const int in = channelNamed(device, "inputs", loop.output());
   const bool own = out >= 0 && in >= 0;
@@ -208,6 +195,34 @@ TEST(ProbeOnJack, ABufferSizeChangedMidRunIsNamed) {
   quorvel::testing::letNotificationsSettle();
 }
 
+// For each span, how far from where it is (in frames) the event of its
+// kind and size lies that `dropouts` reported within `within` of it; none
+// where there is no such event. `back`: the loop's round trip.
+std::vector<std::optional<double>> placements(
+    const QJsonArray &events, const std::vector<LoopSpan> &spans, double back,
+    double within) {
+  std::vector<std::optional<double>> offs;
+  for (const LoopSpan &span : spans) {
+    const double at = double(span.frame) + back;
+    const char *kind = span.kind == SpanKind::dropped    ? "dropped"
+                       : span.kind == SpanKind::repeated ? "added"
+                       : span.kind == SpanKind::zeroed   ? "silenced"
+                                                         : "pop";
+    const double sizeWithin = span.kind == SpanKind::zeroed ? 2.0 : 0.0;
+    std::optional<double> off;
+    for (const QJsonValue e : events)
+      if (std::fabs(e["frame"].toDouble() - at) <= within &&
+          e["kind"].toString() == kind &&
+          std::fabs(e["frames"].toDouble() - double(span.frames)) <=
+              sizeWithin) {
+        off = e["frame"].toDouble() - at;
+        break;
+      }
+    offs.push_back(off);
+  }
+  return offs;
+}
+
 // Spans at chosen frames of the loop's output, counted from the first sound
 // through it: each found within a buffer of where it is, sized and of its
 // kind.
@@ -239,21 +254,9 @@ TEST(ProbeOnJack, DropoutsFindEachSpanTheLoopMakes) {
   // Each span found where it is, of its kind and size; an xrun near one
   // may spoil it.
   std::size_t found = 0;
-  for (const LoopSpan &span : spans) {
-    const double at = double(span.frame) + back;
-    const char *kind = span.kind == SpanKind::dropped    ? "dropped"
-                       : span.kind == SpanKind::repeated ? "added"
-                                                         : "silenced";
-    const double sizeWithin = span.kind == SpanKind::zeroed ? 2.0 : 0.0;
-    for (const QJsonValue e : events)
-      if (std::fabs(e["frame"].toDouble() - at) <= within &&
-          e["kind"].toString() == kind &&
-          std::fabs(e["frames"].toDouble() - double(span.frames)) <=
-              sizeWithin) {
-        ++found;
-        break;
-      }
-  }
+  for (const std::optional<double> &off :
+       placements(events, spans, back, within))
+    found += off.has_value();
   EXPECT_GE(found + std::size_t(xruns), spans.size())
       << QJsonDocument(events).toJson().constData();
   quorvel::testing::letNotificationsSettle();
@@ -313,6 +316,51 @@ TEST(ProbeOnJack, ASweepGoesThroughTheServersSizesAndSetsItsOwnBack) {
               kPeriod, run.seconds);
   quorvel::testing::letNotificationsSettle();
 }
+
+// The smallest spans, one frame of each kind, and a click of 0.01 (-40
+// dBFS) on one frame, at small, middling and large buffers: each found of
+// its kind and size, within a buffer of where it is. Prints how far off.
+class DropoutsAtBufferSizes : public testing::TestWithParam<int> {};
+
+TEST_P(DropoutsAtBufferSizes, FindTheSmallestSpansAndAQuietClick) {
+  const int period = GetParam();
+  JackServerProcess server({.rate = int(kRate), .period = period});
+  ASSERT_TRUE(server.ready());
+  const std::vector<LoopSpan> spans = {{SpanKind::dropped, 24000, 1},
+                                       {SpanKind::repeated, 48000, 1},
+                                       {SpanKind::zeroed, 72000, 1},
+                                       {SpanKind::clicked, 96000, 0, 0.01f}};
+  constexpr std::size_t kDelay = 2048;
+  JackLoopClient loop("loop", {.delayFrames = kDelay, .spans = spans});
+  ASSERT_TRUE(loop.activate());
+  const ProbeOutcome run = probeThrough(
+      loop, {"dropouts", "--seconds", "3"},
+      {"--json", "--buffer", QString::number(period), "--max-dropouts", "0"});
+  EXPECT_EQ(run.exitCode, 1) << run.err.constData();
+  const QJsonObject json = run.json();
+  const QJsonArray events = json["events"].toArray();
+  const auto xruns = json["xruns"].toInt();
+  EXPECT_LE(events.size(), qsizetype(spans.size()) + 2 * xruns)
+      << QJsonDocument(events).toJson().constData();
+  const std::vector<std::optional<double>> offs = placements(
+      events, spans, double(kDelay + period), period * (1.0 + xruns) + 1);
+  std::size_t found = 0;
+  std::printf("%d frames, %d xruns: placed off by", period, int(xruns));
+  for (const std::optional<double> &off : offs) {
+    found += off.has_value();
+    if (off)
+      std::printf(" %+.0f", *off);
+    else
+      std::printf(" (not found)");
+  }
+  std::printf(" frames (dropped 1, added 1, silenced 1, click 0.01)\n");
+  EXPECT_GE(found + std::size_t(xruns), spans.size())
+      << QJsonDocument(events).toJson().constData();
+  quorvel::testing::letNotificationsSettle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffers, DropoutsAtBufferSizes,
+                         testing::Values(64, 256, 1024));
 
 }  // namespace
 }  // namespace probe_test

@@ -84,20 +84,6 @@ class CableClient final : public TestClient {
   long long written_ = 0;
 };
 
-QJsonObject jackDevice() {
-  const ProbeOutcome listing =
-      runProbe({"list", "--json"}, QProcessEnvironment::systemEnvironment());
-  return listing.json()["devices"].toArray().first().toObject();
-}
-
-int channelNamed(const QJsonObject &device, const char *direction,
-                 const std::string &name) {
-  for (const QJsonValue channel : device[direction].toArray())
-    if (channel["name"].toString().toStdString() == name)
-      return channel["channel"].toInt();
-  return -1;
-}
-
 // jack_delay's round trip from one of the cable's playback ports to one of
 // its capture ports (they report no latency of their own).
 std::optional<double> jackDelayThrough(const std::string &playback,
@@ -135,7 +121,8 @@ TEST_P(ProbeMapsJackCables, EachOutputReachesTheInputsItsCableLeadsTo) {
   ASSERT_TRUE(server.ready());
   CableClient cable("cable", c.strands);
   ASSERT_TRUE(cable.activate());
-  const QJsonObject device = jackDevice();
+  const QJsonObject device =
+      firstListedDevice(QProcessEnvironment::systemEnvironment());
   int out[2], in[2];
   for (int i = 0; i < 2; ++i) {
     out[i] = channelNamed(device, "outputs", cable.playback(i));
@@ -222,7 +209,8 @@ TEST(ProbeOnJackCables, LatencySaysWhichInputACrossedCableLeadsTo) {
   ASSERT_TRUE(server.ready());
   CableClient cable("cable", {Strand{1, 300}, Strand{0, 100}});
   ASSERT_TRUE(cable.activate());
-  const QJsonObject device = jackDevice();
+  const QJsonObject device =
+      firstListedDevice(QProcessEnvironment::systemEnvironment());
   const int out = channelNamed(device, "outputs", cable.playback(0));
   const int asked = channelNamed(device, "inputs", cable.capture(0));
   const int other = channelNamed(device, "inputs", cable.capture(1));

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QProcess>
 
 namespace probe_test {
@@ -42,6 +43,19 @@ ProbeOutcome runProbe(const QStringList &arguments,
   outcome.out = process.readAllStandardOutput();
   outcome.err = process.readAllStandardError();
   return outcome;
+}
+
+QJsonObject firstListedDevice(const QProcessEnvironment &environment) {
+  const ProbeOutcome listing = runProbe({"list", "--json"}, environment);
+  return listing.json()["devices"].toArray().first().toObject();
+}
+
+int channelNamed(const QJsonObject &device, const char *direction,
+                 const std::string &name) {
+  for (const QJsonValue channel : device[direction].toArray())
+    if (channel["name"].toString().toStdString() == name)
+      return channel["channel"].toInt();
+  return -1;
 }
 
 }  // namespace probe_test

@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <functional>
+#include <string>
 
 namespace probe_test {
 
@@ -30,5 +31,11 @@ ProbeOutcome runProbe(const QStringList &arguments,
                       const QProcessEnvironment &environment = withoutJack(),
                       const std::function<void()> &whileRunning = {},
                       int timeoutMs = 120000);
+
+// The first device `list --json` shows (a JACK server's, where one runs),
+// and the number of its channel named `name` ("inputs" or "outputs"), or -1.
+QJsonObject firstListedDevice(const QProcessEnvironment &environment);
+int channelNamed(const QJsonObject &device, const char *direction,
+                 const std::string &name);
 
 }  // namespace probe_test

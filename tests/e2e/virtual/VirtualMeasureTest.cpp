@@ -5,6 +5,7 @@
 // the measurement never at once, the window closed mid-measurement, and the
 // sweep dialog over all seven buffer sizes.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -34,6 +35,7 @@ namespace {
 constexpr int kOut1 = 0, kSilence = 3, kLoopOut1 = 4, kLoopOut2 = 5;
 // A measurement takes about 1.5 s at 48 kHz.
 constexpr int kMeasureMs = 6000;
+constexpr qint64 kFigureWithinMs = 2000;
 
 const QString kAnnounce = QStringLiteral(
     "Measure round trip on \"Quorvel Virtual Device\" from Out = \"0 : Out "
@@ -109,11 +111,17 @@ class VirtualMeasureTest : public QObject {
 
     // The click returns at once, the measurement still running: it runs
     // off the GUI thread, whose events (the result among them) go on.
+    QElapsedTimer sinceClick;
+    sinceClick.start();
     QTest::mouseClick(ui->btnMeasure, Qt::LeftButton);
     QCOMPARE(ui->btnMeasure->text(), QStringLiteral("Measuring..."));
     QVERIFY(!ui->btnSweep->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(ui->btnMeasure->text(), QStringLiteral("Measure"),
                               kMeasureMs);
+    // The user waits about 2 s at most at 48 kHz for the figure.
+    qInfo("the figure came %lld ms after the click", sinceClick.elapsed());
+    QVERIFY2(sinceClick.elapsed() < kFigureWithinMs,
+             qPrintable(QString::number(sinceClick.elapsed())));
 
     const QString figure = kFigure + QString::fromLatin1(polarity);
     QCOMPARE(texts(log.entries), (QStringList{kAnnounce, figure}));
@@ -181,24 +189,41 @@ class VirtualMeasureTest : public QObject {
     QCOMPARE(log.entries.size(), 2);
   }
 
-  // Measure while relaying: the relay's Stop sequence first, then the
-  // measurement, with the lamps silver as Stop leaves them.
+  // Measure or Sweep... while relaying: the relay's Stop sequence first,
+  // then the measurement, with the lamps silver as Stop leaves them.
+  void measureWhileRelayingStopsTheRelayFirst_data() {
+    QTest::addColumn<bool>("sweep");
+    QTest::newRow("Measure") << false;
+    QTest::newRow("Sweep...") << true;
+  }
   void measureWhileRelayingStopsTheRelayFirst() {
+    QFETCH(bool, sweep);
     FormUnderTest ui(virtualDevice());
     QVERIFY(startOnFirstChannels(ui.form()));
     QCOMPARE(lampCode(ui.form()), QStringLiteral("lll"));
     choose(ui.form(), kOut1, kLoopOut1);
     LogRecorder log(ui.form());
 
-    QTest::mouseClick(ui->btnMeasure, Qt::LeftButton);
+    QTest::mouseClick(sweep ? ui->btnSweep : ui->btnMeasure, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(ui->btnMeasure->text(), QStringLiteral("Measure"),
-                              kMeasureMs);
+                              (sweep ? 7 : 1) * kMeasureMs);
 
-    QCOMPARE(texts(log.entries),
-             (QStringList{QStringLiteral("Closing BASS and ASIO device..."),
-                          QStringLiteral(". ASIO device closed."),
-                          QStringLiteral(". BASS closed."), kAnnounce,
-                          kFigure + QStringLiteral("normal")}));
+    const QStringList stopSequence{
+        QStringLiteral("Closing BASS and ASIO device..."),
+        QStringLiteral(". ASIO device closed."),
+        QStringLiteral(". BASS closed.")};
+    if (!sweep) {
+      const QStringList measured{kAnnounce, kFigure + QStringLiteral("normal")};
+      QCOMPARE(texts(log.entries), stopSequence + measured);
+    } else {
+      const QStringList announced{QStringLiteral("Sweep") + kAnnounce.mid(7)};
+      QCOMPARE(texts(log.entries).mid(0, 4), stopSequence + announced);
+      QCOMPARE(log.entries.size(), 4 + 7);
+      for (qsizetype line = 4; line < log.entries.size(); ++line)
+        QCOMPARE(log.entries[line].colour, clYellow);
+      QCOMPARE(ui->sweepDialog->status()->text(),
+               QStringLiteral("7 of 7 buffer sizes measured"));
+    }
     QCOMPARE(log.entries[3].lamps, QStringLiteral("sss"));
     QCOMPARE(lampCode(ui.form()), QStringLiteral("sss"));
   }
