@@ -29,8 +29,13 @@
 
 #include "JackLoopClient.h"
 #include "JackServerProcess.h"
+#include "Spread.h"
 
 namespace {
+
+using quorvel::bench::printSpread;
+using quorvel::bench::Spread;
+using quorvel::bench::spread;
 
 using quorvel::testing::JackLoopClient;
 using quorvel::testing::JackServerProcess;
@@ -154,23 +159,6 @@ int channelNamed(const QJsonObject &device, const char *direction,
     if (channel["name"].toString().toStdString() == port)
       return channel["channel"].toInt();
   return -1;
-}
-
-struct Spread {
-  double min, median, max;
-};
-
-Spread spread(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return {values.front(), values[values.size() / 2], values.back()};
-}
-
-void printSpread(const char *what, const std::vector<double> &values,
-                 const char *format) {
-  const Spread s = spread(values);
-  std::printf("%-44s", what);
-  for (double v : {s.min, s.median, s.max}) std::printf(format, v);
-  std::printf("\n");
 }
 
 std::vector<double> field(const std::vector<Sample> &samples,

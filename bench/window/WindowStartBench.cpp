@@ -34,10 +34,15 @@
 #include <vector>
 
 #include "JackServerProcess.h"
+#include "Spread.h"
 
 extern char **environ;
 
 namespace {
+
+using quorvel::bench::printSpread;
+using quorvel::bench::Spread;
+using quorvel::bench::spread;
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -204,23 +209,6 @@ std::optional<Sample> measure(XServer &x, const Program &program,
   }
   endProcess(pid);
   return sample;
-}
-
-struct Spread {
-  double min, median, max;
-};
-
-Spread spread(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return {values.front(), values[values.size() / 2], values.back()};
-}
-
-void printSpread(const char *what, const std::vector<double> &values,
-                 const char *format) {
-  const Spread s = spread(values);
-  std::printf("%-44s", what);
-  for (double v : {s.min, s.median, s.max}) std::printf(format, v);
-  std::printf("\n");
 }
 
 }  // namespace
