@@ -168,6 +168,24 @@ void expectRefusedAtOnceWithoutGrowing(int device) {
   EXPECT_EQ(threadsOfThisProcess(), threads);
 }
 
+// A server that pauses now and then, as a loaded machine's does, and goes
+// on: a pause longer than the plain watchdog's bound, after one the device
+// came back from, is not a lost device, and the cycles go on.
+TEST_F(AlsaHostTest, AServerThatPausedBeforeMayPauseLongerWithoutBeingLost) {
+  ASSERT_TRUE(startFirstOutput());
+  for (auto pause : {300ms, 800ms}) {
+    rig_.server().freeze();
+    std::this_thread::sleep_for(pause);
+    rig_.server().thaw();
+    const long before = calls;
+    EXPECT_TRUE(eventually([&] { return calls > before + 10; }));
+  }
+  EXPECT_EQ(lostNotes.load(), 0);
+  BASS_ASIO_STATUS status{};
+  ASSERT_TRUE(BASS_ASIO_GetStatus(&status));
+  EXPECT_FALSE(status.lost);
+}
+
 // The jack plug-in's server stops (SIGSTOP): the watchdog reports the
 // device lost, and closing it, which waits on the server inside alsa-lib,
 // keeps its deadline.

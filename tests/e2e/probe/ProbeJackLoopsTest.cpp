@@ -5,6 +5,7 @@
 // changed mid-run, spans dropped, repeated or zeroed at chosen frames, and
 // a sweep through the server's buffer sizes.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -49,9 +50,10 @@ std::optional<double> jackDelayFigure(const JackLoopClient &loop,
 // A probe command on the server's device, its first channels wired to the
 // loop while the warm-up keeps it silent, or the loop's own ports when
 // they are the device's channels.
-ProbeOutcome probeThrough(JackLoopClient &loop, const QStringList &command,
-                          const QStringList &extra = {},
-                          const std::function<void()> &meanwhile = {}) {
+ProbeOutcome probeThrough(
+    JackLoopClient &loop, const QStringList &command,
+    const QStringList &extra = {}, const std::function<void()> &meanwhile = {},
+    const std::function<void(QProcess &)> &withProcess = {}) {
   const QProcessEnvironment environment =
       QProcessEnvironment::systemEnvironment();
   const QJsonObject device = firstListedDevice(environment);
@@ -67,7 +69,7 @@ ProbeOutcome probeThrough(JackLoopClient &loop, const QStringList &command,
   if (!own)
     arguments << "--warmup"
               << "2";
-  return runProbe(arguments, environment, [&] {
+  return runProbeSeen(arguments, environment, [&](QProcess &probe) {
     if (!own) {
       ASSERT_TRUE(eventually(
           [&] { return loop.connect("Quorvel:out_1", loop.input()); }));
@@ -75,6 +77,7 @@ ProbeOutcome probeThrough(JackLoopClient &loop, const QStringList &command,
           [&] { return loop.connect(loop.output(), "Quorvel:in_1"); }));
     }
     if (meanwhile) meanwhile();
+    if (withProcess) withProcess(probe);
   });
 }
 
@@ -314,6 +317,35 @@ TEST(ProbeOnJack, ASweepGoesThroughTheServersSizesAndSetsItsOwnBack) {
   EXPECT_EQ(run.exitCode, failed == 0 ? 0 : 2) << run.err.constData();
   std::printf("jack_delay %.3f frames at %d; sweep took %.1f s\n", *peer,
               kPeriod, run.seconds);
+  quorvel::testing::letNotificationsSettle();
+}
+
+// Ctrl+C mid-sweep cancels it: the server is set back to its own size before
+// the probe ends, and the output says so.
+TEST(ProbeOnJack, ASweepInterruptedSetsTheServersSizeBack) {
+  JackServerProcess server({.rate = int(kRate), .period = kPeriod});
+  ASSERT_TRUE(server.ready());
+  JackLoopClient loop("loop", {.delayFrames = 100, .physical = true});
+  ASSERT_TRUE(loop.activate());
+  const ProbeOutcome run = probeThrough(
+      loop, {"latency", "--sweep"}, {"--json"}, {}, [&](QProcess &probe) {
+        // Past the first sizes: the server runs at one not its own.
+        ASSERT_TRUE(eventually(
+            [&] { return jack_get_buffer_size(loop.handle()) == 64; }));
+        ASSERT_EQ(::kill(pid_t(probe.processId()), SIGINT), 0);
+      });
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(jack_get_buffer_size(loop.handle()), jack_nframes_t(kPeriod));
+  EXPECT_EQ(run.exitCode, 2) << run.err.constData();
+  const QJsonObject json = run.json();
+  EXPECT_EQ(json["serverBufferSize"]["before"].toInt(), kPeriod);
+  EXPECT_TRUE(json["serverBufferSize"]["restored"].toBool())
+      << run.out.constData();
+  const QJsonArray buffers = json["buffers"].toArray();
+  ASSERT_FALSE(buffers.isEmpty());
+  EXPECT_LT(buffers.size(), 9);
+  EXPECT_EQ(buffers.last()["bufferFrames"].toInt(), 64);
+  EXPECT_EQ(buffers.last()["runs"][0]["failure"].toString(), "cancelled");
   quorvel::testing::letNotificationsSettle();
 }
 

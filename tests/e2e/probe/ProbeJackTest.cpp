@@ -156,6 +156,52 @@ TEST(ProbeOnJack, AServerFrozenMidMeasurementIsADeviceLostWithinDeadlines) {
   EXPECT_LT(afterFreeze, std::chrono::seconds(5));
 }
 
+// The server freezes mid-sweep, at a size not its own: the run there is a
+// device lost, the sweep ends, and setting the size back meets its
+// deadline: the probe says the size is not back, and why, with status 2.
+TEST(ProbeOnJack,
+     ASweepOnAServerFrozenMidwaySaysTheSizeIsNotBackWithinDeadlines) {
+  JackServerProcess server({.rate = 48000, .period = kPeriod});
+  ASSERT_TRUE(server.ready());
+  const QProcessEnvironment environment =
+      QProcessEnvironment::systemEnvironment();
+  JackLoopClient watcher("watcher", {});
+  std::chrono::steady_clock::time_point frozenAt;
+  const ProbeOutcome run =
+      runProbe({"latency", "--sweep", "--device", "0", "--out", "0", "--in",
+                "0", "--json"},
+               environment, [&] {
+                 // Started at the second size.
+                 ASSERT_TRUE(eventually([&] {
+                   return jack_get_buffer_size(watcher.handle()) == 32 &&
+                          !watcher.ports("Quorvel:out_1").empty() &&
+                          !watcher.connections("Quorvel:out_1").empty();
+                 }));
+                 quorvel::testing::letNotificationsSettle();
+                 server.freeze();
+                 frozenAt = std::chrono::steady_clock::now();
+               });
+  const auto afterFreeze = std::chrono::steady_clock::now() - frozenAt;
+  server.thaw();
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 2) << run.out.constData();
+  const QJsonObject json = run.json();
+  EXPECT_EQ(json["serverBufferSize"]["before"].toInt(), kPeriod);
+  EXPECT_FALSE(json["serverBufferSize"]["restored"].toBool())
+      << run.out.constData();
+  EXPECT_FALSE(json["serverBufferSize"]["failure"].toString().isEmpty());
+  const QJsonArray buffers = json["buffers"].toArray();
+  ASSERT_EQ(buffers.size(), 2) << run.out.constData();
+  EXPECT_TRUE(buffers[1]["runs"][0]["failure"].toString().contains(
+      "server not responding"))
+      << run.out.constData();
+  // Lost within a second; the stop and the size's change within their
+  // deadlines.
+  EXPECT_LT(afterFreeze, std::chrono::seconds(8));
+  std::printf("ended %.1f s after the freeze\n",
+              std::chrono::duration<double>(afterFreeze).count());
+}
+
 TEST(ProbeOnJack, ListingAFrozenServerEndsWithinDeadlinesAndSaysWhy) {
   JackServerProcess server({.rate = 48000, .period = kPeriod});
   ASSERT_TRUE(server.ready());

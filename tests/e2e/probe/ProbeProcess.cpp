@@ -24,6 +24,18 @@ ProbeOutcome runProbe(const QStringList &arguments,
                       const QProcessEnvironment &environment,
                       const std::function<void()> &whileRunning,
                       int timeoutMs) {
+  return runProbeSeen(
+      arguments, environment,
+      [&](QProcess &) {
+        if (whileRunning) whileRunning();
+      },
+      timeoutMs);
+}
+
+ProbeOutcome runProbeSeen(const QStringList &arguments,
+                          const QProcessEnvironment &environment,
+                          const std::function<void(QProcess &)> &whileRunning,
+                          int timeoutMs) {
   QProcess process;
   process.setProcessEnvironment(environment);
   QElapsedTimer timer;
@@ -31,7 +43,7 @@ ProbeOutcome runProbe(const QStringList &arguments,
   process.start(QUORVEL_PROBE_PATH, arguments);
   ProbeOutcome outcome;
   if (!process.waitForStarted()) return outcome;
-  if (whileRunning) whileRunning();
+  if (whileRunning) whileRunning(process);
   outcome.finished = process.waitForFinished(timeoutMs);
   if (!outcome.finished) {
     process.kill();

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+class QProcess;
+
 namespace probe_test {
 
 struct ProbeOutcome {
@@ -31,6 +33,11 @@ ProbeOutcome runProbe(const QStringList &arguments,
                       const QProcessEnvironment &environment = withoutJack(),
                       const std::function<void()> &whileRunning = {},
                       int timeoutMs = 120000);
+// The same, `whileRunning` given the process (to signal it).
+ProbeOutcome runProbeSeen(const QStringList &arguments,
+                          const QProcessEnvironment &environment,
+                          const std::function<void(QProcess &)> &whileRunning,
+                          int timeoutMs = 120000);
 
 // The first device `list --json` shows (a JACK server's, where one runs),
 // and the number of its channel named `name` ("inputs" or "outputs"), or -1.

@@ -9,6 +9,7 @@
 #include "AlsaCycle.h"
 #include "AlsaTransfer.h"
 #include "SkewVote.h"
+#include "SteadySkew.h"
 
 namespace quorvel::bassasio::alsa {
 
@@ -17,9 +18,10 @@ namespace {
 // Snapshots of the skew per measurement, and measurements before a start
 // whose skew cannot be told is given up (and restarted).
 constexpr int kSnapshots = 24;
-constexpr int kMeasurements = 6;
-// Snapshots lie about an eighth of this many frames apart (or of a period,
-// if shorter), so that they fall all over a server or hardware cycle.
+constexpr int kMeasurements = 16;
+// Snapshots lie about an eighth of this many frames apart, so that they
+// fall all over a server or hardware cycle, and a measurement lasts longer
+// than a client's usual lag under load, whatever the period.
 constexpr long kSnapshotSpan = 256;
 
 }  // namespace
@@ -28,23 +30,21 @@ AlsaCycle::Outcome AlsaCycle::alignStreams() noexcept {
   // Started one after the other, the two streams may have begun a server
   // period (or a hardware interrupt) apart: the difference would add to (or
   // take from) the round trip for the whole run. One snapshot may catch the
-  // device between serving the two directions, so the skew is the one a
-  // clear majority of snapshots shows, twice in a row.
+  // device between serving the two directions, so each measurement takes
+  // the skew a clear majority of snapshots shows; and a stream may lag a
+  // while under load, so the skew must hold over several measurements.
   std::fill(playbackBytes_.begin(), playbackBytes_.end(), 0);
-  long previous = 0;
-  bool previousDecided = false;
+  SteadySkew steady;
   for (int m = 0; m < kMeasurements; ++m) {
     long skew = 0;
     bool decided = false;
     const Outcome measured = measureSkew(skew, decided);
     if (measured != Outcome::ok) return measured;
     if (!running_.load(std::memory_order_acquire)) return Outcome::ok;
-    if (decided && previousDecided && skew == previous) {
+    if (steady.add(decided, skew)) {
       aligning_ = false;
-      return evenOut(skew);
+      return evenOut(steady.skew());
     }
-    previous = skew;
-    previousDecided = decided;
   }
   return Outcome::xrun;
 }
@@ -83,8 +83,7 @@ bool AlsaCycle::snapshotSkew(long &skew, long &error) noexcept {
 }
 
 void AlsaCycle::pauseBetweenSnapshots() noexcept {
-  const long span = std::min<long>(frames_, kSnapshotSpan);
-  const long nanoseconds = span * 1000000000L / 8 / long(rate_);
+  const long nanoseconds = kSnapshotSpan * 1000000000L / 8 / long(rate_);
   jitter_ = jitter_ * 1103515245u + 12345u;  // 0.5 to 1.5 of the spacing
   const long jittered =
       nanoseconds / 2 + long((jitter_ >> 8) % unsigned(nanoseconds + 1));
@@ -111,7 +110,7 @@ AlsaCycle::Outcome AlsaCycle::passSilence() noexcept {
     }
     return Outcome::ok;
   }
-  lastProgress_ = std::chrono::steady_clock::now();
+  stallWatch_.delivered(std::chrono::steady_clock::now());
   while (left > 0) {
     const snd_pcm_sframes_t written =
         writeFrames(playback_, playbackMmap_, playbackBytes_.data(),

@@ -16,7 +16,8 @@ namespace {
 
 // Short enough for stop() and the watchdog to be served promptly.
 constexpr int kWaitMilliseconds = 50;
-// No frames for this long (or 1.5 periods, if longer) is a lost device.
+// No frames for this long (or 1.5 periods, if longer) is a lost device,
+// unless the device has come back from long pauses before (StallWatch).
 constexpr auto kStallLimit = std::chrono::milliseconds(500);
 constexpr int kRealtimePriority = 70;
 
@@ -72,9 +73,11 @@ bool AlsaCycle::start(AlsaStream &capture, AlsaStream &playback,
   const unsigned rate = capture_ ? capture.rate() : playback.rate();
   rate_ = rate;
   playbackBuffer_ = playback_ ? playback.config().bufferFrames : 0;
-  stallLimit_ = std::max<std::chrono::nanoseconds>(
-      kStallLimit, std::chrono::nanoseconds(std::chrono::seconds(1) * 3 / 2 *
-                                            frames_ / rate));
+  stallWatch_.restart(
+      std::max<std::chrono::nanoseconds>(
+          kStallLimit, std::chrono::nanoseconds(std::chrono::seconds(1) * 3 /
+                                                2 * frames_ / rate)),
+      std::chrono::steady_clock::now());
 
   // A link starts, stops and prepares both at the same instant.
   linked_ = capture_ && playback_ && snd_pcm_link(capture_, playback_) == 0;
@@ -125,7 +128,7 @@ bool AlsaCycle::prefillAndStart() noexcept {
   }
   captureRead_ = 0;
   aligning_ = !linked_ && playback_ != nullptr && capture_ != nullptr;
-  lastProgress_ = std::chrono::steady_clock::now();
+  stallWatch_.resume(std::chrono::steady_clock::now());
   if (linked_) return snd_pcm_start(playback_) >= 0;
   // Not linked: as close together as two calls go; alignStreams() evens
   // out what remains before the first cycle.
@@ -142,7 +145,7 @@ bool AlsaCycle::restartStreams() noexcept {
 
 void AlsaCycle::loop() noexcept {
   askForRealtime();
-  lastProgress_ = std::chrono::steady_clock::now();
+  stallWatch_.resume(std::chrono::steady_clock::now());
   while (running_.load(std::memory_order_acquire)) {
     const Outcome outcome = cycleOnce();
     if (outcome == Outcome::lost) return;
@@ -158,7 +161,7 @@ void AlsaCycle::loop() noexcept {
 }
 
 bool AlsaCycle::stalled() const noexcept {
-  return std::chrono::steady_clock::now() - lastProgress_ > stallLimit_;
+  return stallWatch_.stalled(std::chrono::steady_clock::now());
 }
 
 void AlsaCycle::reportLost(const char *reason) noexcept {
@@ -281,7 +284,7 @@ AlsaCycle::Outcome AlsaCycle::cycleOnce() noexcept {
     const Outcome written = writePeriod();
     if (written != Outcome::ok) return written;
   }
-  lastProgress_ = std::chrono::steady_clock::now();
+  stallWatch_.delivered(std::chrono::steady_clock::now());
   return Outcome::ok;
 }
 

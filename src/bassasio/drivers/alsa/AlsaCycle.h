@@ -13,8 +13,9 @@
 //
 // Faults: an xrun is recovered by stopping and restarting both streams
 // together, so they stay aligned, and reported; a device that delivers
-// nothing for kStallLimit (unplugged, or a jack plug-in whose server died,
-// which freezes without an error) is reported lost and cycling ends.
+// nothing for longer than StallWatch allows (unplugged, or a jack plug-in
+// whose server died, which freezes without an error) is reported lost and
+// cycling ends.
 #pragma once
 
 #include <alsa/asoundlib.h>
@@ -28,6 +29,7 @@
 #include "Driver.h"
 #include "Realtime.h"
 #include "SampleConverters.h"
+#include "StallWatch.h"
 
 namespace quorvel::bassasio::alsa {
 
@@ -103,8 +105,7 @@ class AlsaCycle {
   std::vector<const float *> inputs_;
   std::vector<float *> outputs_;
 
-  std::chrono::nanoseconds stallLimit_{};
-  std::chrono::steady_clock::time_point lastProgress_{};
+  StallWatch stallWatch_;
   bool aligning_ = false;  // before the first period after a (re)start
   // Frames taken from the capture and given to the playback since the
   // (re)start, the prefill included; and the playback's buffer.
