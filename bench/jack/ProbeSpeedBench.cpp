@@ -168,39 +168,14 @@ std::vector<double> field(const std::vector<Sample> &samples,
   return values;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-  int runs = kDefaultRuns;
-  for (int i = 1; i + 1 < argc; i += 2)
-    if (std::string(argv[i]) == "--runs")
-      runs = std::max(1, std::atoi(argv[i + 1]));
-
-  JackServerProcess server({.rate = kRate, .period = kPeriod});
-  if (!server.ready()) {
-    std::fprintf(stderr, "no jackd could be started\n");
-    return 1;
-  }
-  JackLoopClient loop(
-      "bench-loop", {.delayFrames = kLoopDelay, .physical = true, .spans = {}});
-  if (!loop.activate()) {
-    std::fprintf(stderr, "the loop client did not start\n");
-    return 1;
-  }
-
-  // The server's device comes first; the loop's ports are its channels.
-  QProcess list;
-  list.start(QUORVEL_PROBE, {"list", "--json"});
-  if (!list.waitForFinished(kDeadlineMs)) stop(list);
-  const QJsonObject device =
-      QJsonDocument::fromJson(list.readAllStandardOutput())
-          .object()["devices"][0]
-          .toObject();
+// Rounds of both programs on `loop`, then the summary.
+bool benchLoop(const char *label, const JackLoopClient &loop,
+               const QJsonObject &device, int runs) {
   const int out = channelNamed(device, "outputs", loop.input());
   const int in = channelNamed(device, "inputs", loop.output());
   if (out < 0 || in < 0) {
-    std::fprintf(stderr, "the server's device does not list the loop\n");
-    return 1;
+    std::fprintf(stderr, "the server's device does not list %s\n", label);
+    return false;
   }
   const QStringList probeArguments = {"latency",
                                       "--device",
@@ -210,13 +185,7 @@ int main(int argc, char **argv) {
                                       "--in",
                                       QString::number(in),
                                       "--json"};
-
-  std::printf(
-      "jackd -d dummy (%s), %d Hz, %d frames; loop %zu frames (%zu round "
-      "trip); %d runs each\n\n",
-      server.name().c_str(), kRate, kPeriod, kLoopDelay, kLoopDelay + kPeriod,
-      runs);
-  std::printf("%-6s %-12s %12s %14s %14s %12s\n", "round", "program",
+  std::printf("%s\n%-6s %-12s %12s %14s %14s %12s\n", label, "round", "program",
               "figure (s)", "frames", "audio (s)", "quiet (s)");
   std::vector<Sample> probe, peer;
   // Round 0 warms the caches (libraries, the server's client slots).
@@ -224,14 +193,14 @@ int main(int argc, char **argv) {
     const std::optional<Sample> p = probeRun(probeArguments);
     if (!p) {
       std::fprintf(stderr, "quorvel-probe gave no figure\n");
-      return 1;
+      return false;
     }
     std::printf("%-6d %-12s %12.3f %14.4f %14.3f %12.3f\n", round, "probe",
                 p->seconds, p->frames, p->audioSeconds, p->quietWaitSeconds);
     const std::optional<Sample> j = jackDelayRun(loop);
     if (!j) {
       std::fprintf(stderr, "jack_delay gave no figure\n");
-      return 1;
+      return false;
     }
     std::printf("%-6d %-12s %12.3f %14.3f\n", round, "jack_delay", j->seconds,
                 j->frames);
@@ -269,7 +238,52 @@ int main(int argc, char **argv) {
               figures.max - figures.min);
   std::printf("jack_delay first figures %.3f/%.3f/%.3f frames\n", peers.min,
               peers.median, peers.max);
-  std::printf("probe median - jack_delay median: %+.4f frame\n",
+  std::printf("probe median - jack_delay median: %+.4f frame\n\n",
               figures.median - peers.median);
-  return 0;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  int runs = kDefaultRuns;
+  for (int i = 1; i + 1 < argc; i += 2)
+    if (std::string(argv[i]) == "--runs")
+      runs = std::max(1, std::atoi(argv[i + 1]));
+
+  JackServerProcess server({.rate = kRate, .period = kPeriod});
+  if (!server.ready()) {
+    std::fprintf(stderr, "no jackd could be started\n");
+    return 1;
+  }
+  JackLoopClient clean(
+      "bench-loop", {.delayFrames = kLoopDelay, .physical = true, .spans = {}});
+  // White noise at -50 dBFS RMS on what comes back.
+  JackLoopClient noisy("bench-noisy-loop", {.delayFrames = kLoopDelay,
+                                            .noiseRms = std::pow(10.0, -2.5),
+                                            .physical = true,
+                                            .spans = {}});
+  if (!clean.activate() || !noisy.activate()) {
+    std::fprintf(stderr, "the loop clients did not start\n");
+    return 1;
+  }
+
+  // The server's device comes first; the loops' ports are its channels.
+  QProcess list;
+  list.start(QUORVEL_PROBE, {"list", "--json"});
+  if (!list.waitForFinished(kDeadlineMs)) stop(list);
+  const QJsonObject device =
+      QJsonDocument::fromJson(list.readAllStandardOutput())
+          .object()["devices"][0]
+          .toObject();
+
+  std::printf(
+      "jackd -d dummy (%s), %d Hz, %d frames; loops of %zu frames (%zu round "
+      "trip); %d runs each\n\n",
+      server.name().c_str(), kRate, kPeriod, kLoopDelay, kLoopDelay + kPeriod,
+      runs);
+  return benchLoop("clean loop", clean, device, runs) &&
+                 benchLoop("loop with noise at -50 dBFS", noisy, device, runs)
+             ? 0
+             : 1;
 }

@@ -36,6 +36,12 @@ std::string listText(const std::vector<DeviceFacts> &devices) {
     }
     text += "    " + fixedDecimals(d.sampleRate, 0) + " Hz; buffer " +
             d.buffers.describe() + "\n";
+    if (!d.serverSizes.empty())
+      text += "    --sweep sets the server to " +
+              number(d.serverSizes.front()) + " to " +
+              number(d.serverSizes.back()) + " frames (" +
+              number(static_cast<long long>(d.serverSizes.size())) +
+              " sizes) and back\n";
     text += "    reported latency at " + number(d.buffers.preferred) +
             " frames: input " + number(d.inputLatency) + ", output " +
             number(d.outputLatency) + " frames\n";
@@ -62,7 +68,7 @@ std::string listJson(const std::vector<DeviceFacts> &devices) {
                         {"maximum", d.buffers.maximum},
                         {"preferred", d.buffers.preferred},
                         {"granularity", d.buffers.granularity},
-                        {"sweep", d.buffers.sweepSizes()}};
+                        {"sweep", d.sweepSizes()}};
     device["reportedLatency"] = {{"bufferFrames", d.buffers.preferred},
                                  {"input", d.inputLatency},
                                  {"output", d.outputLatency}};

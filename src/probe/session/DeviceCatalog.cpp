@@ -7,6 +7,7 @@
 
 #include "BufferGrid.h"
 #include "NumberReading.h"
+#include "ServerBufferSize.h"
 #include "Text.h"
 
 namespace quorvel::probe {
@@ -112,6 +113,7 @@ DeviceFacts readCurrentDevice(const DeviceSummary &summary) {
   facts.sampleRate = BASS_ASIO_GetRate();
   facts.buffers = {int(info.bufmin), int(info.bufmax), int(info.bufpref),
                    int(info.bufgran)};
+  facts.serverSizes = serverSizesOf(facts.buffers);
   facts.inputLatency = int(BASS_ASIO_GetLatency(BASS_ASIO_TRUE));
   facts.outputLatency = int(BASS_ASIO_GetLatency(BASS_ASIO_FALSE));
   for (DWORD c = 0; c < info.inputs; ++c)

@@ -41,6 +41,13 @@ struct DeviceFacts {
   std::string error;  // why it could not be opened
   double sampleRate = 0;
   BufferRange buffers;
+  // For a device that runs at its server's one size and can set the server
+  // (JACK): the sizes the server takes, which a sweep goes through.
+  std::vector<int> serverSizes;
+  // The sizes a sweep measures.
+  std::vector<int> sweepSizes() const {
+    return serverSizes.empty() ? buffers.sweepSizes() : serverSizes;
+  }
   // At the preferred size.
   int inputLatency = 0;
   int outputLatency = 0;

@@ -38,10 +38,9 @@ RoundTripOutcome measureRoundTrip(const RoundTripRequest &request,
   const int frames = request.bufferFrames > 0
                          ? request.bufferFrames
                          : session.facts().buffers.preferred;
-  const std::vector<int> sizes = serverSweep ? server.sizes()
-                                 : request.sweep
-                                     ? session.facts().buffers.sweepSizes()
-                                     : std::vector<int>{frames};
+  const std::vector<int> sizes = serverSweep     ? server.sizes()
+                                 : request.sweep ? session.facts().sweepSizes()
+                                                 : std::vector<int>{frames};
   if (!serverSweep)
     for (int size : sizes)
       if (!session.checkBuffer(size, &outcome.refused)) return outcome;

@@ -42,16 +42,18 @@ std::vector<int> offeredSizes() {
 
 }  // namespace
 
-ServerBufferSize::ServerBufferSize(const DeviceFacts &facts) {
-  const BufferRange &range = facts.buffers;
-  if (range.minimum <= 0 || range.minimum != range.maximum) return;
+std::vector<int> serverSizesOf(const BufferRange &range) {
+  if (range.minimum <= 0 || range.minimum != range.maximum) return {};
   std::vector<int> sizes = offeredSizes();
   // A size the setting cannot set back would be lost for good.
   if (std::find(sizes.begin(), sizes.end(), range.minimum) == sizes.end())
-    return;
-  sizes_ = std::move(sizes);
-  original_ = range.minimum;
+    return {};
+  return sizes;
 }
+
+ServerBufferSize::ServerBufferSize(const DeviceFacts &facts)
+    : sizes_(facts.serverSizes),
+      original_(sizes_.empty() ? 0 : facts.buffers.minimum) {}
 
 ServerBufferSize::~ServerBufferSize() {
   if (changed_ && !restored_) restore();

@@ -17,6 +17,11 @@ namespace quorvel::probe {
 // How long a server may take to run at a size once it has taken it.
 inline constexpr std::chrono::milliseconds kServerSizeDeadline{2000};
 
+// Of the device initialised now: the sizes its "buffer-size" setting sets
+// the server to, when it runs at the one size `range` gives and the setting
+// can set that one back; otherwise none.
+std::vector<int> serverSizesOf(const BufferRange &range);
+
 class ServerBufferSize {
  public:
   // The device initialised now, as `facts` read it.

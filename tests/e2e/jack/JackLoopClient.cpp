@@ -82,6 +82,16 @@ float JackLoopClient::take(std::int64_t outputFrame) {
   return history_[std::size_t(source) % history_.size()] + click;
 }
 
+float JackLoopClient::noise() {
+  if (shape_.noiseRms <= 0) return 0.0f;
+  noiseState_ ^= noiseState_ << 13;
+  noiseState_ ^= noiseState_ >> 17;
+  noiseState_ ^= noiseState_ << 5;
+  // Uniform in [-1, 1), whose RMS is 1/sqrt(3).
+  const double uniform = double(noiseState_) / 2147483648.0 - 1.0;
+  return float(uniform * std::sqrt(3.0) * shape_.noiseRms);
+}
+
 void JackLoopClient::processCycle(jack_nframes_t frames) {
   const auto *in =
       static_cast<const float *>(jack_port_get_buffer(in_, frames));
@@ -100,7 +110,7 @@ void JackLoopClient::processCycle(jack_nframes_t frames) {
       lowPassed_ += lowPassCoefficient_ * (y - lowPassed_);
       y = lowPassed_;
     }
-    out[i] = float(shape_.gain * y);
+    out[i] = float(shape_.gain * y) + noise();
   }
 }
 

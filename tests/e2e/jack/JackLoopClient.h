@@ -35,6 +35,8 @@ struct LoopShape {
   std::size_t delayFrames = 0;
   double lowPassHz = 0;  // 0: none
   double gain = 1.0;
+  // White noise added to what comes out, at this RMS level (0: none).
+  double noiseRms = 0;
   // Registered as physical ports (a device's channels) with these
   // latencies; otherwise plain client ports reporting none.
   bool physical = false;
@@ -57,10 +59,12 @@ class JackLoopClient final : public TestClient {
   static void setLatencies(jack_latency_callback_mode_t mode, void *self);
   void processCycle(jack_nframes_t frames) override;
   float take(std::int64_t outputFrame);
+  float noise();
 
   const LoopShape shape_;
   double lowPassCoefficient_ = 0;
   double lowPassed_ = 0;
+  std::uint32_t noiseState_ = 0x9e3779b9u;  // xorshift: no allocation, no lock
   jack_port_t *in_ = nullptr;
   jack_port_t *out_ = nullptr;
   std::vector<float> history_;  // a ring of what came in

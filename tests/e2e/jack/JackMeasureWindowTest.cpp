@@ -246,21 +246,7 @@ class JackMeasureWindowTest : public QObject {
   void aServerThatDiesOrFreezesMidMeasurementIsARedLine() {
     QFETCH(bool, freeze);
     QFETCH(QString, cause);
-    // No client of the test's own may be open in this process when the
-    // server dies: libjack's link is one per process. The server's own
-    // ports carry the measurement here.
-    hot_.reset();
-    flipped_.reset();
-    loop_.reset();
-    form_->lstAsioOutputs->selectIndex(0);
-    form_->lstAsioInputs->selectIndex(0);
-    QTest::mouseClick(form_->btnMeasure, Qt::LeftButton);
-    const auto started = [] {
-      BASS_ASIO_STATUS status;
-      return BASS_ASIO_GetStatus(&status) && status.started;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(started(), 5000);
-    quorvel::testing::letNotificationsSettle();
+    QVERIFY(measureOnTheServersOwnPorts());
 
     QElapsedTimer sinceFault;
     sinceFault.start();
@@ -322,19 +308,8 @@ class JackMeasureWindowTest : public QObject {
   // measurement ends and the Stop sequence runs within the stop's deadline,
   // not for as long as the server stays stopped.
   void closedWhileTheServerIsFrozenEndsWithinTheDeadline() {
-    hot_.reset();
-    flipped_.reset();
-    loop_.reset();
-    form_->lstAsioOutputs->selectIndex(0);
-    form_->lstAsioInputs->selectIndex(0);
+    QVERIFY(measureOnTheServersOwnPorts());
     gui_test::LogRecorder log(*form_);
-    QTest::mouseClick(form_->btnMeasure, Qt::LeftButton);
-    const auto started = [] {
-      BASS_ASIO_STATUS status;
-      return BASS_ASIO_GetStatus(&status) && status.started;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(started(), 5000);
-    quorvel::testing::letNotificationsSettle();
 
     server_->freeze();
     QElapsedTimer closing;
@@ -351,10 +326,10 @@ class JackMeasureWindowTest : public QObject {
         QStringLiteral(". ASIO device closed."),
         QStringLiteral(". BASS closed.")};
     const QList<QColor> colours{clRed, clSilver, clLime, clLime};
-    QCOMPARE(log.entries.size(), 1 + closingLines.size());
+    QCOMPARE(log.entries.size(), closingLines.size());
     for (qsizetype i = 0; i < closingLines.size(); ++i) {
-      QCOMPARE(log.entries[i + 1].text, closingLines[i]);
-      QCOMPARE(log.entries[i + 1].colour, colours[i]);
+      QCOMPARE(log.entries[i].text, closingLines[i]);
+      QCOMPARE(log.entries[i].colour, colours[i]);
     }
     // Nothing is left open on the stopped server.
     BASS_ASIO_INFO info;
@@ -430,6 +405,26 @@ class JackMeasureWindowTest : public QObject {
   }
 
  private:
+  // Measures on the server's own ports, the test's clients closed first: no
+  // client of the test's own may be open in this process when the server
+  // dies, libjack's link being one per process. True once the device runs.
+  bool measureOnTheServersOwnPorts() {
+    hot_.reset();
+    flipped_.reset();
+    loop_.reset();
+    form_->lstAsioOutputs->selectIndex(0);
+    form_->lstAsioInputs->selectIndex(0);
+    QTest::mouseClick(form_->btnMeasure, Qt::LeftButton);
+    const bool started = QTest::qWaitFor(
+        [] {
+          BASS_ASIO_STATUS status;
+          return BASS_ASIO_GetStatus(&status) && status.started;
+        },
+        5000);
+    quorvel::testing::letNotificationsSettle();
+    return started;
+  }
+
   std::unique_ptr<JackServerProcess> server_;
   std::unique_ptr<JackLoopClient> loop_, flipped_, hot_;
   std::unique_ptr<TForm1> form_;

@@ -278,6 +278,12 @@ TEST(ProbeOnJack, ASweepGoesThroughTheServersSizesAndSetsItsOwnBack) {
   const std::optional<double> peer = jackDelayFigure(loop);
   ASSERT_TRUE(peer.has_value()) << "jack_delay gave no figure";
   const double loopDelay = *peer - kPeriod;
+  // The list names the sizes the sweep goes through.
+  QJsonArray sizes;
+  for (int frames = 16; frames <= 4096; frames *= 2) sizes.append(frames);
+  const QJsonObject device =
+      firstListedDevice(QProcessEnvironment::systemEnvironment());
+  EXPECT_EQ(device["buffer"]["sweep"].toArray(), sizes);
 
   const ProbeOutcome run =
       probeThrough(loop, {"latency", "--sweep"}, {"--csv", "--timeout", "4"});
