@@ -35,6 +35,12 @@ JackLoopClient::~JackLoopClient() { deactivate(); }
 std::string JackLoopClient::input() const { return jack_port_name(in_); }
 std::string JackLoopClient::output() const { return jack_port_name(out_); }
 
+bool JackLoopClient::wireBetween(const std::string &source,
+                                 const std::string &destination) {
+  return eventually([&] { return connect(source, input()); }) &&
+         eventually([&] { return connect(output(), destination); });
+}
+
 void JackLoopClient::setLatencies(jack_latency_callback_mode_t mode,
                                   void *self) {
   auto &loop = *static_cast<JackLoopClient *>(self);

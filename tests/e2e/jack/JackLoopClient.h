@@ -52,6 +52,10 @@ class JackLoopClient final : public TestClient {
   // Where the loop's signal goes in and where it comes out.
   std::string input() const;
   std::string output() const;
+  // Puts the loop between port `source` and port `destination`, waiting
+  // (bounded) for both, since a client's ports appear before it is active
+  // and jackd refuses to connect them until then; false if it never could.
+  bool wireBetween(const std::string &source, const std::string &destination);
   // Whether any sound has come in yet (any thread).
   bool heard() const { return heard_.load(std::memory_order_relaxed); }
 

@@ -23,15 +23,16 @@
 #include "EventLog.h"
 #include "FormHarness.h"
 #include "JackLoopClient.h"
+#include "JackPeerFigures.h"
 #include "JackServerProcess.h"
 #include "JackTestClients.h"
 #include "ListBox.h"
-#include "PeerFigure.h"
 #include "RoundTripText.h"
 #include "SweepDialog.h"
 #include "fmMain.h"
 
 using quorvel::testing::eventually;
+using quorvel::testing::jackIodelayFigure;
 using quorvel::testing::JackLoopClient;
 using quorvel::testing::JackServerProcess;
 
@@ -75,24 +76,6 @@ int rowOf(const ListBox *list, const QString &name) {
     if (list->item(row)->text().endsWith(QStringLiteral(" : ") + name))
       return row;
   return -1;
-}
-
-// jack_iodelay's steady figure through the loop's ports.
-std::optional<double> iodelayFigure(JackLoopClient &loop) {
-  return quorvel::testing::peerFigure(
-      QStringLiteral("jack_iodelay"), {},
-      QRegularExpression(QStringLiteral(
-          "([0-9]+\\.[0-9]+) frames +[0-9.]+ ms total roundtrip latency")),
-      [&] {
-        // Its ports appear before it is active, when jackd still refuses
-        // to connect them.
-        return eventually([&] {
-                 return loop.connect("jack_delay:out", loop.input());
-               }) &&
-               eventually([&] {
-                 return loop.connect(loop.output(), "jack_delay:in");
-               });
-      });
 }
 
 // Whether the log shows the line in the colour.
@@ -224,7 +207,7 @@ class JackMeasureWindowTest : public QObject {
                      (frames - kCapture - kPlayback) / 48.0) < 0.001);
 
     // The peer, on the same loop, once the window's ports are gone.
-    const std::optional<double> reference = iodelayFigure(*loop_);
+    const std::optional<double> reference = jackIodelayFigure(*loop_);
     QVERIFY2(reference.has_value(), "jack_iodelay gave no figure");
     QVERIFY2(std::abs(*reference - frames) < 0.01,
              qPrintable(QString::number(*reference)));
@@ -343,7 +326,7 @@ class JackMeasureWindowTest : public QObject {
   // smallest sizes a loaded machine may miss cycles: such a size is a failed
   // run that says so, and the sweep goes on.
   void sweepGoesThroughTheServersSizesAndSetsItsOwnBack() {
-    const std::optional<double> reference = iodelayFigure(*loop_);
+    const std::optional<double> reference = jackIodelayFigure(*loop_);
     QVERIFY2(reference.has_value(), "jack_iodelay gave no figure");
     const double loopDelay = *reference - kPeriod;
 

@@ -68,12 +68,7 @@ TEST_P(ProbeOnPipeWire, MeasuresOrNamesTheSizeChange) {
       runProbe({"latency", "--device", device["name"].toString(), "--out", "0",
                 "--in", "0", "--warmup", "2", "--json"},
                environment, [&] {
-                 ASSERT_TRUE(eventually([&] {
-                   return loop.connect("Quorvel:out_1", loop.input());
-                 }));
-                 ASSERT_TRUE(eventually([&] {
-                   return loop.connect(loop.output(), "Quorvel:in_1");
-                 }));
+                 ASSERT_TRUE(loop.wireBetween("Quorvel:out_1", "Quorvel:in_1"));
                  if (c.forcedTo == 0) return;
                  ASSERT_TRUE(eventually([&] { return loop.heard(); },
                                         std::chrono::seconds(10)));

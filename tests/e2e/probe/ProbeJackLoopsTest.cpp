@@ -71,10 +71,7 @@ ProbeOutcome probeThrough(
               << "2";
   return runProbeSeen(arguments, environment, [&](QProcess &probe) {
     if (!own) {
-      ASSERT_TRUE(eventually(
-          [&] { return loop.connect("Quorvel:out_1", loop.input()); }));
-      ASSERT_TRUE(eventually(
-          [&] { return loop.connect(loop.output(), "Quorvel:in_1"); }));
+      ASSERT_TRUE(loop.wireBetween("Quorvel:out_1", "Quorvel:in_1"));
     }
     if (meanwhile) meanwhile();
     if (withProcess) withProcess(probe);

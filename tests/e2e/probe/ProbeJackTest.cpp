@@ -4,19 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
-#include <QRegularExpression>
 #include <chrono>
 #include <optional>
 
 #include "JackLoopClient.h"
+#include "JackPeerFigures.h"
 #include "JackServerProcess.h"
-#include "PeerFigure.h"
 #include "ProbeProcess.h"
 
 namespace probe_test {
 namespace {
 
 using quorvel::testing::eventually;
+using quorvel::testing::jackIodelayFigure;
 using quorvel::testing::JackLoopClient;
 using quorvel::testing::JackServerProcess;
 
@@ -28,32 +28,13 @@ void letNotificationsSettleThenKill(JackServerProcess &server) {
 }
 constexpr int kPeriod = 256;
 
-// jack_iodelay's steady figure for the loop through `loop`: it prints one
-// line a second once it hears its own signal.
-std::optional<double> iodelayFigure(JackLoopClient &loop) {
-  return quorvel::testing::peerFigure(
-      "jack_iodelay", {},
-      QRegularExpression(
-          "([0-9]+\\.[0-9]+) frames +[0-9.]+ ms total roundtrip latency"),
-      [&] {
-        // Its ports appear before it is active, when jackd still refuses to
-        // connect them.
-        return eventually([&] {
-                 return loop.connect("jack_delay:out", loop.input());
-               }) &&
-               eventually([&] {
-                 return loop.connect(loop.output(), "jack_delay:in");
-               });
-      });
-}
-
 TEST(ProbeOnJack, ReadsWhatJackIodelayReadsForTheSameLoop) {
   JackServerProcess server({.rate = 48000, .period = kPeriod});
   ASSERT_TRUE(server.ready());
   JackLoopClient loop("latent-loop", {.delayFrames = kLoopDelay});
   ASSERT_TRUE(loop.activate());
 
-  const std::optional<double> reference = iodelayFigure(loop);
+  const std::optional<double> reference = jackIodelayFigure(loop);
   ASSERT_TRUE(reference.has_value()) << "jack_iodelay gave no figure";
   // The loop's own delay, and the one period JACK adds to close a cycle
   // through the graph.
@@ -74,14 +55,7 @@ TEST(ProbeOnJack, ReadsWhatJackIodelayReadsForTheSameLoop) {
       runProbe({"latency", "--device", device["name"].toString(), "--out", "0",
                 "--in", "0", "--warmup", "2", "--json"},
                environment, [&] {
-                 // Ports appear before their client is active, and jackd
-                 // refuses connections to an inactive client's ports.
-                 ASSERT_TRUE(eventually([&] {
-                   return loop.connect("Quorvel:out_1", loop.input());
-                 }));
-                 ASSERT_TRUE(eventually([&] {
-                   return loop.connect(loop.output(), "Quorvel:in_1");
-                 }));
+                 ASSERT_TRUE(loop.wireBetween("Quorvel:out_1", "Quorvel:in_1"));
                });
   ASSERT_EQ(run.exitCode, 0) << run.err.constData() << run.out.constData();
   const QJsonObject result = run.json()["buffers"][0]["runs"][0].toObject();
