@@ -26,6 +26,19 @@ void letNotificationsSettleThenKill(JackServerProcess &server) {
   quorvel::testing::letNotificationsSettle();
   server.kill();
 }
+// The same, stopping the server (SIGSTOP) instead; when it stopped.
+std::chrono::steady_clock::time_point letNotificationsSettleThenFreeze(
+    JackServerProcess &server) {
+  quorvel::testing::letNotificationsSettle();
+  server.freeze();
+  return std::chrono::steady_clock::now();
+}
+// Whether the probe's device runs: its first output port is there and
+// wired.
+bool probeRuns(const JackLoopClient &watcher) {
+  return !watcher.ports("Quorvel:out_1").empty() &&
+         !watcher.connections("Quorvel:out_1").empty();
+}
 constexpr int kPeriod = 256;
 
 TEST(ProbeOnJack, ReadsWhatJackIodelayReadsForTheSameLoop) {
@@ -51,12 +64,11 @@ TEST(ProbeOnJack, ReadsWhatJackIodelayReadsForTheSameLoop) {
 
   // The probe's ports exist only once it starts: the warm-up keeps it
   // silent while the loop is wired to them.
-  const ProbeOutcome run =
-      runProbe({"latency", "--device", device["name"].toString(), "--out", "0",
-                "--in", "0", "--warmup", "2", "--json"},
-               environment, [&] {
-                 ASSERT_TRUE(loop.wireBetween("Quorvel:out_1", "Quorvel:in_1"));
-               });
+  const ProbeOutcome run = runProbe(
+      {"latency", "--device", device["name"].toString(), "--out", "0", "--in",
+       "0", "--warmup", "2", "--json"},
+      environment,
+      [&] { ASSERT_TRUE(loop.wireBetween("Quorvel:out_1", "Quorvel:in_1")); });
   ASSERT_EQ(run.exitCode, 0) << run.err.constData() << run.out.constData();
   const QJsonObject result = run.json()["buffers"][0]["runs"][0].toObject();
   const double measured = result["measured"].toObject()["frames"].toDouble();
@@ -82,10 +94,7 @@ TEST(ProbeOnJack, AServerThatDiesMidMeasurementIsADeviceLost) {
                 "--warmup", "3", "--json", "--verbose"},
                environment, [&] {
                  // Connected to the hardware ports: the device has started.
-                 ASSERT_TRUE(eventually([&] {
-                   return !watcher.ports("Quorvel:out_1").empty() &&
-                          !watcher.connections("Quorvel:out_1").empty();
-                 }));
+                 ASSERT_TRUE(eventually([&] { return probeRuns(watcher); }));
                  letNotificationsSettleThenKill(server);
                });
   EXPECT_EQ(run.exitCode, 2) << run.out.constData();
@@ -110,13 +119,8 @@ TEST(ProbeOnJack, AServerFrozenMidMeasurementIsADeviceLostWithinDeadlines) {
   const ProbeOutcome run = runProbe(
       {"latency", "--device", "0", "--out", "0", "--in", "0", "--warmup", "3"},
       environment, [&] {
-        ASSERT_TRUE(eventually([&] {
-          return !watcher.ports("Quorvel:out_1").empty() &&
-                 !watcher.connections("Quorvel:out_1").empty();
-        }));
-        quorvel::testing::letNotificationsSettle();
-        server.freeze();
-        frozenAt = std::chrono::steady_clock::now();
+        ASSERT_TRUE(eventually([&] { return probeRuns(watcher); }));
+        frozenAt = letNotificationsSettleThenFreeze(server);
       });
   const auto afterFreeze = std::chrono::steady_clock::now() - frozenAt;
   server.thaw();
@@ -148,12 +152,9 @@ TEST(ProbeOnJack,
                  // Started at the second size.
                  ASSERT_TRUE(eventually([&] {
                    return jack_get_buffer_size(watcher.handle()) == 32 &&
-                          !watcher.ports("Quorvel:out_1").empty() &&
-                          !watcher.connections("Quorvel:out_1").empty();
+                          probeRuns(watcher);
                  }));
-                 quorvel::testing::letNotificationsSettle();
-                 server.freeze();
-                 frozenAt = std::chrono::steady_clock::now();
+                 frozenAt = letNotificationsSettleThenFreeze(server);
                });
   const auto afterFreeze = std::chrono::steady_clock::now() - frozenAt;
   server.thaw();
