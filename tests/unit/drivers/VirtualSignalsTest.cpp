@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <span>
+#include <vector>
 
 #include "Levels.h"
+#include "NoiseGenerator.h"
 #include "VirtualDeviceHarness.h"
 
 namespace quorvel::bassasio::testing {
@@ -67,9 +70,12 @@ TEST_P(VirtualTone, EverySampleFollowsOneSineAcrossCycleBoundaries) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tones, VirtualTone,
-    ::testing::Values(ToneCase{vd::kQuietToneInput, -20.0, 64},
+    // 32 frames: every other block starts halfway through the period.
+    ::testing::Values(ToneCase{vd::kQuietToneInput, -20.0, 32},
+                      ToneCase{vd::kQuietToneInput, -20.0, 64},
                       ToneCase{vd::kQuietToneInput, -20.0, 256},
                       ToneCase{vd::kQuietToneInput, -20.0, 2048},
+                      ToneCase{vd::kLoudToneInput, -12.0, 32},
                       ToneCase{vd::kLoudToneInput, -12.0, 64},
                       ToneCase{vd::kLoudToneInput, -12.0, 128},
                       ToneCase{vd::kLoudToneInput, -12.0, 1024}),
@@ -93,6 +99,36 @@ TEST(VirtualNoise, HasItsLevelNoOffsetAndNoCorrelation) {
   const double level = rms(noise);
   EXPECT_LT(std::abs(sum / double(noise.size())), 0.01 * level);
   EXPECT_LT(std::abs(lagged / energy), 0.01);
+}
+
+// Every run of the device repeats its noise: the samples are xorshift64*'s
+// top 24 bits from the seed, centred and scaled to the level, to the bit.
+TEST(VirtualNoise, IsTheSeededSequenceScaledToTheBit) {
+  constexpr std::uint64_t kSeed = 0x0123'4567'89AB'CDEFULL;
+  constexpr double kDbfs = -30.0;
+  constexpr int kSamples = 1 << 16;
+  constexpr float kGain = 0.25f;
+  vd::NoiseGenerator filled(kDbfs, kSeed), added(kDbfs, kSeed);
+  std::vector<float> samples(kSamples), sums(kSamples, 1.0f);
+  filled.fill(samples.data(), kSamples);
+  added.addTo(sums.data(), kSamples, kGain);
+
+  const double scale = std::pow(10.0, kDbfs / 20.0) * std::numbers::sqrt3;
+  const double half = double(1 << 23);
+  std::uint64_t state = kSeed;
+  int wrongFilled = 0, wrongAdded = 0;
+  for (int i = 0; i < kSamples; ++i) {
+    state ^= state >> 12;
+    state ^= state << 25;
+    state ^= state >> 27;
+    const std::uint64_t bits = (state * 0x2545F4914F6CDD1DULL) >> 40;
+    const auto expected =
+        static_cast<float>((double(bits) + 0.5 - half) / half * scale);
+    if (samples[std::size_t(i)] != expected) ++wrongFilled;
+    if (sums[std::size_t(i)] != 1.0f + kGain * expected) ++wrongAdded;
+  }
+  EXPECT_EQ(wrongFilled, 0) << "of " << kSamples;
+  EXPECT_EQ(wrongAdded, 0) << "of " << kSamples;
 }
 
 TEST(VirtualNoise, DoesNotRepeatFromCycleToCycle) {

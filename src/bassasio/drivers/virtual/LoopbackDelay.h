@@ -28,6 +28,17 @@ class LoopbackDelay {
   // The `frames` samples written `delay` frames before the next write.
   void read(float *out, int frames) const noexcept QUORVEL_NONBLOCKING;
 
+  // What read() would write, in place, when the delay is whole frames and
+  // the block lies in one run of the ring; null otherwise. Valid until the
+  // next write().
+  const float *view(int frames) const noexcept QUORVEL_NONBLOCKING {
+    if (fractional_) return nullptr;
+    const std::size_t index =
+        static_cast<std::size_t>(written_ - whole_) & mask_;
+    return index + std::size_t(frames) <= ring_.size() ? ring_.data() + index
+                                                       : nullptr;
+  }
+
   // Appends a block; null appends silence.
   void write(const float *in, int frames) noexcept QUORVEL_NONBLOCKING;
 

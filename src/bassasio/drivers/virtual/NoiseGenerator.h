@@ -27,18 +27,25 @@ class NoiseGenerator {
 
  private:
   // Uniform in (-scale, scale): symmetric, so its mean is zero and its RMS
-  // is scale / sqrt(3).
+  // is scale / sqrt(3). The top 24 bits, centred and scaled in one step:
+  // the centring and the power-of-two division are exact, so this rounds
+  // once, as (bits + 0.5 - 2^23) / 2^23 * scale does; the bits go through
+  // a signed conversion, a single instruction where an unsigned 64-bit one
+  // takes several.
   float next() noexcept QUORVEL_NONBLOCKING {
     state_ ^= state_ >> 12;
     state_ ^= state_ << 25;
     state_ ^= state_ >> 27;
-    const std::uint64_t bits = (state_ * 0x2545F4914F6CDD1DULL) >> 40;
-    constexpr double kHalfRange = double(1 << 23);
-    return static_cast<float>((static_cast<double>(bits) + 0.5 - kHalfRange) /
-                              kHalfRange * scale_);
+    const auto bits =
+        static_cast<std::int64_t>((state_ * 0x2545F4914F6CDD1DULL) >> 40);
+    return static_cast<float>((static_cast<double>(bits) - kCentre) * step_);
   }
 
+  static constexpr double kHalfRange = double(1 << 23);
+  static constexpr double kCentre = kHalfRange - 0.5;
+
   double scale_;
+  double step_;  // scale_ / kHalfRange, exact
   std::uint64_t seed_;
   std::uint64_t state_;
 };

@@ -17,17 +17,10 @@ ToneGenerator::ToneGenerator(int periodFrames, double rmsDbfs)
   }
 }
 
-void ToneGenerator::fill(float *out, std::int64_t firstFrame,
-                         int frames) const noexcept {
-  const std::int64_t length = static_cast<std::int64_t>(period_.size());
-  // Whole runs of the period, each a plain copy.
-  std::int64_t phase = firstFrame % length;
-  for (int done = 0; done < frames;) {
-    const int run = int(std::min<std::int64_t>(frames - done, length - phase));
-    std::copy_n(period_.data() + phase, run, out + done);
-    done += run;
-    phase = 0;
-  }
+void ToneGenerator::prepare(int frames) {
+  run_.resize(std::size_t(std::max(frames, 0)) + period_.size());
+  for (std::size_t n = 0; n < run_.size(); ++n)
+    run_[n] = period_[n % period_.size()];
 }
 
 }  // namespace quorvel::bassasio::virtual_device

@@ -15,13 +15,21 @@ class ToneGenerator {
   // One period lasts periodFrames samples, whatever the sample rate.
   ToneGenerator(int periodFrames, double rmsDbfs);
 
-  // Writes the samples at stream positions [firstFrame, firstFrame + frames).
-  // Allocates nothing.
-  void fill(float *out, std::int64_t firstFrame,
-            int frames) const noexcept QUORVEL_NONBLOCKING;
+  // Tabulates what a block of up to `frames` samples may start with: the
+  // period repeated over frames plus a period. May allocate.
+  void prepare(int frames);
+
+  // The samples at stream positions [firstFrame, firstFrame + frames), for
+  // frames up to prepare()'s, read in place: a block of the stream is a
+  // window on the tabulated run, and nothing is copied.
+  const float *block(std::int64_t firstFrame) const noexcept
+      QUORVEL_NONBLOCKING {
+    return run_.data() + firstFrame % std::int64_t(period_.size());
+  }
 
  private:
   std::vector<float> period_;
+  std::vector<float> run_;
 };
 
 }  // namespace quorvel::bassasio::virtual_device

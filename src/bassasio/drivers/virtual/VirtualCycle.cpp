@@ -1,6 +1,5 @@
 #include "VirtualCycle.h"
 
-#include <algorithm>
 #include <cstddef>
 
 namespace quorvel::bassasio::virtual_device {
@@ -40,10 +39,14 @@ void VirtualCycle::prepare(const StreamRequest &request, CycleHandler &handler,
   const auto block = static_cast<std::size_t>(frames_);
   storage_.assign(block * (kInputCount + kOutputCount), 0.0f);
   for (int c = 0; c < kInputCount; ++c) {
-    inputs_[c] = request.activeInputs[std::size_t(c)]
-                     ? storage_.data() + block * static_cast<std::size_t>(c)
-                     : nullptr;
+    inputBlocks_[c] =
+        request.activeInputs[std::size_t(c)]
+            ? storage_.data() + block * static_cast<std::size_t>(c)
+            : nullptr;
+    inputs_[c] = inputBlocks_[c];
   }
+  quietTone_.prepare(frames_);
+  loudTone_.prepare(frames_);
   for (int c = 0; c < kOutputCount; ++c) {
     outputs_[c] = request.activeOutputs[std::size_t(c)]
                       ? storage_.data() +
@@ -65,13 +68,18 @@ void VirtualCycle::followDelay() noexcept {
   loopbackOut2_.setDelay(whole, fraction);
 }
 
-void VirtualCycle::readLoopback(LoopbackDelay &line, NoiseGenerator &noise,
-                                float *in, bool inverted,
-                                float noiseGain) noexcept {
-  line.read(in, frames_);
+const float *VirtualCycle::readLoopback(LoopbackDelay &line,
+                                        NoiseGenerator &noise, float *block,
+                                        bool inverted,
+                                        float noiseGain) noexcept {
+  const bool noisy = noiseGain > 0.0f;
+  if (!inverted && !noisy)
+    if (const float *inPlace = line.view(frames_)) return inPlace;
+  line.read(block, frames_);
   if (inverted)
-    for (int i = 0; i < frames_; ++i) in[i] = -in[i];
-  if (noiseGain > 0.0f) noise.addTo(in, frames_, noiseGain);
+    for (int i = 0; i < frames_; ++i) block[i] = -block[i];
+  if (noisy) noise.addTo(block, frames_, noiseGain);
+  return block;
 }
 
 void VirtualCycle::runCycle() noexcept {
@@ -84,19 +92,22 @@ void VirtualCycle::runCycle() noexcept {
     loopbackOut2_.write(nullptr, frames_);
     events_->xruns(1);
   } else {
-    if (float *in = inputs_[kQuietToneInput])
-      quietTone_.fill(in, streamPosition_, frames_);
-    if (float *in = inputs_[kLoudToneInput])
-      loudTone_.fill(in, streamPosition_, frames_);
-    if (float *in = inputs_[kNoiseInput]) noise_.fill(in, frames_);
-    if (float *in = inputs_[kSilenceInput]) std::fill_n(in, frames_, 0.0f);
+    // The silence input's block was zeroed by prepare() and nothing writes
+    // it.
+    if (inputBlocks_[kQuietToneInput])
+      inputs_[kQuietToneInput] = quietTone_.block(streamPosition_);
+    if (inputBlocks_[kLoudToneInput])
+      inputs_[kLoudToneInput] = loudTone_.block(streamPosition_);
+    if (float *in = inputBlocks_[kNoiseInput]) noise_.fill(in, frames_);
     const bool inverted = controls_->inverted.load(std::memory_order_relaxed);
     const float noiseGain =
         controls_->noiseGain.load(std::memory_order_relaxed);
-    if (float *in = inputs_[kLoopbackOut1Input])
-      readLoopback(loopbackOut1_, loopbackNoise1_, in, inverted, noiseGain);
-    if (float *in = inputs_[kLoopbackOut2Input])
-      readLoopback(loopbackOut2_, loopbackNoise2_, in, inverted, noiseGain);
+    if (float *in = inputBlocks_[kLoopbackOut1Input])
+      inputs_[kLoopbackOut1Input] =
+          readLoopback(loopbackOut1_, loopbackNoise1_, in, inverted, noiseGain);
+    if (float *in = inputBlocks_[kLoopbackOut2Input])
+      inputs_[kLoopbackOut2Input] =
+          readLoopback(loopbackOut2_, loopbackNoise2_, in, inverted, noiseGain);
 
     handler_->processCycle(frames_, inputs_.data(), outputs_.data());
 

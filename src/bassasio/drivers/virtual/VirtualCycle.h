@@ -2,7 +2,10 @@
 // signals, hand the buffers to the handler, feed what it played on the first
 // two outputs into the loopback lines. Everything the cycle touches is
 // allocated and reset by prepare(), before any cycle runs; the loopback
-// controls it follows are loaded once at the start of each cycle.
+// controls it follows are loaded once at the start of each cycle. What is
+// already in memory is handed over in place rather than copied: the
+// tones' tabulated runs, the silence (zeroed once), and a whole-frame
+// loopback line's block that needs no inversion and no noise.
 #pragma once
 
 #include <array>
@@ -37,9 +40,10 @@ class VirtualCycle final : public drivers::CycleRunner {
 
  private:
   void followDelay() noexcept QUORVEL_NONBLOCKING;
-  void readLoopback(LoopbackDelay &line, NoiseGenerator &noise, float *in,
-                    bool inverted,
-                    float noiseGain) noexcept QUORVEL_NONBLOCKING;
+  // The loopback input's block: in place in the line, or written to `block`.
+  const float *readLoopback(LoopbackDelay &line, NoiseGenerator &noise,
+                            float *block, bool inverted,
+                            float noiseGain) noexcept QUORVEL_NONBLOCKING;
 
   int frames_ = 0;
   std::int64_t streamPosition_ = 0;  // frames since prepare(), skipped too
@@ -58,7 +62,10 @@ class VirtualCycle final : public drivers::CycleRunner {
   LoopbackDelay loopbackOut2_;
 
   std::vector<float> storage_;  // one block per channel, inputs first
-  std::array<float *, kInputCount> inputs_{};
+  // An active input's block in storage_ (null when not in use), and what
+  // the handler reads this cycle: that block or memory read in place.
+  std::array<float *, kInputCount> inputBlocks_{};
+  std::array<const float *, kInputCount> inputs_{};
   std::array<float *, kOutputCount> outputs_{};
 };
 
