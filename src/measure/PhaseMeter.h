@@ -31,6 +31,11 @@ struct PhaseVerdict {
   double fineMagnitude = 0;
   double inputPeak = 0;  // over the last stability window
   std::uint64_t framesAnalysed = 0;
+  // The latest evaluation's delay, settled or not, where its tones were
+  // heard and resolved: where to look for the burst before the filters
+  // settle.
+  bool provisional = false;
+  double provisionalFrames = 0;
 };
 
 class PhaseMeter {
