@@ -24,13 +24,14 @@ ToneFit fitTones(const float* recording, std::uint64_t start,
                  std::size_t length) {
   const SineTable& table = SineTable::instance();
   std::array<double, kTones> inPhase{}, quadrature{};
-  double weights = 0, squaredWeights = 0, power = 0, peak = 0;
+  double weights = 0, squaredWeights = 0, sum = 0, power = 0, peak = 0;
   for (std::size_t n = 0; n < length; ++n) {
     const std::uint64_t frame = start + n;
     const double w = tukey(n, length);
     const double x = recording[frame];
     weights += w;
     squaredWeights += w * w;
+    sum += w * x;
     power += w * x * x;
     peak = std::max(peak, std::fabs(x));
     const double wx = w * x;
@@ -42,7 +43,9 @@ ToneFit fitTones(const float* recording, std::uint64_t start,
   }
   ToneFit fit;
   fit.peak = peak;
-  double explained = 0;
+  // An offset is no noise at the tones' frequencies.
+  const double offset = sum / weights;
+  double explained = offset * offset;
   for (int t = 0; t < kTones; ++t) {
     // x = A sin(w(n - d)) gives I -> -A/2 sin(wd), Q -> A/2 cos(wd), per
     // unit of weight.

@@ -131,14 +131,18 @@ TEST(RoundTripProbe, QuietLoopsAreMeasuredDownToMinus60dB) {
 TEST(RoundTripProbe, FigureComesWithinATenthOfASecondOfTonesOnACleanLoop) {
   struct Case {
     double noiseDb;
+    double offset;  // an offset is no noise: no longer a wait
     double seconds;
   };
-  for (const Case c : {Case{-200, 0.12}, Case{-60, 0.12}, Case{-50, 0.35}}) {
+  for (const Case c : {Case{-200, 0, 0.12}, Case{-200, 0.01, 0.12},
+                       Case{-60, 0, 0.12}, Case{-50, 0, 0.35}}) {
     for (double delay : {0.0, 12.37, 356.0, 1000.5, 60256.0}) {
-      SCOPED_TRACE(testing::Message() << c.noiseDb << " dBFS, " << delay);
+      SCOPED_TRACE(testing::Message() << c.noiseDb << " dBFS, offset "
+                                      << c.offset << ", delay " << delay);
       const LoopRun run = runLoop(
           {.delayFrames = delay,
-           .noiseRms = c.noiseDb > -100 ? std::pow(10, c.noiseDb / 20) : 0.0},
+           .noiseRms = c.noiseDb > -100 ? std::pow(10, c.noiseDb / 20) : 0.0,
+           .offset = c.offset},
           256, std::uint64_t(delay) + kTwoSeconds);
       ASSERT_NE(run.okAtFrame, 0u) << toString(run.last.status);
       EXPECT_LE(double(run.okAtFrame), c.seconds * kRate + delay);
@@ -218,6 +222,18 @@ TEST(RoundTripProbe, DelayThatKeepsMovingIsUnstable) {
   EXPECT_EQ(run.okAtFrame, 0u);
   EXPECT_EQ(run.last.status, RoundTripStatus::unstable);
   EXPECT_FALSE(run.last.hasFigure);
+}
+
+// The delay grows by half a frame while the first stretch records: its two
+// halves disagree, so the figure is the delay after the jump, once the
+// filters hold it, never a blend of the two.
+TEST(RoundTripProbe, DelayThatJumpsMidStretchGivesTheNewDelay) {
+  constexpr std::int64_t kMidStretch = 1023 + 300 + 64 + 3000;
+  const LoopRun run = runLoop(
+      {.delayFrames = 300, .jumpAtFrame = kMidStretch, .jumpFrames = 0.5}, 256,
+      kTwoSeconds);
+  ASSERT_NE(run.okAtFrame, 0u) << toString(run.last.status);
+  EXPECT_NEAR(run.firstOk.frames, 300.5, 0.001);
 }
 
 TEST(RoundTripProbe, LoopThatGoesSilentDropsItsFigure) {
