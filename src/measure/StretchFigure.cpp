@@ -83,8 +83,8 @@ void StretchFigure::fitStretch(const float* recording) {
     state_ = State::refused;
     return;
   }
-  figure_ = {figure.delayFrames,  figure.inverted,   figure.residual,
-             whole.fineAmplitude, whole.delaySpread, length_};
+  figure_ = {figure.delayFrames, figure.inverted, figure.residual,
+             whole.fineAmplitude};
   state_ = State::done;
 }
 

@@ -21,8 +21,6 @@ struct FittedDelay {
   bool inverted = false;
   double residual = 0;       // the digits' worst, as DelayResolver.h's
   double fineAmplitude = 0;  // the fine tone's level at the input
-  double spread = 0;         // the figure's standard deviation, frames
-  std::size_t stretchFrames = 0;
 };
 
 class StretchFigure {
