@@ -14,8 +14,8 @@ static_assert(BurstCorrelator::kAllLags == kLags);
 
 }  // namespace
 
-void BurstCorrelator::prepare() {
-  recording_.assign(kLags + kMlsLength, 0.0f);
+void BurstCorrelator::prepare(std::size_t beyond) {
+  recording_.assign(kLags + kMlsLength + beyond, 0.0f);
   recordedFrames_.store(0, std::memory_order_relaxed);
   figure_.reset();
   figureLags_ = 0;

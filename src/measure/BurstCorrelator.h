@@ -1,9 +1,10 @@
 // The correlation cross-check. The audio thread only records the input
 // from frame 0 until the burst has come back from the longest delay the tones
-// resolve (a copy per sample); the correlation itself, 1,023 chips over as
-// many lags as asked (up to 65,536), runs on the thread that asks for it,
-// as soon as the recording holds them: a loop whose tones already tell its
-// delay need not wait for the burst to come back from the longest one.
+// resolve, and as long again as asked (a copy per sample); the correlation
+// itself, 1,023 chips over as many lags as asked (up to 65,536), runs on the
+// thread that asks for it, as soon as the recording holds them: a loop whose
+// tones already tell its delay need not wait for the burst to come back from
+// the longest one.
 #pragma once
 
 #include <atomic>
@@ -28,14 +29,23 @@ inline constexpr double kMinimumConfidence = 4.0;
 
 class BurstCorrelator {
  public:
-  // Before the stream starts (allocates the recording).
-  void prepare();
+  // Before the stream starts (allocates the recording): the burst back from
+  // the longest delay, and `beyond` frames after it.
+  void prepare(std::size_t beyond = 0);
 
   void record(const float* in, std::size_t frames) QUORVEL_NONBLOCKING;
 
   bool recorded() const {
     return recordedFrames_.load(std::memory_order_acquire) == recording_.size();
   }
+  // The reading thread: the recording from input frame 0, of which
+  // recordedFrames() are there to read; it holds the burst's longest delay
+  // and `beyond` frames more (see prepare()).
+  const float* recording() const { return recording_.data(); }
+  std::size_t recordedFrames() const {
+    return recordedFrames_.load(std::memory_order_acquire);
+  }
+  std::size_t recordingFrames() const { return recording_.size(); }
 
   // The reading thread only: the peak over lags [0, lags) (at least
   // kMinimumLags, at most all), once the recording holds them; computed

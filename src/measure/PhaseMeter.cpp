@@ -74,6 +74,9 @@ void PhaseMeter::evaluate(std::uint64_t frames) QUORVEL_NONBLOCKING {
     verdict.delayFrames = latest.delayFrames;
     verdict.inverted = latest.inverted;
   }
+  verdict.provisional = latest.magnitude >= kNoSignalMagnitude &&
+                        latest.residual <= kResolvedResidual;
+  verdict.provisionalFrames = latest.delayFrames;
   verdict.residual = latest.residual;
   verdict.fineMagnitude = latest.magnitude;
   for (const Evaluation& e : history_)

@@ -1,8 +1,11 @@
 // The analysing half of the multi-tone method: each tone of ToneSet.h is
 // demodulated against its own sine and cosine and low-pass filtered by two
-// cascaded one-pole filters of 6 Hz (27 ms each: a figure in about a third of a
-// second); every 256 frames the phases are turned into a delay
-// (DelayResolver.h) and the verdict is published.
+// cascaded one-pole filters of 6 Hz (27 ms each); every 256 frames the
+// phases are turned into a delay (DelayResolver.h) and the verdict is
+// published. It watches the loop for as long as the stream runs (silence,
+// too loud, a delay that will not hold) and settles on a figure of its own
+// in about a third of a second; the quicker figure from the recorded tones
+// (StretchFigure.h) starts from its provisional delay.
 //
 // Everything keys on the input frame count, never on block boundaries, so
 // any block size gives bit for bit the same figures.
@@ -31,6 +34,11 @@ struct PhaseVerdict {
   double fineMagnitude = 0;
   double inputPeak = 0;  // over the last stability window
   std::uint64_t framesAnalysed = 0;
+  // The latest evaluation's delay, settled or not, where its tones were
+  // heard and resolved: where to look for the burst before the filters
+  // settle.
+  bool provisional = false;
+  double provisionalFrames = 0;
 };
 
 class PhaseMeter {

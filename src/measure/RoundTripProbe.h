@@ -5,12 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "BurstCorrelator.h"
 #include "PhaseMeter.h"
 #include "Realtime.h"
 #include "RoundTripSignal.h"
 #include "RoundTripStatus.h"
+#include "StretchFigure.h"
 
 namespace quorvel::measure {
 
@@ -70,19 +72,26 @@ class RoundTripProbe {
     meter_.analyse(in, frames);
   }
 
-  // One reading thread. The first call after the burst's recording is
-  // complete runs the correlation (tens of milliseconds).
+  // One reading thread. A call whose figure needs the burst's correlation
+  // or a stretch's fit runs them once (milliseconds; tens for the burst
+  // from far away).
   RoundTripResult result();
   // The tones' verdict alone, without the burst's correlation: cheap, from
   // any one thread.
   PhaseVerdict phase() const { return meter_.verdict(); }
 
  private:
+  // The figure from a fitted stretch, once the tones tell roughly where the
+  // burst lies; before the phase meter has settled.
+  std::optional<RoundTripResult> fittedResult(const PhaseVerdict& verdict,
+                                              RoundTripResult result);
+
   bool prepared_ = false;
   double sampleRate_ = 0;
   RoundTripSignal signal_;
   PhaseMeter meter_;
   BurstCorrelator correlator_;
+  StretchFigure stretch_;
 };
 
 }  // namespace quorvel::measure

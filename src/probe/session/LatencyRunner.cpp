@@ -211,7 +211,7 @@ LatencyRun LatencyRunner::runHearing(int frames, BufferMeasurement *measurement,
 double LatencyRunner::waitForQuiet(double sampleRate) {
   // A long loop may still return the previous run's signal: wait until it
   // has been quiet for kQuietFrames, or until the longest delay the tones
-  // resolve has gone by (a loop that is never quiet: noise above -46 dBFS).
+  // resolve has gone by (a loop that is never quiet: noise that loud).
   const Stopwatch waiting;
   const double longest = measure::kUnambiguousFrames / sampleRate + 0.25;
   while (!quiet() && waiting.seconds() < longest && !cancelled() &&

@@ -64,7 +64,7 @@ class LatencyRunner {
   // Whether every input other than the asked one has its verdict.
   bool othersFinal();
   std::vector<InputEcho> echoes();
-  static constexpr std::uint64_t kQuietFrames = 2048;
+  static constexpr std::uint64_t kQuietFrames = QuietWatch::kBlockFrames;
 
   DeviceSession &session_;
   int output_;

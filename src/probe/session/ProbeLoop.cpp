@@ -1,13 +1,12 @@
 #include "ProbeLoop.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace quorvel::probe {
 
 void ProbeLoop::listenOn(const std::vector<int> &channels) {
   slots_ = std::max<std::size_t>(channels.size(), 1);
-  quietFrames_.reset(new std::atomic<std::uint64_t>[slots_] {});
+  quiet_.reset(new QuietWatch[slots_]);
   slotOfChannel_.clear();
   if (channels.empty()) return;
   const int highest = *std::max_element(channels.begin(), channels.end());
@@ -32,7 +31,7 @@ DWORD ProbeLoop::callback(BOOL input, DWORD channel, void *buffer, DWORD length,
       loop.noteCycle(int(frames));
       loop.listen(slot, static_cast<const float *>(buffer), frames);
     } else {
-      loop.noteQuiet(slot, static_cast<const float *>(buffer), frames);
+      loop.quiet_[slot].note(static_cast<const float *>(buffer), frames);
     }
     return length;
   }
@@ -44,15 +43,6 @@ DWORD ProbeLoop::callback(BOOL input, DWORD channel, void *buffer, DWORD length,
     for (std::size_t i = 0; i < frames; ++i) out[i] = 0.0f;
   }
   return length;
-}
-
-void ProbeLoop::noteQuiet(std::size_t slot, const float *in,
-                          std::size_t frames) QUORVEL_NONBLOCKING {
-  std::atomic<std::uint64_t> &counter = quietFrames_[slot];
-  std::uint64_t quiet = counter.load(std::memory_order_relaxed);
-  for (std::size_t i = 0; i < frames; ++i)
-    quiet = std::fabs(in[i]) < kQuietPeak ? quiet + 1 : 0;
-  counter.store(quiet, std::memory_order_relaxed);
 }
 
 void ProbeLoop::noteCycle(int frames) QUORVEL_NONBLOCKING {

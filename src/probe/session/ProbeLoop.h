@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BassASIO.h"
+#include "QuietWatch.h"
 #include "Realtime.h"
 
 namespace quorvel::probe {
@@ -28,17 +29,14 @@ class ProbeLoop {
     cycleOpen_ = true;
     smallestCycle_.store(0, std::memory_order_relaxed);
     largestCycle_.store(0, std::memory_order_relaxed);
-    for (std::size_t i = 0; i < slots_; ++i)
-      quietFrames_[i].store(0, std::memory_order_relaxed);
+    for (std::size_t i = 0; i < slots_; ++i) quiet_[i].reset();
   }
-  // Input frames in a row, up to now, that stayed below kQuietPeak in a
+  // Input frames in a row, up to now, that were quiet (QuietWatch.h) in a
   // slot while the loop was not yet running: what is left of an earlier
   // signal in a long loop shows here before it can spoil the next
   // measurement.
-  static constexpr float kQuietPeak = 0.005f;  // -46 dBFS
   std::uint64_t quietFrames(std::size_t slot = 0) const {
-    return slot < slots_ ? quietFrames_[slot].load(std::memory_order_relaxed)
-                         : 0;
+    return slot < slots_ ? quiet_[slot].quietFrames() : 0;
   }
   // Any thread, while the stream runs.
   void arm() { armed_.store(true, std::memory_order_release); }
@@ -69,8 +67,6 @@ class ProbeLoop {
 
  private:
   void noteCycle(int frames) QUORVEL_NONBLOCKING;
-  void noteQuiet(std::size_t slot, const float *in,
-                 std::size_t frames) QUORVEL_NONBLOCKING;
   // The slot of an input channel; slots_ for one not listened to.
   std::size_t slotOf(DWORD channel) const QUORVEL_NONBLOCKING {
     if (slotOfChannel_.empty()) return 0;
@@ -81,9 +77,7 @@ class ProbeLoop {
   std::atomic<int> smallestCycle_{0};
   std::atomic<int> largestCycle_{0};
   std::size_t slots_ = 1;
-  std::unique_ptr<std::atomic<std::uint64_t>[]> quietFrames_ {
-    new std::atomic<std::uint64_t>[1] {}
-  };
+  std::unique_ptr<QuietWatch[]> quiet_{new QuietWatch[1]};
   std::vector<std::size_t> slotOfChannel_;  // empty: every input in slot 0
   // The callbacks' thread only.
   bool running_ = false;

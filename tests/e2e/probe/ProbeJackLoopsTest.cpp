@@ -21,6 +21,7 @@
 #include "JackServerProcess.h"
 #include "PeerFigure.h"
 #include "ProbeProcess.h"
+#include "Within.h"
 
 namespace probe_test {
 namespace {
@@ -175,12 +176,14 @@ TEST(ProbeOnJack, BackToBackRunsOnALongLoopAgree) {
 TEST(ProbeOnJack, ABufferSizeChangedMidRunIsNamed) {
   JackServerProcess server({.rate = int(kRate), .period = kPeriod});
   ASSERT_TRUE(server.ready());
-  JackLoopClient loop("loop", {.delayFrames = 100});
+  // Half a second long, so the size changes while the signal is on its way.
+  JackLoopClient loop("loop", {.delayFrames = 24000});
   ASSERT_TRUE(loop.activate());
   const ProbeOutcome run =
       probeThrough(loop, {"latency"}, {"--json", "--timeout", "4"}, [&] {
         // Once the signal plays.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+        EXPECT_TRUE(quorvel::testing::within(std::chrono::seconds(10),
+                                             [&] { return loop.heard(); }));
         jack_set_buffer_size(loop.handle(), 512);
       });
   EXPECT_EQ(run.exitCode, 2) << run.out.constData();

@@ -28,6 +28,11 @@ struct Loop {
   double driftPerSecond = 0;
   // A one-pole low-pass after the delay (0: none), as y += a (x - y).
   double lowPassHz = 0;
+  // A constant added to what comes back, as a converter's offset.
+  double offset = 0;
+  // From this input frame on (0: never) the delay is longer by jumpFrames.
+  std::int64_t jumpAtFrame = 0;
+  double jumpFrames = 0;
 };
 
 // The low-pass's phase delay at the fine tone's frequency, fs/16: what the
@@ -47,8 +52,10 @@ struct LoopRun {
 inline double received(const Loop& loop, std::int64_t frame) {
   using quorvel::measure::kTonesStartFrame;
   using quorvel::measure::RoundTripSignal;
-  const double delay =
-      loop.delayFrames + loop.driftPerSecond * double(frame) / kRate;
+  const bool jumped = loop.jumpAtFrame > 0 && frame >= loop.jumpAtFrame;
+  const double delay = loop.delayFrames +
+                       loop.driftPerSecond * double(frame) / kRate +
+                       (jumped ? loop.jumpFrames : 0.0);
   const double t = double(frame) - delay;
   double value =
       t >= double(kTonesStartFrame) ? RoundTripSignal::valueAt(t) : 0.0;
@@ -80,7 +87,8 @@ inline LoopRun runLoop(const Loop& loop, std::size_t blockFrames,
     probe.analyse(in.data(), 0);  // an empty call changes nothing
     for (std::size_t i = 0; i < blockFrames; ++i, ++frame) {
       filtered += lowPass * (received(loop, frame) - filtered);
-      in[i] = float(filtered + (loop.noiseRms > 0 ? noise(random) : 0.0));
+      in[i] = float(filtered + loop.offset +
+                    (loop.noiseRms > 0 ? noise(random) : 0.0));
     }
     // Inputs before outputs, as the host serves them in a cycle.
     probe.analyse(in.data(), blockFrames);

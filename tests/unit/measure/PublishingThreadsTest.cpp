@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <thread>
 
-#include "DropoutEvent.h"
 #include "AppendOnlyLog.h"
+#include "DropoutEvent.h"
 #include "Seqlock.h"
 
 namespace measure_test {

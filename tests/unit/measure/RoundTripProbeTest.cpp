@@ -124,15 +124,30 @@ TEST(RoundTripProbe, QuietLoopsAreMeasuredDownToMinus60dB) {
   }
 }
 
-// As quick as jack_delay (its first figure 0.28 to 0.36 s after it
-// starts), counted in frames of audio: a loop whose tones tell its delay
-// need not wait for the burst to come back from the longest one.
-TEST(RoundTripProbe, FigureComesWithinAThirdOfASecondOfAudio) {
-  for (double delay : {0.0, 12.37, 356.0, 1000.5}) {
-    const LoopRun run = runLoop({.delayFrames = delay}, 256, kTwoSeconds);
-    ASSERT_NE(run.okAtFrame, 0u) << delay;
-    EXPECT_LE(double(run.okAtFrame), 0.36 * kRate + delay) << delay;
-    EXPECT_NEAR(run.firstOk.frames, delay, 0.001);
+// Quicker than jack_delay (its first figure 0.28 to 0.36 s after it
+// starts), counted in frames of audio after the loop's own delay: a clean
+// loop's figure needs the burst and a tenth of a second of tones; a noisy
+// one's stretch grows, to 0.3 s at most.
+TEST(RoundTripProbe, FigureComesWithinATenthOfASecondOfTonesOnACleanLoop) {
+  struct Case {
+    double noiseDb;
+    double offset;  // an offset is no noise: no longer a wait
+    double seconds;
+  };
+  for (const Case c : {Case{-200, 0, 0.12}, Case{-200, 0.01, 0.12},
+                       Case{-60, 0, 0.12}, Case{-50, 0, 0.35}}) {
+    for (double delay : {0.0, 12.37, 356.0, 1000.5, 60256.0}) {
+      SCOPED_TRACE(testing::Message() << c.noiseDb << " dBFS, offset "
+                                      << c.offset << ", delay " << delay);
+      const LoopRun run = runLoop(
+          {.delayFrames = delay,
+           .noiseRms = c.noiseDb > -100 ? std::pow(10, c.noiseDb / 20) : 0.0,
+           .offset = c.offset},
+          256, std::uint64_t(delay) + kTwoSeconds);
+      ASSERT_NE(run.okAtFrame, 0u) << toString(run.last.status);
+      EXPECT_LE(double(run.okAtFrame), c.seconds * kRate + delay);
+      EXPECT_NEAR(run.firstOk.frames, delay, c.noiseDb > -100 ? 0.005 : 0.001);
+    }
   }
 }
 
@@ -207,6 +222,18 @@ TEST(RoundTripProbe, DelayThatKeepsMovingIsUnstable) {
   EXPECT_EQ(run.okAtFrame, 0u);
   EXPECT_EQ(run.last.status, RoundTripStatus::unstable);
   EXPECT_FALSE(run.last.hasFigure);
+}
+
+// The delay grows by half a frame while the first stretch records: its two
+// halves disagree, so the figure is the delay after the jump, once the
+// filters hold it, never a blend of the two.
+TEST(RoundTripProbe, DelayThatJumpsMidStretchGivesTheNewDelay) {
+  constexpr std::int64_t kMidStretch = 1023 + 300 + 64 + 3000;
+  const LoopRun run = runLoop(
+      {.delayFrames = 300, .jumpAtFrame = kMidStretch, .jumpFrames = 0.5}, 256,
+      kTwoSeconds);
+  ASSERT_NE(run.okAtFrame, 0u) << toString(run.last.status);
+  EXPECT_NEAR(run.firstOk.frames, 300.5, 0.001);
 }
 
 TEST(RoundTripProbe, LoopThatGoesSilentDropsItsFigure) {

@@ -3,10 +3,13 @@
 // of the test's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <random>
 #include <vector>
 
 #include "RoundTripLoop.h"
+#include "RoundTripSignal.h"
 
 namespace probe_test {
 namespace {
@@ -57,6 +60,57 @@ TEST(RoundTripLoop, AnInputNotListenedToIsIgnored) {
   }
   EXPECT_EQ(loop.result(0).inputPeak, 0.0);
   EXPECT_GT(loop.result(0).framesAnalysed, 0u);
+}
+
+// Before it is armed the loop tells how long an input has been quiet: what
+// is left of the probe's own signal is not, a loop's steady noise is,
+// however high its peaks.
+TEST(RoundTripLoop, QuietIsNoneOfTheProbesSignalWhateverTheNoise) {
+  struct Case {
+    const char *input;
+    double signalGain;     // what is left of a run's tones, 0 for none
+    double noisePeak;      // uniform noise
+    double signalSeconds;  // how long the tones last, then noise alone
+    bool quietAtEnd;
+  };
+  constexpr double kMinus50Rms = 0.00316 * 1.7320508;  // peaks at -45 dBFS
+  for (const Case c : {
+           Case{"silence", 0, 0, 0, true},
+           Case{"noise at -50 dBFS", 0, kMinus50Rms, 0, true},
+           Case{"noise at -40 dBFS", 0, 0.01 * 1.7320508, 0, true},
+           Case{"tones", 1.0, 0, 1.0, false},
+           Case{"tones 34 dB down, noise", 0.02, kMinus50Rms, 1.0, false},
+           Case{"tones, then noise", 1.0, kMinus50Rms, 0.5, true},
+       }) {
+    SCOPED_TRACE(c.input);
+    quorvel::measure::RoundTripSignal signal;
+    signal.prepare();
+    std::vector<float> played(std::size_t(48000 * c.signalSeconds) + 1024);
+    for (std::size_t done = 0; done < played.size(); done += kFrames)
+      signal.generate(played.data() + done,
+                      std::min<std::size_t>(kFrames, played.size() - done));
+    RoundTripLoop loop;
+    ASSERT_TRUE(loop.prepare(48000));
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> noise(-c.noisePeak, c.noisePeak);
+    std::vector<float> in(kFrames), out(kFrames);
+    const DWORD bytes = kFrames * sizeof(float);
+    const std::size_t signalFrames = std::size_t(48000 * c.signalSeconds);
+    std::size_t frame = 0;
+    for (int cycle = 0; cycle < 48000 / kFrames; ++cycle) {
+      for (float &sample : in) {
+        const double tone = frame < signalFrames && frame >= 1024
+                                ? c.signalGain * played[frame]
+                                : 0.0;
+        sample = float(tone + (c.noisePeak > 0 ? noise(random) : 0.0));
+        ++frame;
+      }
+      ProbeLoop::callback(BASS_ASIO_TRUE, 0, in.data(), bytes, &loop);
+      ProbeLoop::callback(BASS_ASIO_FALSE, 0, out.data(), bytes, &loop);
+    }
+    // A run starts after 512 quiet frames.
+    EXPECT_EQ(loop.quietFrames() >= 512, c.quietAtEnd) << loop.quietFrames();
+  }
 }
 
 }  // namespace
