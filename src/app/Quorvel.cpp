@@ -9,6 +9,7 @@
 #include "AppFonts.h"
 #include "AppIcon.h"
 #include "DriverRegistry.h"
+#include "FontConfigurationLoad.h"
 #include "fmMain.h"
 
 namespace {
@@ -30,6 +31,9 @@ int main(int argc, char *argv[]) {
   // Reaching a JACK server takes tens of milliseconds: done while Qt
   // starts up, for the device search of the window's creation.
   quorvel::bassasio::reachServersAhead();
+  // The same for the font configuration, which the form's first caption
+  // needs.
+  FontConfigurationLoad fontConfiguration;
   QApplication app(argc, argv);
   // Where QSettings keeps the user's choices: ~/.config/Quorvel/Quorvel.conf
   // (without an organisation Qt reports an access error).
@@ -41,6 +45,7 @@ int main(int argc, char *argv[]) {
   // QApplication took the user's locale for C; figures are formatted by Qt,
   // and the libraries must parse and print numbers the same everywhere.
   std::setlocale(LC_NUMERIC, "C");
+  fontConfiguration.wait();
   registerDesignFonts();
 
   auto Form1 = std::make_unique<TForm1>();
