@@ -13,7 +13,6 @@
 // jack_delay's.
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -29,6 +28,7 @@
 
 #include "JackLoopClient.h"
 #include "JackServerProcess.h"
+#include "ProbeProcess.h"
 #include "Spread.h"
 
 namespace {
@@ -39,6 +39,9 @@ using quorvel::bench::spread;
 
 using quorvel::testing::JackLoopClient;
 using quorvel::testing::JackServerProcess;
+
+using probe_test::channelNamed;
+using probe_test::firstListedDevice;
 
 constexpr int kDefaultRuns = 5;
 constexpr int kRate = 48000;
@@ -152,15 +155,6 @@ std::optional<Sample> probeRun(const QStringList &arguments) {
   return sample;
 }
 
-// The channel of the server's device named `port`, from the probe's list.
-int channelNamed(const QJsonObject &device, const char *direction,
-                 const std::string &port) {
-  for (const QJsonValue channel : device[direction].toArray())
-    if (channel["name"].toString().toStdString() == port)
-      return channel["channel"].toInt();
-  return -1;
-}
-
 std::vector<double> field(const std::vector<Sample> &samples,
                           double Sample::*member) {
   std::vector<double> values;
@@ -269,13 +263,8 @@ int main(int argc, char **argv) {
   }
 
   // The server's device comes first; the loops' ports are its channels.
-  QProcess list;
-  list.start(QUORVEL_PROBE, {"list", "--json"});
-  if (!list.waitForFinished(kDeadlineMs)) stop(list);
   const QJsonObject device =
-      QJsonDocument::fromJson(list.readAllStandardOutput())
-          .object()["devices"][0]
-          .toObject();
+      firstListedDevice(QProcessEnvironment::systemEnvironment());
 
   std::printf(
       "jackd -d dummy (%s), %d Hz, %d frames; loops of %zu frames (%zu round "
