@@ -198,6 +198,16 @@ TEST(ProbeOnJack, ABufferSizeChangedMidRunIsNamed) {
   quorvel::testing::letNotificationsSettle();
 }
 
+// The events of a `dropouts` run over a loop making `spans` spans: no more
+// than those, and a span or two for each cycle the loaded machine's server
+// missed (an xrun).
+QJsonArray dropoutEvents(const QJsonObject &json, std::size_t spans) {
+  const QJsonArray events = json["events"].toArray();
+  EXPECT_LE(events.size(), qsizetype(spans) + 2 * json["xruns"].toInt())
+      << QJsonDocument(events).toJson().constData();
+  return events;
+}
+
 // For each span, how far from where it is (in frames) the event of its
 // kind and size lies that `dropouts` reported within `within` of it; none
 // where there is no such event. `back`: the loop's round trip.
@@ -243,12 +253,8 @@ TEST(ProbeOnJack, DropoutsFindEachSpanTheLoopMakes) {
                                         {"--json", "--max-dropouts", "0"});
   EXPECT_EQ(run.exitCode, 1) << run.err.constData();
   const QJsonObject json = run.json();
-  const QJsonArray events = json["events"].toArray();
-  // A cycle the loaded machine's server missed (an xrun) is a span or
-  // two too.
   const auto xruns = json["xruns"].toInt();
-  EXPECT_LE(events.size(), qsizetype(spans.size()) + 2 * xruns)
-      << QJsonDocument(events).toJson().constData();
+  const QJsonArray events = dropoutEvents(json, spans.size());
   // The loop's first sound is the probe's output frame 0; it comes back
   // after the loop's delay and the period JACK adds to close the cycle.
   const double back = 4096 + kPeriod;
@@ -376,10 +382,8 @@ TEST_P(DropoutsAtBufferSizes, FindTheSmallestSpansAndAQuietClick) {
       {"--json", "--buffer", QString::number(period), "--max-dropouts", "0"});
   EXPECT_EQ(run.exitCode, 1) << run.err.constData();
   const QJsonObject json = run.json();
-  const QJsonArray events = json["events"].toArray();
   const auto xruns = json["xruns"].toInt();
-  EXPECT_LE(events.size(), qsizetype(spans.size()) + 2 * xruns)
-      << QJsonDocument(events).toJson().constData();
+  const QJsonArray events = dropoutEvents(json, spans.size());
   const std::vector<std::optional<double>> offs = placements(
       events, spans, double(kDelay + period), period * (1.0 + xruns) + 1);
   std::size_t found = 0;

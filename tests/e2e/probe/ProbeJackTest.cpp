@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "JackLoopClient.h"
@@ -26,18 +27,37 @@ void letNotificationsSettleThenKill(JackServerProcess &server) {
   quorvel::testing::letNotificationsSettle();
   server.kill();
 }
-// The same, stopping the server (SIGSTOP) instead; when it stopped.
-std::chrono::steady_clock::time_point letNotificationsSettleThenFreeze(
-    JackServerProcess &server) {
-  quorvel::testing::letNotificationsSettle();
-  server.freeze();
-  return std::chrono::steady_clock::now();
-}
 // Whether the probe's device runs: its first output port is there and
 // wired.
 bool probeRuns(const JackLoopClient &watcher) {
   return !watcher.ports("Quorvel:out_1").empty() &&
          !watcher.connections("Quorvel:out_1").empty();
+}
+
+struct FrozenRun {
+  ProbeOutcome run;
+  std::chrono::steady_clock::duration afterFreeze{};  // until the probe ended
+};
+// Runs the probe and stops the server (SIGSTOP) once the probe's device
+// runs and `ready` holds, its notifications settled; thawed once the probe
+// ended.
+FrozenRun runFreezingTheServer(
+    JackServerProcess &server, const QStringList &arguments,
+    const std::function<bool(const JackLoopClient &)> &ready) {
+  JackLoopClient watcher("watcher", {});
+  std::chrono::steady_clock::time_point frozenAt;
+  FrozenRun frozen;
+  frozen.run =
+      runProbe(arguments, QProcessEnvironment::systemEnvironment(), [&] {
+        ASSERT_TRUE(
+            eventually([&] { return probeRuns(watcher) && ready(watcher); }));
+        quorvel::testing::letNotificationsSettle();
+        server.freeze();
+        frozenAt = std::chrono::steady_clock::now();
+      });
+  frozen.afterFreeze = std::chrono::steady_clock::now() - frozenAt;
+  server.thaw();
+  return frozen;
 }
 constexpr int kPeriod = 256;
 
@@ -112,18 +132,10 @@ TEST(ProbeOnJack, AServerThatDiesMidMeasurementIsADeviceLost) {
 TEST(ProbeOnJack, AServerFrozenMidMeasurementIsADeviceLostWithinDeadlines) {
   JackServerProcess server({.rate = 48000, .period = kPeriod});
   ASSERT_TRUE(server.ready());
-  const QProcessEnvironment environment =
-      QProcessEnvironment::systemEnvironment();
-  JackLoopClient watcher("watcher", {});
-  std::chrono::steady_clock::time_point frozenAt;
-  const ProbeOutcome run = runProbe(
+  const auto [run, afterFreeze] = runFreezingTheServer(
+      server,
       {"latency", "--device", "0", "--out", "0", "--in", "0", "--warmup", "3"},
-      environment, [&] {
-        ASSERT_TRUE(eventually([&] { return probeRuns(watcher); }));
-        frozenAt = letNotificationsSettleThenFreeze(server);
-      });
-  const auto afterFreeze = std::chrono::steady_clock::now() - frozenAt;
-  server.thaw();
+      [](const JackLoopClient &) { return true; });
   EXPECT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 2) << run.out.constData();
   const QStringList lines = run.errLines();
@@ -141,23 +153,14 @@ TEST(ProbeOnJack,
      ASweepOnAServerFrozenMidwaySaysTheSizeIsNotBackWithinDeadlines) {
   JackServerProcess server({.rate = 48000, .period = kPeriod});
   ASSERT_TRUE(server.ready());
-  const QProcessEnvironment environment =
-      QProcessEnvironment::systemEnvironment();
-  JackLoopClient watcher("watcher", {});
-  std::chrono::steady_clock::time_point frozenAt;
-  const ProbeOutcome run =
-      runProbe({"latency", "--sweep", "--device", "0", "--out", "0", "--in",
-                "0", "--json"},
-               environment, [&] {
-                 // Started at the second size.
-                 ASSERT_TRUE(eventually([&] {
-                   return jack_get_buffer_size(watcher.handle()) == 32 &&
-                          probeRuns(watcher);
-                 }));
-                 frozenAt = letNotificationsSettleThenFreeze(server);
-               });
-  const auto afterFreeze = std::chrono::steady_clock::now() - frozenAt;
-  server.thaw();
+  const auto [run, afterFreeze] = runFreezingTheServer(
+      server,
+      {"latency", "--sweep", "--device", "0", "--out", "0", "--in", "0",
+       "--json"},
+      // Started at the second size.
+      [](const JackLoopClient &watcher) {
+        return jack_get_buffer_size(watcher.handle()) == 32;
+      });
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 2) << run.out.constData();
   const QJsonObject json = run.json();
