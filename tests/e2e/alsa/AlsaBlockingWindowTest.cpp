@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTest>
-#include <cstdlib>
 #include <memory>
 
 #include "AlsaRig.h"
@@ -13,6 +12,7 @@
 #include "DriverRegistry.h"
 #include "FormHarness.h"
 #include "ListBox.h"
+#include "ProcessEnvironment.h"
 #include "fmMain.h"
 
 class AlsaBlockingWindowTest : public QObject {
@@ -24,8 +24,9 @@ class AlsaBlockingWindowTest : public QObject {
     QStandardPaths::setTestModeEnabled(true);
     quorvel::testing::installRigConfiguration();
     // No JACK server: the blocking PCM is the first device.
-    setenv("JACK_DEFAULT_SERVER", "quorvel-test-none", 1);
-    setenv("QUORVEL_ALSA_PCMS", "rig_blocking", 1);
+    quorvel::testing::setEnvironment("JACK_DEFAULT_SERVER",
+                                     "quorvel-test-none");
+    quorvel::testing::setEnvironment("QUORVEL_ALSA_PCMS", "rig_blocking");
     quorvel::bassasio::setDriverDiscovery({});
   }
 
@@ -33,8 +34,8 @@ class AlsaBlockingWindowTest : public QObject {
     form_.reset();
     BASS_Free();
     quorvel::testing::unblockBlockingPcm();
-    unsetenv("QUORVEL_ALSA_PCMS");
-    unsetenv("JACK_DEFAULT_SERVER");
+    quorvel::testing::clearEnvironment("QUORVEL_ALSA_PCMS");
+    quorvel::testing::clearEnvironment("JACK_DEFAULT_SERVER");
   }
 
   void appearsWithinASecondAndTakesClicks() {

@@ -20,6 +20,7 @@
 #include "FormHarness.h"
 #include "ListBox.h"
 #include "PeerFigure.h"
+#include "ProcessEnvironment.h"
 #include "fmMain.h"
 
 using namespace quorvel::testing;
@@ -58,7 +59,7 @@ class AlsaMeasureWindowTest : public QObject {
   void init() {
     rig_ = std::make_unique<AlsaRig>();
     QVERIFY(rig_->ready());
-    setenv("QUORVEL_ALSA_PCMS", "rig_hw", 1);
+    quorvel::testing::setEnvironment("QUORVEL_ALSA_PCMS", "rig_hw");
     quorvel::bassasio::setDriverDiscovery({});  // lists the devices afresh
     form_ = std::make_unique<TForm1>();
     form_->show();
@@ -69,7 +70,7 @@ class AlsaMeasureWindowTest : public QObject {
     form_.reset();
     BASS_Free();
     rig_.reset();
-    unsetenv("QUORVEL_ALSA_PCMS");
+    quorvel::testing::clearEnvironment("QUORVEL_ALSA_PCMS");
   }
 
   void measuresTheLoopBesideTheReportedLatency() {

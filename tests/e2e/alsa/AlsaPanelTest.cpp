@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <cstdlib>
 #include <memory>
 
 #include "AlsaRig.h"
@@ -20,6 +19,7 @@
 #include "FormHarness.h"
 #include "ListBox.h"
 #include "PanelHarness.h"
+#include "ProcessEnvironment.h"
 #include "SettingsDialog.h"
 #include "fmMain.h"
 
@@ -48,7 +48,7 @@ class AlsaPanelTest : public QObject {
   void init() {
     rig_ = std::make_unique<AlsaRig>();
     QVERIFY(rig_->ready());
-    setenv("QUORVEL_ALSA_PCMS", "rig_hw", 1);
+    quorvel::testing::setEnvironment("QUORVEL_ALSA_PCMS", "rig_hw");
     quorvel::bassasio::setDriverDiscovery({});  // lists the devices afresh
     config_ = std::make_unique<gui_test::IsolatedSettings>();
     form_ = std::make_unique<TForm1>();
@@ -68,7 +68,7 @@ class AlsaPanelTest : public QObject {
     BASS_Free();
     config_.reset();
     rig_.reset();
-    unsetenv("QUORVEL_ALSA_PCMS");
+    quorvel::testing::clearEnvironment("QUORVEL_ALSA_PCMS");
     quorvel::bassasio::forgetDriverDefaults();
   }
 

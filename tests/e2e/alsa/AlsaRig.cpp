@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ProcessEnvironment.h"
+
 namespace quorvel::testing {
 
 namespace {
@@ -95,7 +97,7 @@ void installRigConfiguration() {
     std::ofstream(file) << rigConfiguration(blockingFifo());
     // Added to the system's configuration, which defines null and plug.
     const std::string path = "/usr/share/alsa/alsa.conf:" + file.string();
-    setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
+    setEnvironment("ALSA_CONFIG_PATH", path.c_str());
     return true;
   }();
   (void)installed;

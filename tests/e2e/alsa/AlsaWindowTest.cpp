@@ -17,6 +17,7 @@
 #include "EventLog.h"
 #include "FormHarness.h"
 #include "ListBox.h"
+#include "ProcessEnvironment.h"
 #include "RelayCheck.h"
 #include "fmMain.h"
 
@@ -48,7 +49,7 @@ class AlsaWindowTest : public QObject {
     QVERIFY(recorder_->activate());
     for (int k = 0; k < 2; ++k)
       QVERIFY(feeder_->connect(feeder_->output(k), recorder_->input(k + 2)));
-    setenv("QUORVEL_ALSA_PCMS", "rig_relay", 1);
+    quorvel::testing::setEnvironment("QUORVEL_ALSA_PCMS", "rig_relay");
     quorvel::bassasio::setDriverDiscovery({});  // lists the devices afresh
     form_ = std::make_unique<TForm1>();
     form_->show();
@@ -61,7 +62,7 @@ class AlsaWindowTest : public QObject {
     recorder_.reset();
     feeder_.reset();
     rig_.reset();
-    unsetenv("QUORVEL_ALSA_PCMS");
+    quorvel::testing::clearEnvironment("QUORVEL_ALSA_PCMS");
   }
 
   void listsTheAlsaDeviceAfterJackAndBeforeTheVirtualOne() {

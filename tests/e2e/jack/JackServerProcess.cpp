@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessEnvironment.h"
+
 namespace quorvel::testing {
 
 namespace {
@@ -75,7 +77,7 @@ static bool jackServerAnswersElsewhere(const std::string &name) {
 
 JackServerProcess::JackServerProcess(JackServerOptions options)
     : options_(options), name_(uniqueServerName()) {
-  setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+  quorvel::testing::setEnvironment("JACK_DEFAULT_SERVER", name_.c_str());
   ready_ = start();
 }
 
@@ -94,7 +96,7 @@ JackServerProcess::~JackServerProcess() {
     terminate(SIGTERM);
   }
   removeLeftovers();
-  unsetenv("JACK_DEFAULT_SERVER");
+  quorvel::testing::clearEnvironment("JACK_DEFAULT_SERVER");
 }
 
 bool JackServerProcess::start(Probe probe) {
