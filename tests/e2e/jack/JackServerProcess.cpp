@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -77,7 +76,7 @@ static bool jackServerAnswersElsewhere(const std::string &name) {
 
 JackServerProcess::JackServerProcess(JackServerOptions options)
     : options_(options), name_(uniqueServerName()) {
-  quorvel::testing::setEnvironment("JACK_DEFAULT_SERVER", name_.c_str());
+  setEnvironment("JACK_DEFAULT_SERVER", name_.c_str());
   ready_ = start();
 }
 
@@ -96,7 +95,7 @@ JackServerProcess::~JackServerProcess() {
     terminate(SIGTERM);
   }
   removeLeftovers();
-  quorvel::testing::clearEnvironment("JACK_DEFAULT_SERVER");
+  clearEnvironment("JACK_DEFAULT_SERVER");
 }
 
 bool JackServerProcess::start(Probe probe) {

@@ -60,9 +60,9 @@ PipeWireDaemon::PipeWireDaemon(PipeWireOptions options)
   // Clients of this process: the JACK driver passes JACK_DEFAULT_SERVER as
   // the server name, PipeWire's libjack takes it as the core to reach;
   // clients that name no server reach PIPEWIRE_REMOTE.
-  quorvel::testing::setEnvironment("PIPEWIRE_RUNTIME_DIR", folder_.c_str());
-  quorvel::testing::setEnvironment("PIPEWIRE_REMOTE", name_.c_str());
-  quorvel::testing::setEnvironment("JACK_DEFAULT_SERVER", name_.c_str());
+  setEnvironment("PIPEWIRE_RUNTIME_DIR", folder_.c_str());
+  setEnvironment("PIPEWIRE_REMOTE", name_.c_str());
+  setEnvironment("JACK_DEFAULT_SERVER", name_.c_str());
   // The daemon takes nothing from PipeWire variables the test's caller may
   // have set: its name and folder are the configuration's and its own.
   daemon_ = std::make_unique<ChildProcess>(ChildLaunch{
@@ -79,9 +79,9 @@ PipeWireDaemon::PipeWireDaemon(PipeWireOptions options)
 
 PipeWireDaemon::~PipeWireDaemon() {
   daemon_.reset();  // SIGTERM, then SIGKILL
-  quorvel::testing::clearEnvironment("JACK_DEFAULT_SERVER");
-  quorvel::testing::clearEnvironment("PIPEWIRE_REMOTE");
-  quorvel::testing::clearEnvironment("PIPEWIRE_RUNTIME_DIR");
+  clearEnvironment("JACK_DEFAULT_SERVER");
+  clearEnvironment("PIPEWIRE_REMOTE");
+  clearEnvironment("PIPEWIRE_RUNTIME_DIR");
   std::error_code error;
   if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
 }
