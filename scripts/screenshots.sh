@@ -24,7 +24,7 @@ export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 LANG=C.UTF-8 LC_ALL=C.UTF-8
 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
   org.a11y.Bus.GetAddress >/dev/null
 
-"$build/src/app/Quorvel" &
+"$build/src/app/qt/Quorvel" &
 pid=$!
 stop() { kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; }
 trap 'stop; rm -rf "$config"' EXIT
