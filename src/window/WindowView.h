@@ -64,6 +64,10 @@ class WindowView {
   // The "Measured :" figure.
   virtual void showMeasured(const std::string &text) = 0;
   virtual void showMeasureControls(const MeasureControls &controls) = 0;
+  // What the window waits for while a device is being opened off its
+  // thread ("Opening ..."), shown outside the specified controls; empty
+  // when nothing is awaited.
+  virtual void showWaiting(const std::string &text) = 0;
 
   // The sweep dialog: opened (or raised) at a sweep's start with `status`
   // below its plot; a new status line; every size measured so far.
