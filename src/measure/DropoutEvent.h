@@ -25,6 +25,9 @@ struct DropoutEvent {
   // The shift as measured in fractions of a frame (dropped and added), or
   // the spike's height (pop).
   double measure = 0;
+  // Non-zero where the loop let no weak tone through: a dropped or added
+  // size is then known only modulo this many frames (the tone's period).
+  std::int64_t moduloFrames = 0;
 };
 
 }  // namespace quorvel::measure
