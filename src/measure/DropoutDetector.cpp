@@ -56,7 +56,7 @@ bool DropoutDetector::prepare(std::uint32_t periodFrames,
                               std::size_t eventCapacity) {
   if (!cycle_.prepare(periodFrames)) return false;
   shiftRange_ = dropoutShiftRange(periodFrames);
-  frameLimit_ = kNone;
+  frameLimit_.store(kNone, std::memory_order_relaxed);
   for (int t = 0; t < kDropoutTones; ++t) twoCos_[t] = twoCos(cycle_.period(t));
   const double mainCos = twoCos_[0];
   notchGain_[0] = 1.0;
@@ -122,9 +122,9 @@ double DropoutDetector::wrap(double frames,
 void DropoutDetector::analyse(const float* in,
                               std::size_t frames) QUORVEL_NONBLOCKING {
   if (cycle_.period(0) == 0) return;  // not prepared
-  if (frameLimit_ != kNone)
-    frames = std::size_t(std::min<std::uint64_t>(
-        frames, frameLimit_ - std::min(frameLimit_, frame_)));
+  const std::uint64_t limit = frameLimit_.load(std::memory_order_relaxed);
+  frames = std::size_t(
+      std::min<std::uint64_t>(frames, limit - std::min(limit, frame_)));
   for (std::size_t i = 0; i < frames; ++i) listen(in[i]);
   framesAnalysed_.store(frame_, std::memory_order_relaxed);
 }
@@ -268,6 +268,16 @@ std::int64_t DropoutDetector::moduloFrames() const {
 
 bool DropoutDetector::agree(const Fit& a,
                             const Fit& b) const QUORVEL_NONBLOCKING {
+  // The same level (a cycle the tone only began or ended in has less)...
+  const double levelSpread = haveFloor_
+                                 ? noiseRatio_[0] * std::sqrt(floorSquare_) /
+                                       std::sqrt(cycle_.period(0) / 2.0)
+                                 : 0.0;
+  if (std::fabs(a.level[0] - b.level[0]) >
+      std::max(kSettledLevel * a.level[0],
+               kToleranceDeviations * std::numbers::sqrt2 * levelSpread))
+    return false;
+  // ... and the same phases, but for the drift.
   // What the drift alone moves the tones by from one to the other.
   const double drift =
       followedDrift() * (double(a.centre) - double(b.centre)) / 2.0;
@@ -297,11 +307,7 @@ void DropoutDetector::judge(const Fit& fit,
         // and whether they hold.
         floorSquare_ = fit.residual;
         haveFloor_ = true;
-        for (int t = 1; t < kDropoutTones; ++t)
-          weakHeard_[t] =
-              fit.level[t] >= kWeakHeardRatio * fit.level[0] *
-                                  kDropoutWeakAmplitude / kDropoutAmplitude &&
-              delaySpread(fit, t) <= kWeakHeardSpread * cycle_.period(t);
+        hearWeakTones(fit);
         if (agree(fit, previous_)) {
           driftDelay_ = driftFrames_ = driftSpread_ = 0;
           takeClean(fit);
@@ -327,7 +333,8 @@ void DropoutDetector::judge(const Fit& fit,
               std::max(kDepartFrames, mainTolerance(fit))) {
         noteDrift(fit);
         noteFloor(fit.residual);
-        takeClean(fit);  // follows a slow drift
+        hearWeakTones(fit);  // as the floor comes to be known better
+        takeClean(fit);      // follows a slow drift
         break;
       }
       state_ = State::disturbed;
@@ -360,6 +367,14 @@ void DropoutDetector::judge(const Fit& fit,
   }
   previous_ = fit;
   havePrevious_ = fit.level[0] >= kFloorLevel;
+}
+
+void DropoutDetector::hearWeakTones(const Fit& fit) QUORVEL_NONBLOCKING {
+  for (int t = 1; t < kDropoutTones; ++t)
+    weakHeard_[t] = fit.level[t] >= kWeakHeardRatio * fit.level[0] *
+                                        kDropoutWeakAmplitude /
+                                        kDropoutAmplitude &&
+                    delaySpread(fit, t) <= kWeakHeardSpread * cycle_.period(t);
 }
 
 void DropoutDetector::noteDrift(const Fit& fit) QUORVEL_NONBLOCKING {

@@ -60,6 +60,8 @@ class DropoutDetector {
   // the noise widens both.
   static constexpr double kSettledFrames = 0.1;
   static constexpr double kSettledWeakCycles = 0.1;
+  // ... and whose main tone's level agrees within this part of it.
+  static constexpr double kSettledLevel = 0.05;
   // A clean cycle whose main tone moved less than this becomes the one
   // frames are held against (so a slow drift is followed).
   static constexpr double kDepartFrames = 0.1;
@@ -90,7 +92,9 @@ class DropoutDetector {
   bool prepare(std::uint32_t periodFrames, std::size_t eventCapacity = 1024);
   // Before the stream starts: frames past this many are not analysed (the
   // run's end), so what a stopping device delivers is never judged.
-  void limitFrames(std::uint64_t frames) { frameLimit_ = frames; }
+  void limitFrames(std::uint64_t frames) {
+    frameLimit_.store(frames, std::memory_order_relaxed);
+  }
 
   // Before a successful prepare(), ignores its input.
   void analyse(const float* in, std::size_t frames) QUORVEL_NONBLOCKING;
@@ -140,6 +144,8 @@ class DropoutDetector {
   void setLocked(bool locked) QUORVEL_NONBLOCKING;
   void takeClean(const Fit& fit) QUORVEL_NONBLOCKING;
   void noteDrift(const Fit& fit) QUORVEL_NONBLOCKING;
+  // Which weak tones come back clearly enough to count.
+  void hearWeakTones(const Fit& fit) QUORVEL_NONBLOCKING;
   void noteFloor(double meanSquare) QUORVEL_NONBLOCKING;
   void publish() QUORVEL_NONBLOCKING;
   double wrap(double frames, std::uint32_t period) const QUORVEL_NONBLOCKING;
@@ -154,7 +160,7 @@ class DropoutDetector {
 
   DropoutCycle cycle_;
   std::int64_t shiftRange_ = 0;
-  std::uint64_t frameLimit_ = kNone;
+  std::atomic<std::uint64_t> frameLimit_{kNone};
   // The notches: two earlier inputs per section; the main tone's gain
   // through those for the weak tones, the weak tones' through the main's,
   // and how much each path raises white noise against its tone.

@@ -14,6 +14,10 @@ namespace {
 constexpr double kLongestWaitSeconds = 3600;
 constexpr double kShortestListenSeconds = 0.1;
 constexpr double kLongestListenSeconds = 86400;
+// The dropout tone's range: a cycle fits a tenth of a second's listening;
+// the top is checked against the device's rate when it runs.
+constexpr double kLowestToneHz = 20;
+constexpr double kHighestToneHz = 20000;
 
 const char *const kDescription =
     "Measures the real round trip and the dropouts of an audio device's\n"
@@ -53,6 +57,10 @@ std::vector<OptionSpec> optionSpecs() {
        "latency: measure K times per buffer size (default 1).",
        "K"},
       {{"seconds"}, "dropouts: how long to listen.", "S"},
+      {{"tone-hz"},
+       "dropouts: the tone's frequency (default: 80 Hz, or 1 kHz where that "
+       "does not come back).",
+       "HZ"},
       {{"plot"},
        "latency --sweep: draw latency against buffer size as PNG.",
        "FILE.png",
@@ -169,7 +177,7 @@ ProbeOptions readOptions(const CommandLine &line) {
   const Names measuring = {"device", "out",    "in",     "buffer",
                            "set",    "warmup", "verbose"};
   const Names latencyOnly = {"sweep", "repeat", "plot", "max-extra", "timeout"};
-  const Names dropoutsOnly = {"seconds", "max-dropouts"};
+  const Names dropoutsOnly = {"seconds", "max-dropouts", "tone-hz"};
   if (command == "list") {
     options.command = Command::list;
     if (options.format == OutputFormat::csv)
@@ -212,6 +220,9 @@ ProbeOptions readOptions(const CommandLine &line) {
           " (a few of the tone's cycles), not '" + line.value("seconds") + "'"};
     if (line.isSet("max-dropouts"))
       options.maxDropouts = wholeAtLeast(line, "max-dropouts", 0);
+    if (line.isSet("tone-hz"))
+      options.toneHz =
+          decimalWithin(line, "tone-hz", kLowestToneHz, kHighestToneHz, false);
     return options;
   }
   if (command == "map") {

@@ -23,6 +23,7 @@ struct ProbeOptions {
   bool sweep = false;
   int repeat = 1;
   double seconds = 0;
+  double toneHz = 0;  // dropouts: 0, chosen to suit the loop
   std::string plotPath;
   std::optional<double> maxExtraFrames;
   std::optional<long long> maxDropouts;

@@ -75,6 +75,7 @@ struct LoopCase {
   double bandHighHz = 0;
   std::uint32_t period = quorvel::measure::dropoutPeriodFrames(0);
   double seconds = 60;
+  std::uint64_t startFrame = 0;  // silence before the tone comes back
 };
 
 void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.name; }
@@ -107,7 +108,9 @@ Detected detect(const LoopCase& c, const std::vector<Injected>& spans = {}) {
       }
       // Played at the source frame; a drift stretches the delay.
       const double source = double(frame) * (1.0 - c.driftPpm * 1e-6) + offset;
-      double x = zero ? 0.0 : DropoutTone::valueAt(c.period, source);
+      double x = zero || frame < c.startFrame
+                     ? 0.0
+                     : DropoutTone::valueAt(c.period, source);
       if (c.bandHighHz > 0) x = band(x);
       x = gain * x + (c.noiseDbfs > -300 ? noise(random) : 0.0);
       in[i] = float(x);
@@ -222,6 +225,26 @@ TEST(DropoutsOnLoops, ThroughATelephoneBandSizesAreKnownModuloThePeriod) {
   EXPECT_EQ(d.events[2].frames, 9);
   for (const DropoutEvent& e : d.events)
     EXPECT_EQ(e.moduloFrames, std::int64_t(period));
+}
+
+// However the tone first comes back, part way into a cycle, the noise
+// floor is measured on full cycles only, so every weak tone counts and a
+// single frame repeated is sized right.
+TEST(DropoutsOnLoops, ATonePartWayIntoItsFirstCycleStillTellsEverySize) {
+  for (const std::uint64_t start : {1u, 150u, 300u, 450u, 600u, 2110u}) {
+    SCOPED_TRACE(start);
+    LoopCase c{"Late"};
+    c.seconds = 2;
+    c.startFrame = start;
+    const std::vector<Injected> spans = {{Span::repeated, 30000, 1},
+                                         {Span::dropped, 60000, 1}};
+    const Detected d = detect(c, spans);
+    ASSERT_EQ(d.events.size(), spans.size()) << listed(d.events);
+    EXPECT_EQ(d.events[0].kind, DropoutKind::added);
+    EXPECT_EQ(d.events[1].kind, DropoutKind::dropped);
+    for (const DropoutEvent& e : d.events) EXPECT_EQ(e.frames, 1);
+    EXPECT_EQ(d.figures.moduloFrames, 0);
+  }
 }
 
 // The threshold follows the noise: a click well above the smallest the
