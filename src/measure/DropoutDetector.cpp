@@ -17,6 +17,9 @@ constexpr std::uint32_t kWeakDelay = 1;
 constexpr double kWeakHeardRatio = 0.3;
 // ... and if noise leaves its phase this steady (cycles, one deviation).
 constexpr double kWeakHeardSpread = 0.03;
+// The main tone's phase must be this steady (radians, one deviation) for
+// the detector to lock on it: about 13 dB above the floor over a cycle.
+constexpr double kLockPhaseSpread = 0.02;
 // Frames of the tone itself near zero within a silence.
 constexpr std::uint64_t kSilenceGapFrames = 8;
 // The weak tones' phases must fit one shift this closely (cycles).
@@ -50,6 +53,10 @@ void DropoutDetector::Departures::merge(const Departures& later) {
   any = any || later.any;
   height = std::max(height, later.height);
   silent = silent && later.silent;
+  power += later.power;
+  departing += later.departing;
+  silentFrames += later.silentFrames;
+  expectedPower += later.expectedPower;
 }
 
 bool DropoutDetector::prepare(std::uint32_t periodFrames,
@@ -179,6 +186,10 @@ void DropoutDetector::listen(double x) QUORVEL_NONBLOCKING {
       d.any = true;
       d.height = std::max(d.height, std::fabs(departure));
       d.silent = d.silent && silent;
+      d.power += x * x;
+      ++d.departing;
+      d.silentFrames += silent ? 1 : 0;
+      d.expectedPower += expected * expected;
       // A few frames of the tone near zero do not end the silence.
       if (silent && !silenceOver_ &&
           (silenceEnd_ == kNone || frame_ - silenceEnd_ <= kSilenceGapFrames))
@@ -261,9 +272,18 @@ double DropoutDetector::followedDrift() const QUORVEL_NONBLOCKING {
 }
 
 std::int64_t DropoutDetector::moduloFrames() const {
-  for (int t = 1; t < kDropoutTones; ++t)
-    if (weakHeard_[t]) return 0;
-  return cycle_.period(0);
+  // The periods of the tones heard make the range sizes are told within;
+  // with every weak tone heard it is the tone's own, beyond any span the
+  // log takes for a size.
+  std::int64_t whole = cycle_.period(0);
+  bool every = true;
+  for (int t = 1; t < kDropoutTones; ++t) {
+    if (weakHeard_[t])
+      whole *= cycle_.period(t);
+    else
+      every = false;
+  }
+  return every ? 0 : whole;
 }
 
 bool DropoutDetector::agree(const Fit& a,
@@ -308,7 +328,11 @@ void DropoutDetector::judge(const Fit& fit,
         floorSquare_ = fit.residual;
         haveFloor_ = true;
         hearWeakTones(fit);
-        if (agree(fit, previous_)) {
+        // Noise alone fits some tone too: only one that stands clear of
+        // the floor is the tone come back.
+        const double phaseSpread =
+            delaySpread(fit, 0) * 2.0 * std::numbers::pi / cycle_.period(0);
+        if (phaseSpread <= kLockPhaseSpread && agree(fit, previous_)) {
           driftDelay_ = driftFrames_ = driftSpread_ = 0;
           takeClean(fit);
           state_ = State::locked;
@@ -436,15 +460,22 @@ bool DropoutDetector::shiftSince(const Fit& now,
   const double drift =
       followedDrift() * (double(now.centre) - double(clean_.centre)) / 2.0;
   const double main = wrap(clean_.delay[0] + drift - now.delay[0], period);
-  if (moduloFrames() != 0) {  // only modulo the main tone's period
+  if (moduloFrames() == std::int64_t(period)) {  // the main tone alone
     shift = main;
     return true;
   }
-  const std::int64_t turns = shiftRange_ / period + 1;
+  // Told apart only within the periods of the weak tones heard; the
+  // smallest shift wins a tie.
+  std::int64_t whole = period;
+  for (int t = 1; t < kDropoutTones; ++t)
+    if (weakHeard_[t]) whole *= cycle_.period(t);
+  const std::int64_t range = (whole - 1) / 2;
+  const std::int64_t turns = range / period + 1;
   double bestMisfit = 1.0;
-  for (std::int64_t k = -turns; k <= turns; ++k) {
+  for (std::int64_t step = 0; step <= 2 * turns; ++step) {
+    const std::int64_t k = step % 2 == 0 ? step / 2 : -(step + 1) / 2;
     const double candidate = main + double(k) * period;
-    if (std::fabs(candidate) > double(shiftRange_)) continue;
+    if (std::fabs(candidate) > double(range)) continue;
     double misfit = 0;
     for (int t = 1; t < kDropoutTones; ++t) {
       if (!weakHeard_[t]) continue;
@@ -478,7 +509,7 @@ void DropoutDetector::conclude(const Fit& settled) QUORVEL_NONBLOCKING {
         {DropoutKind::signalLost, span_.first, std::int64_t(lostFor), 0.0});
   } else if (std::fabs(shift) < kJumpFrames) {
     // A wobble of the phases with no frame departing is noise, no event.
-    if (span_.any && span_.silent)
+    if (span_.any && span_.mostlySilent())
       events_.append({DropoutKind::silenced, span_.first,
                       std::int64_t(span_.last - span_.first + 1),
                       span_.height});

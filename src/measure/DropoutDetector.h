@@ -46,8 +46,9 @@ struct DropoutFigures {
   // The smallest single-frame click that stands out of the noise.
   double smallestClick = 0;
   std::uint64_t driftFrames = 0;  // the span the drift was measured over
-  // Non-zero where no weak tone came through: sizes are known only modulo
-  // this many frames.
+  // Non-zero where some weak tone did not come through: sizes are known
+  // only modulo this many frames (the main tone's period times those of
+  // the weak tones heard).
   std::int64_t moduloFrames = 0;
 };
 
@@ -129,6 +130,16 @@ class DropoutDetector {
     bool any = false;  // a frame departed at all
     double height = 0;
     bool silent = true;  // each of them near zero
+    // Their power, and what the clean tones would have had there: a span
+    // a filter smeared is silent in all but its edges.
+    double power = 0;
+    double expectedPower = 0;
+    std::uint64_t departing = 0, silentFrames = 0;
+    bool mostlySilent() const {
+      return silent ||
+             (silentFrames >= 8 && silentFrames * 5 >= departing * 2 &&
+              power <= 0.25 * expectedPower);
+    }
     void merge(const Departures& later);
   };
   enum class State { searching, locked, disturbed, lost };
@@ -139,7 +150,7 @@ class DropoutDetector {
   bool agree(const Fit& a, const Fit& b) const QUORVEL_NONBLOCKING;
   void conclude(const Fit& settled) QUORVEL_NONBLOCKING;
   // The shift since the clean tones, whole frames and fraction; false if
-  // the weak tones fit no shift within range.
+  // the weak tones heard fit no shift within the range they tell apart.
   bool shiftSince(const Fit& now, double& shift) const QUORVEL_NONBLOCKING;
   void setLocked(bool locked) QUORVEL_NONBLOCKING;
   void takeClean(const Fit& fit) QUORVEL_NONBLOCKING;

@@ -106,7 +106,7 @@ class RoundTripProbe {
   BurstCorrelator correlator_;
   StretchFigure stretch_;
   // The block of lags searched last, and what it gave, per range.
-  static constexpr int kMostRanges = 64;
+  static constexpr int kMostRanges = 192;
   double searchedFor_ = -1;
   std::array<std::optional<CorrelationFigure>, kMostRanges> ranges_{};
   std::array<bool, kMostRanges> rangeSearched_{};

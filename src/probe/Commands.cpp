@@ -114,7 +114,8 @@ Verdict runLatency(const ProbeOptions &options) {
   request.bufferFrames = options.bufferFrames;
   request.sweep = options.sweep;
   request.repeat = options.repeat;
-  request.timing = {options.warmupSeconds, options.timeoutSeconds};
+  request.timing = {options.warmupSeconds, options.timeoutSeconds,
+                    options.longestLoopSeconds};
   request.verbose = options.verbose;
   RoundTripOutcome outcome;
   {

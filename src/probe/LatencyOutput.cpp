@@ -42,6 +42,21 @@ std::string echoInputs(const LatencyRun &run, char separator) {
   return joined(inputs, separator);
 }
 
+// The instant a figure holds for, in seconds of input from the signal's
+// start: a drifting loop's round trip is that one only then.
+double figureAtSeconds(const LatencyRun &run) {
+  return run.sampleRate > 0 ? run.result.atFrame / run.sampleRate : 0.0;
+}
+
+// Beside a figure whose loop drifts: by how much, and when the figure holds.
+std::string driftNote(const LatencyRun &run) {
+  // Below half a ppm it is within what the first figure can tell.
+  if (!run.hasFigure() || std::fabs(run.result.drift * 1e6) < 0.5) return {};
+  return padded("", 6) + "  drifts " + signedFixed(run.result.drift * 1e6, 1) +
+         " ppm: the figure holds for " + fixed(figureAtSeconds(run), 3) +
+         " s into the signal\n";
+}
+
 Json runJson(const LatencyRun &run) {
   const measure::RoundTripResult &r = run.result;
   Json json{{"status", statusName(run)},
@@ -58,6 +73,8 @@ Json runJson(const LatencyRun &run) {
   if (run.hasFigure()) {
     json["measured"] = {{"frames", r.frames}, {"ms", r.ms}};
     json["extra"] = {{"frames", run.extraFrames}, {"ms", run.extraMs}};
+    json["driftPpm"] = r.drift * 1e6;
+    json["figureAtSeconds"] = figureAtSeconds(run);
   } else {
     json["failure"] = run.failure;
   }
@@ -152,6 +169,7 @@ std::string latencyText(const LatencyReport &r) {
       text += row(i == 0 ? number(b.requestedFrames) : "",
                   i == 0 ? reported : "", measured, extra, verdict);
       text += burstNote(run);
+      text += driftNote(run);
     }
     if (b.runs.size() > 1 && b.measured.count > 0)
       text += padded("", 6) + "  " + number(b.measured.count) + " of " +
@@ -206,7 +224,7 @@ std::string latencyCsv(const LatencyReport &r) {
       "residual,fine_level,input_peak,seconds,failure,burst_peak_frames,"
       "burst_differs,frames_analysed,xruns,cycle_frames_smallest,"
       "cycle_frames_largest,server_frames_before,server_frames_restored,"
-      "came_back_on\n";
+      "came_back_on,drift_ppm,figure_at_seconds\n";
   const auto decimal = [](double value) { return generalNumber(value, 12); };
   for (const BufferMeasurement &b : r.buffers) {
     for (std::size_t i = 0; i < b.runs.size(); ++i) {
@@ -243,7 +261,9 @@ std::string latencyCsv(const LatencyReport &r) {
                       number(run.largestCycle),
                       r.serverSize ? number(r.serverSize->before) : "",
                       r.serverSize ? (r.serverSize->restored ? "1" : "0") : "",
-                      echoInputs(run, ' ')},
+                      echoInputs(run, ' '),
+                      figure ? decimal(run.result.drift * 1e6) : "",
+                      figure ? decimal(figureAtSeconds(run)) : ""},
                      ',') +
               "\n";
     }

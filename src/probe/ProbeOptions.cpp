@@ -17,6 +17,8 @@ constexpr double kLongestListenSeconds = 86400;
 // The dropout tone's range: a cycle fits a tenth of a second's listening;
 // the top is checked against the device's rate when it runs.
 constexpr double kLowestToneHz = 20;
+// The longest round trip latency waits for: a minute of recording.
+constexpr double kLongestLoopSeconds = 60;
 constexpr double kHighestToneHz = 20000;
 
 const char *const kDescription =
@@ -80,6 +82,10 @@ std::vector<OptionSpec> optionSpecs() {
        "SECONDS"},
       {{"timeout"},
        "latency, map: give up on a figure after this long (default 10).",
+       "SECONDS"},
+      {{"longest-loop"},
+       "latency: wait for a round trip this long (default: 65,536 frames, "
+       "1.37 s at 48 kHz; up to 60).",
        "SECONDS"},
       {{"verbose"}, "Tell on stderr when a device starts and stops.", ""},
   };
@@ -176,7 +182,8 @@ ProbeOptions readOptions(const CommandLine &line) {
 
   const Names measuring = {"device", "out",    "in",     "buffer",
                            "set",    "warmup", "verbose"};
-  const Names latencyOnly = {"sweep", "repeat", "plot", "max-extra", "timeout"};
+  const Names latencyOnly = {"sweep",     "repeat",  "plot",
+                             "max-extra", "timeout", "longest-loop"};
   const Names dropoutsOnly = {"seconds", "max-dropouts", "tone-hz"};
   if (command == "list") {
     options.command = Command::list;
@@ -205,6 +212,9 @@ ProbeOptions readOptions(const CommandLine &line) {
     if (line.isSet("timeout"))
       options.timeoutSeconds =
           decimalWithin(line, "timeout", 0, kLongestWaitSeconds, true);
+    if (line.isSet("longest-loop"))
+      options.longestLoopSeconds =
+          decimalWithin(line, "longest-loop", 0, kLongestLoopSeconds, true);
     return options;
   }
   if (command == "dropouts") {
@@ -228,7 +238,8 @@ ProbeOptions readOptions(const CommandLine &line) {
   if (command == "map") {
     options.command = Command::map;
     refuseFor(line,
-              Names{"out", "in", "sweep", "repeat", "plot", "max-extra"} +
+              Names{"out", "in", "sweep", "repeat", "plot", "max-extra",
+                    "longest-loop"} +
                   dropoutsOnly,
               command);
     require(line, {"device"}, command);

@@ -30,6 +30,7 @@ struct ProbeOptions {
   std::vector<SettingAssignment> settings;
   double warmupSeconds = 0;
   double timeoutSeconds = 10;
+  double longestLoopSeconds = 0;  // latency: 0, the tones' range
   bool verbose = false;
 };
 

@@ -35,6 +35,9 @@ struct LatencyRun {
   double quietWaitSeconds = 0;  // before the signal started
   int smallestCycle = 0;
   int largestCycle = 0;
+  // The longest round trip the run waited for, at its rate.
+  std::size_t longestFrames = 0;
+  double sampleRate = 0;
   bool hasFigure() const { return result.hasFigure && failure.empty(); }
 };
 

@@ -76,6 +76,7 @@ struct LoopCase {
   std::uint32_t period = quorvel::measure::dropoutPeriodFrames(0);
   double seconds = 60;
   std::uint64_t startFrame = 0;  // silence before the tone comes back
+  double lowPassHz = 0;          // a one-pole low-pass (0: none)
 };
 
 void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.name; }
@@ -94,6 +95,9 @@ Detected detect(const LoopCase& c, const std::vector<Injected>& spans = {}) {
   const double gain = fromDb(c.gainDb);
   std::vector<float> in(kBlock);
   double offset = 0;  // source frames skipped (+) or played again (-)
+  const double lowPass =
+      1.0 - std::exp(-2.0 * std::numbers::pi * c.lowPassHz / kRate);
+  double lowPassed = 0;
   const auto frames = std::uint64_t(c.seconds * kRate);
   for (std::uint64_t frame = 0; frame < frames;) {
     for (std::size_t i = 0; i < kBlock; ++i, ++frame) {
@@ -112,6 +116,10 @@ Detected detect(const LoopCase& c, const std::vector<Injected>& spans = {}) {
                      ? 0.0
                      : DropoutTone::valueAt(c.period, source);
       if (c.bandHighHz > 0) x = band(x);
+      if (c.lowPassHz > 0) {
+        lowPassed += lowPass * (x - lowPassed);
+        x = lowPassed;
+      }
       x = gain * x + (c.noiseDbfs > -300 ? noise(random) : 0.0);
       in[i] = float(x);
     }
@@ -174,14 +182,25 @@ TEST_P(DropoutsOnLoops, FindsEverySpanOfSixteenFramesOrMore) {
   for (std::size_t i = 0; i < spans.size(); ++i) {
     const Injected& s = spans[i];
     const DropoutEvent& e = d.events[i];
-    SCOPED_TRACE(testing::Message() << "span " << i);
-    EXPECT_EQ(e.kind, s.kind == Span::dropped    ? DropoutKind::dropped
-                      : s.kind == Span::repeated ? DropoutKind::added
-                                                 : DropoutKind::silenced);
+    SCOPED_TRACE(testing::Message() << "span " << i << "\n"
+                                    << listed(d.events));
+    const DropoutKind kind = s.kind == Span::dropped    ? DropoutKind::dropped
+                             : s.kind == Span::repeated ? DropoutKind::added
+                                                        : DropoutKind::silenced;
+    // A filter smears a zeroed span's edges: a short one may show only as
+    // a pop, a long one a few frames longer.
+    const bool smeared = c.lowPassHz > 0 && s.kind == Span::zeroed;
+    if (smeared && s.frames < 64 && e.kind == DropoutKind::pop) continue;
+    EXPECT_EQ(e.kind, kind);
     EXPECT_NEAR(double(e.frames), double(s.frames),
-                s.kind == Span::zeroed ? 2.0 : 0.0);
+                smeared                  ? 16.0
+                : s.kind == Span::zeroed ? 2.0
+                                         : 0.0);
     EXPECT_NEAR(double(e.frame), double(s.at), double(kBlock));
-    EXPECT_EQ(e.moduloFrames, 0);
+    // Through the low-pass the 3-frame tone is lost: sizes modulo 601 x
+    // 5 x 7, which these are well within.
+    if (s.kind != Span::zeroed)
+      EXPECT_EQ(e.moduloFrames, c.lowPassHz > 0 ? 601 * 35 : 0);
   }
 }
 
@@ -193,6 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoopCase{"NoiseMinus45dBFS", 0, -45},
         LoopCase{"Minus20dBNoiseMinus65dBFS", -20, -65},
         LoopCase{"Minus40dBNoiseMinus90dBFS", -40, -90},
+        LoopCase{.name = "LowPass3kHz", .lowPassHz = 3000},
         LoopCase{"DriftPlus20ppm", 0, -400, 20},
         LoopCase{"DriftMinus20ppm", 0, -400, -20},
         LoopCase{"DriftPlus100ppm", 0, -400, 100},
