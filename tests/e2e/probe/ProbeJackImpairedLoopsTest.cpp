@@ -66,8 +66,13 @@ struct DropoutCase {
   const char *name;
   LoopShape shape;
   const std::vector<LoopSpan> *spans = &kSpans;
-  double toneHz = 80;   // the tone expected, to a hertz
-  bool modulo = false;  // sizes known only modulo the tone's period
+  double toneHz = 80;  // the tone expected, to 30 Hz
+  // Sizes known only modulo this (0: whole), where weak tones are lost.
+  int modulo = 0;
+  // A filter smears a zeroed span: a short one may show as a pop, a long
+  // one as the signal lost while the filter rings, either a little longer.
+  bool smears = false;
+  const char *toneHzAsked = nullptr;  // --tone-hz, where given
 };
 
 void PrintTo(const DropoutCase &c, std::ostream *os) { *os << c.name; }
@@ -86,11 +91,10 @@ TEST_P(DropoutsOnImpairedLoops, FindEverySpanAndNothingElse) {
   shape.spans = *c.spans;
   JackLoopClient loop("loop", shape);
   ASSERT_TRUE(loop.activate());
-  // The band tone, where chosen, starts two seconds later: its spans too.
-  const bool band = c.toneHz > 100;
+  QStringList extra = {"--json", "--max-dropouts", "0"};
+  if (c.toneHzAsked) extra << "--tone-hz" << c.toneHzAsked;
   const ProbeOutcome run =
-      probeThrough(loop, {"dropouts", "--seconds", band ? "2.5" : "3.5"},
-                   {"--json", "--max-dropouts", "0"});
+      probeThrough(loop, {"dropouts", "--seconds", "3.5"}, extra);
   EXPECT_EQ(run.exitCode, 1) << run.err.constData();
   const QJsonObject json = run.json();
   const int xruns = json["xruns"].toInt();
@@ -98,33 +102,34 @@ TEST_P(DropoutsOnImpairedLoops, FindEverySpanAndNothingElse) {
   const std::string listed = QJsonDocument(events).toJson().toStdString();
   EXPECT_NEAR(json["tone"]["hz"].toDouble(), c.toneHz, 30.0);
   const double period = json["tone"]["periodFrames"].toDouble();
-  EXPECT_EQ(json["sizesModuloFrames"].toInt(), c.modulo ? int(period) : 0);
-  // Where the chosen tone's run began: the loop's first sound of the
-  // second run is its frame 0 no longer, so its spans lie a run earlier.
+  EXPECT_EQ(json["sizesModuloFrames"].toInt(), c.modulo);
   std::size_t found = 0;
   for (const LoopSpan &span : *c.spans) {
     const double at = double(span.frame) + double(kDelay) + kPeriod;
     for (const QJsonValue e : events) {
       const bool here =
           std::fabs(e["frame"].toDouble() - at) <= kPeriod * (1.0 + xruns) + 1;
-      const double sizeWithin = span.kind == SpanKind::zeroed ? 2.0 : 0.0;
-      if (!here || e["kind"].toString() != kindOf(span.kind) ||
-          std::fabs(e["frames"].toDouble() - double(span.frames)) > sizeWithin)
+      const QString kind = e["kind"].toString();
+      const bool smeared = c.smears && span.kind == SpanKind::zeroed;
+      const bool kindRight =
+          kind == kindOf(span.kind) ||
+          (smeared && span.frames < 64 && kind == "pop") ||
+          (smeared && span.frames >= 64 && kind == "signal lost");
+      const double sizeWithin = smeared                         ? 128.0
+                                : span.kind == SpanKind::zeroed ? 2.0
+                                                                : 0.0;
+      if (!here || !kindRight ||
+          (kind != "pop" && std::fabs(e["frames"].toDouble() -
+                                      double(span.frames)) > sizeWithin))
         continue;
       ++found;
       if (span.kind != SpanKind::zeroed)
-        EXPECT_EQ(e["moduloFrames"].toInt(), c.modulo ? int(period) : 0);
+        EXPECT_EQ(e["moduloFrames"].toInt(), c.modulo);
       break;
     }
   }
-  if (!band) {
-    EXPECT_GE(found + std::size_t(xruns), c.spans->size()) << listed;
-    EXPECT_LE(events.size(), qsizetype(c.spans->size()) + 2 * xruns) << listed;
-  } else {
-    // The first tone's run took the loop's spans up to two seconds in; the
-    // second run hears the rest as they come, and nothing else.
-    EXPECT_LE(events.size(), qsizetype(c.spans->size()) + 2 * xruns) << listed;
-  }
+  EXPECT_GE(found + std::size_t(xruns), c.spans->size()) << listed;
+  EXPECT_LE(events.size(), qsizetype(c.spans->size()) + 2 * xruns) << listed;
   const double level = json["levelDbfs"].toDouble();
   const double expected = 20 * std::log10(0.5 * std::fabs(c.shape.gain));
   if (c.shape.bandHighHz == 0 && c.shape.lowPassHz == 0)
@@ -146,34 +151,43 @@ TEST_P(DropoutsOnImpairedLoops, FindEverySpanAndNothingElse) {
   quorvel::testing::letNotificationsSettle();
 }
 
+// The loops, one a line. Through the 3 kHz low-pass and the 300-3400 Hz
+// band the 3-frame weak tone does not come through: sizes are told modulo
+// 601 x 5 x 7 frames, and the filters smear zeroed spans.
 INSTANTIATE_TEST_SUITE_P(
     Loops, DropoutsOnImpairedLoops,
-    testing::Values(DropoutCase{"Minus20dB", {.gain = gainOf(-20)}},
-                    DropoutCase{"Minus40dB", {.gain = gainOf(-40)}},
-                    DropoutCase{"NoiseMinus55dBFS", {.noiseRms = gainOf(-55)}},
-                    DropoutCase{"NoiseMinus45dBFS", {.noiseRms = gainOf(-45)}},
-                    DropoutCase{"Minus20dBNoiseMinus65dBFS",
-                                {.gain = gainOf(-20), .noiseRms = gainOf(-65)}},
-                    DropoutCase{"LowPass3kHz", {.lowPassHz = 3000}},
-                    DropoutCase{"DriftPlus20ppm", {.driftPpm = 20}},
-                    DropoutCase{"DriftMinus20ppm", {.driftPpm = -20}},
-                    DropoutCase{"DriftPlus100ppm", {.driftPpm = 100}},
-                    DropoutCase{"DriftMinus100ppm", {.driftPpm = -100}},
-                    // A second-order 300-3400 Hz band still passes enough of
-                    // the 80 Hz tone and of its weak tones.
-                    DropoutCase{"BandPass300to3400",
-                                {.bandLowHz = 300, .bandHighHz = 3400}},
-                    // A telephone line's steeper band and its noise bury the 80
-                    // Hz tone: the 1 kHz one is chosen, and with no weak tone
-                    // through, sizes are told modulo its period.
-                    DropoutCase{"TelephoneLine",
-                                {.bandLowHz = 300,
-                                 .bandHighHz = 3400,
-                                 .bandSections = 2,
-                                 .noiseRms = gainOf(-50)},
-                                &kBandSpans,
-                                1000,
-                                true}),
+    testing::Values(
+        DropoutCase{"Minus20dB", {.gain = gainOf(-20)}},
+        DropoutCase{"Minus40dB", {.gain = gainOf(-40)}},
+        DropoutCase{"NoiseMinus55dBFS", {.noiseRms = gainOf(-55)}},
+        DropoutCase{"NoiseMinus45dBFS", {.noiseRms = gainOf(-45)}},
+        DropoutCase{"Minus20dBNoiseMinus65dBFS",
+                    {.gain = gainOf(-20), .noiseRms = gainOf(-65)}},
+        DropoutCase{
+            "LowPass3kHz", {.lowPassHz = 3000}, &kSpans, 80, 21035, true},
+        DropoutCase{"DriftPlus20ppm", {.driftPpm = 20}},
+        DropoutCase{"DriftMinus20ppm", {.driftPpm = -20}},
+        DropoutCase{"DriftPlus100ppm", {.driftPpm = 100}},
+        DropoutCase{"DriftMinus100ppm", {.driftPpm = -100}},
+        DropoutCase{"BandPass300to3400",
+                    {.bandLowHz = 300, .bandHighHz = 3400},
+                    &kSpans,
+                    80,
+                    21035,
+                    true},
+        // A telephone line's steeper band and its noise bury the 80 Hz tone:
+        // a 1 kHz one asked for comes through, and with no weak tone with
+        // it, sizes are told modulo its period.
+        DropoutCase{"TelephoneLine",
+                    {.bandLowHz = 300,
+                     .bandHighHz = 3400,
+                     .bandSections = 2,
+                     .noiseRms = gainOf(-50)},
+                    &kBandSpans,
+                    1000,
+                    47,
+                    true,
+                    "1000"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A minute of a noisy loop with no span: no event at all, on a server that
