@@ -125,10 +125,6 @@ bool JackServerProcess::launch() {
       "-P",    std::to_string(options_.playbacks),
   };
   if (options_.synchronous) args.insert(args.begin() + 2, "-S");
-  if (options_.cycleMicros > 0) {
-    args.push_back("-w");
-    args.push_back(std::to_string(options_.cycleMicros));
-  }
   std::vector<char *> argv;
   for (const std::string &arg : args)
     argv.push_back(const_cast<char *>(arg.c_str()));

@@ -18,10 +18,6 @@ struct JackServerOptions {
   int playbacks = 4;
   // jackd -S: clients run in the server's cycle, without its extra period.
   bool synchronous = false;
-  // The dummy backend's pause between cycles (microseconds; 0: a cycle's
-  // own length, real time). Shorter runs the server faster than real
-  // time, so a long run's audio takes less of the test's time.
-  int cycleMicros = 0;
 };
 
 class JackServerProcess {

@@ -4,7 +4,7 @@
 // drifting apart, a clipping loop, and loops of 100,000 and 480,000 frames.
 // Where jack_delay gives a true figure it is held against the probe's in the
 // same run; past its range, and where the loop drifts, the loop client's own
-// known delay is. Long runs use a server that runs faster than real time.
+// known delay is.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -31,8 +31,6 @@ using quorvel::testing::SpanKind;
 constexpr int kPeriod = 256;
 constexpr double kRate = 48000;
 constexpr std::size_t kDelay = 2048;
-// A cycle of 256 frames every 1.5 ms: 3.5 times real time.
-constexpr int kFastCycleMicros = 1500;
 
 double dbfsOf(double rms) { return 20 * std::log10(rms); }
 
@@ -190,13 +188,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "1000"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A minute of a noisy loop with no span: no event at all, on a server that
-// runs faster than real time.
+// A minute of the noisiest loop with no span: no event at all. (The quieter
+// noise's loop is in the table above; a minute of audio takes a minute.)
 class DropoutsUnderNoise : public testing::TestWithParam<double> {};
 
 TEST_P(DropoutsUnderNoise, AMinuteGivesNoEvent) {
-  JackServerProcess server(
-      {.rate = int(kRate), .period = kPeriod, .cycleMicros = kFastCycleMicros});
+  JackServerProcess server({.rate = int(kRate), .period = kPeriod});
   ASSERT_TRUE(server.ready());
   JackLoopClient loop("loop",
                       {.delayFrames = kDelay, .noiseRms = gainOf(GetParam())});
@@ -217,7 +214,7 @@ TEST_P(DropoutsUnderNoise, AMinuteGivesNoEvent) {
   quorvel::testing::letNotificationsSettle();
 }
 
-INSTANTIATE_TEST_SUITE_P(Noise, DropoutsUnderNoise, testing::Values(-55, -45));
+INSTANTIATE_TEST_SUITE_P(Noise, DropoutsUnderNoise, testing::Values(-45));
 
 // A loop driven past full scale is refused with the reason, as latency
 // refuses one.
@@ -239,7 +236,6 @@ struct LatencyCase {
   const char *name;
   LoopShape shape;
   bool againstJackDelay = true;
-  bool fast = false;  // a server faster than real time
 };
 
 void PrintTo(const LatencyCase &c, std::ostream *os) { *os << c.name; }
@@ -250,9 +246,7 @@ class LatencyOnImpairedLoops : public testing::TestWithParam<LatencyCase> {};
 
 TEST_P(LatencyOnImpairedLoops, ReadsTheLoopsFigureAndDrift) {
   const LatencyCase &c = GetParam();
-  JackServerProcess server({.rate = int(kRate),
-                            .period = kPeriod,
-                            .cycleMicros = c.fast ? kFastCycleMicros : 0});
+  JackServerProcess server({.rate = int(kRate), .period = kPeriod});
   ASSERT_TRUE(server.ready());
   JackLoopClient loop("loop", c.shape);
   ASSERT_TRUE(loop.activate());
@@ -300,8 +294,8 @@ INSTANTIATE_TEST_SUITE_P(
         LatencyCase{
             "DriftMinus100ppm", {.delayFrames = 100, .driftPpm = -100}, false},
         // Past jack_delay's range of 65,536 frames: the loop's own figure.
-        LatencyCase{"Loop100000Frames", {.delayFrames = 100000}, false, true},
-        LatencyCase{"Loop480000Frames", {.delayFrames = 480000}, false, true}),
+        LatencyCase{"Loop100000Frames", {.delayFrames = 100000}, false},
+        LatencyCase{"Loop480000Frames", {.delayFrames = 480000}, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
