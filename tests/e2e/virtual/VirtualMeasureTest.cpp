@@ -127,7 +127,7 @@ class VirtualMeasureTest : public QObject {
     QCOMPARE(texts(log.entries), (QStringList{kAnnounce, figure}));
     QCOMPARE(log.entries[0].colour, clSilver);
     QCOMPARE(log.entries[1].colour, clYellow);
-    QCOMPARE(ui->lblMeasured->text(), QStringLiteral("16.258 ms"));
+    QCOMPARE(ui->lblMeasured->text(), QStringLiteral("16.258 ms @ 256"));
     QCOMPARE(lampCode(ui.form()), QStringLiteral("sss"));
     QVERIFY(ui->btnSweep->isEnabled());
     QVERIFY(deviceInitialised());
@@ -331,16 +331,15 @@ class VirtualMeasureTest : public QObject {
     QVERIFY(!dialog->savePng(dir.filePath(QStringLiteral("no/such/x.png")),
                              &error));
 
-    // One yellow line a size in the log, the label at the last one.
+    // One yellow line a size in the log; the label stays Measure's, at the
+    // size Start runs.
     int yellow = 0;
     for (const LogLine &line : shownLines(*ui->reLog))
       if (line.colour == clYellow &&
           line.text.startsWith(QStringLiteral(". Round trip at ")))
         ++yellow;
     QCOMPARE(yellow, 7);
-    QCOMPARE(
-        ui->lblMeasured->text(),
-        QString::number((6144 + 12.37) / 48.0, 'f', 3) + QStringLiteral(" ms"));
+    QCOMPARE(ui->lblMeasured->text(), QStringLiteral("0 ms"));
     QVERIFY(deviceInitialised());
   }
 
