@@ -23,7 +23,7 @@
 #include "LatencyWriters.h"
 #include "ListBox.h"
 #include "QtPlotPainter.h"
-#include "SettingsStore.h"
+#include "QtSettingsStore.h"
 #include "SweepDialog.h"
 #include "SweepPlot.h"
 #include "VirtualDevice.h"
