@@ -62,18 +62,24 @@ void paintSeries(QPainter &p, const PlotFrame &frame, const Series &series) {
   const auto at = [&](double x, double y) {
     return QPointF(frame.x(x), frame.y(y, series.axis));
   };
-  if (series.line != Line::none && !series.points.empty()) {
+  if (series.line != Line::none) {
     // From the first point through every one (the first again included:
-    // a path of one point still shows its caps).
+    // a path of one point still shows its caps); points the axes cannot
+    // place are left out.
     QPainterPath path;
-    path.moveTo(at(series.points.front().x, series.points.front().y));
+    bool started = false;
     for (const Point &point : series.points) {
       const QPointF where = at(point.x, point.y);
-      if (finite(where)) path.lineTo(where);
+      if (!finite(where)) continue;
+      if (!started) path.moveTo(where);
+      started = true;
+      path.lineTo(where);
     }
-    p.setPen(linePen(series));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
+    if (started) {
+      p.setPen(linePen(series));
+      p.setBrush(Qt::NoBrush);
+      p.drawPath(path);
+    }
   }
   for (const Point &point : series.points) {
     const QPointF centre = at(point.x, point.y);

@@ -3,6 +3,7 @@
 // others.
 #include <QGuiApplication>
 #include <cstdio>
+#include <type_traits>
 
 #include "PlotModuleEntry.h"
 #include "QtPlotPainter.h"

@@ -130,6 +130,29 @@ TEST_F(QtPlotPainterTest, PaintsASeriesOnTheRightAxisByThatAxisScale) {
   EXPECT_EQ(shareAround(image, {frame.x(5), frame.y(0.5)}, dots.colour), 0.0);
 }
 
+// A response curve on a log frequency axis with a point at 0 Hz, which that
+// axis cannot place: the line runs through the others, and only them.
+TEST_F(QtPlotPainterTest, LeavesOutAPointALogAxisCannotPlace) {
+  plot::Plot model;
+  model.width = 400;
+  model.height = 300;
+  model.frame = {50, 30, 300, 220};
+  model.bottom.scale = plot::Scale::logarithmic;
+  model.bottom.minimum = 1;
+  model.bottom.maximum = 1000;
+  model.left.maximum = 10;
+  plot::Series curve;
+  curve.colour = {0, 0, 200};
+  curve.points = {{0, 5}, {10, 5}, {100, 5}};
+  model.series = {curve};
+  const QImage image = plot::plotImage(model);
+  const plot::PlotFrame frame(model);
+  EXPECT_GT(shareAround(image, {frame.x(31.6), frame.y(5)}, curve.colour),
+            0.05);
+  EXPECT_EQ(shareAround(image, {frame.x(2), frame.y(5)}, curve.colour), 0.0);
+  EXPECT_EQ(shareAround(image, {frame.x(500), frame.y(5)}, curve.colour), 0.0);
+}
+
 TEST_F(QtPlotPainterTest, EncodesThePictureItPaintsAndNoUnknownFormat) {
   const plot::Plot model = probe::sweepPlot(sweepWithFailures());
   const QImage painted = plot::plotImage(model);
