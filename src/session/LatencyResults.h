@@ -39,6 +39,11 @@ struct LatencyRun {
   std::size_t longestFrames = 0;
   double sampleRate = 0;
   bool hasFigure() const { return result.hasFigure && failure.empty(); }
+  // The instant a figure holds for, in seconds of input from the signal's
+  // start: a drifting loop's round trip is that one only then.
+  double figureAtSeconds() const {
+    return sampleRate > 0 ? result.atFrame / sampleRate : 0.0;
+  }
 };
 
 struct Statistics {
