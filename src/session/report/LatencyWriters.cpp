@@ -119,7 +119,7 @@ std::string latencyCsv(const LatencyReport &r) {
       "residual,fine_level,input_peak,seconds,failure,burst_peak_frames,"
       "burst_differs,frames_analysed,xruns,cycle_frames_smallest,"
       "cycle_frames_largest,server_frames_before,server_frames_restored,"
-      "came_back_on,drift_ppm,figure_at_seconds\n";
+      "drift_ppm,figure_at_seconds,came_back_on\n";
   const auto decimal = [](double value) { return generalNumber(value, 12); };
   for (const BufferMeasurement &b : r.buffers) {
     for (std::size_t i = 0; i < b.runs.size(); ++i) {
@@ -156,9 +156,9 @@ std::string latencyCsv(const LatencyReport &r) {
                       number(run.largestCycle),
                       r.serverSize ? number(r.serverSize->before) : "",
                       r.serverSize ? (r.serverSize->restored ? "1" : "0") : "",
-                      echoInputs(run, ' '),
                       figure ? decimal(run.result.drift * 1e6) : "",
-                      figure ? decimal(run.figureAtSeconds()) : ""},
+                      figure ? decimal(run.figureAtSeconds()) : "",
+                      echoInputs(run, ' ')},
                      ',') +
               "\n";
     }
