@@ -135,7 +135,9 @@ TEST_P(DropoutsOnImpairedLoops, FindEverySpanAndNothingElse) {
   if (c.shape.noiseRms > 0)
     EXPECT_NEAR(json["noiseFloorDbfs"].toDouble(), dbfsOf(c.shape.noiseRms),
                 1.5);
-  EXPECT_NEAR(json["driftPpm"].toDouble(), c.shape.driftPpm, 0.5);
+  // Noise with no weak tone to read the drift from leaves it less sure.
+  EXPECT_NEAR(json["driftPpm"].toDouble(), c.shape.driftPpm,
+              c.modulo == 47 ? 1.5 : 0.5);
   EXPECT_GT(json["thresholdDbfs"].toDouble(),
             json["noiseFloorDbfs"].toDouble());
   std::printf(
@@ -229,6 +231,25 @@ TEST(DropoutsOnImpairedLoop, AClippingLoopIsRefused) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_TRUE(run.err.contains("the loop clips")) << run.err.constData();
   EXPECT_TRUE(run.err.contains("lower its gain")) << run.err.constData();
+  quorvel::testing::letNotificationsSettle();
+}
+
+// Noise alone comes back: no signal, and the reason says what did come
+// back without saying the tone did.
+TEST(DropoutsOnImpairedLoop, NoiseAloneIsNoSignalAndSaysWhatCameBack) {
+  JackServerProcess server({.rate = int(kRate), .period = kPeriod});
+  ASSERT_TRUE(server.ready());
+  JackLoopClient loop("loop",
+                      {.delayFrames = kDelay, .gain = 0, .noiseRms = 0.01});
+  ASSERT_TRUE(loop.activate());
+  const ProbeOutcome run = probeThrough(loop, {"dropouts", "--seconds", "1"},
+                                        {"--json", "--tone-hz", "80"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_TRUE(
+      run.err.contains("no signal: the 79.9 Hz tone never came back "
+                       "steady on input 0; what came back (peaking at"))
+      << run.err.constData();
+  EXPECT_TRUE(run.json()["levelDbfs"].isNull()) << run.out.constData();
   quorvel::testing::letNotificationsSettle();
 }
 
