@@ -1,5 +1,6 @@
 #include "DropoutRunner.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "DropoutLoop.h"
@@ -130,8 +131,11 @@ void trackDropoutTone(DeviceSession &session, int frames, double warmupSeconds,
       failure = "the device was lost: " + *lost;
     } else {
       loop->arm();
+      // A short run tries the first tone for half of it.
+      const double trialSeconds =
+          std::min(kToneTrialSeconds, report.secondsAsked / 2);
       const auto trial =
-          last ? 0 : std::uint64_t(kToneTrialSeconds * stream->sampleRate);
+          last ? 0 : std::uint64_t(trialSeconds * stream->sampleRate);
       heard = listen(session, *loop, stream->sampleRate, report.secondsAsked,
                      trial, stalled, failure);
     }

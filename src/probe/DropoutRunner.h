@@ -10,7 +10,8 @@ namespace quorvel::probe {
 // (its weak tones tell any size), then, where it never came back but
 // something did (a loop that passes only a voice's band), this one.
 inline constexpr double kBandToneHz = 1000;
-// How long the first tone has to come back before the other is tried.
+// How long the first tone has to come back before the other is tried (half
+// a shorter run).
 inline constexpr double kToneTrialSeconds = 2.0;
 // An input this loud (-1 dBFS) clips: the tone plays at -3.7 dBFS peak.
 inline constexpr double kClippingPeak = 0.891;

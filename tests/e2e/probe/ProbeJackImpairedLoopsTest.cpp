@@ -234,6 +234,30 @@ TEST(DropoutsOnImpairedLoop, AClippingLoopIsRefused) {
   quorvel::testing::letNotificationsSettle();
 }
 
+// Where the 80 Hz tone never comes back but something does, the 1 kHz one
+// is tried: a telephone line's loop, its ports the device's channels (so
+// the second start wires it again).
+TEST(DropoutsOnImpairedLoop, ATelephoneLineGetsATone) {
+  JackServerProcess server({.rate = int(kRate), .period = kPeriod});
+  ASSERT_TRUE(server.ready());
+  JackLoopClient loop("loop", {.delayFrames = kDelay,
+                               .bandLowHz = 300,
+                               .bandHighHz = 3400,
+                               .bandSections = 2,
+                               .noiseRms = gainOf(-50),
+                               .physical = true});
+  ASSERT_TRUE(loop.activate());
+  const ProbeOutcome run =
+      probeThrough(loop, {"dropouts", "--seconds", "1"}, {"--json"});
+  EXPECT_EQ(run.exitCode, 0) << run.err.constData() << run.out.constData();
+  const QJsonObject json = run.json();
+  EXPECT_NEAR(json["tone"]["hz"].toDouble(), 1021.3, 0.1);
+  EXPECT_NEAR(json["tone"]["insteadOfHz"].toDouble(), 79.9, 0.1);
+  EXPECT_EQ(json["sizesModuloFrames"].toInt(), 47);
+  EXPECT_EQ(json["dropouts"].toInt(), 0) << run.out.constData();
+  quorvel::testing::letNotificationsSettle();
+}
+
 // Noise alone comes back: no signal, and the reason says what did come
 // back without saying the tone did.
 TEST(DropoutsOnImpairedLoop, NoiseAloneIsNoSignalAndSaysWhatCameBack) {
