@@ -102,7 +102,7 @@ std::optional<QualityProgram> buildQualityProgram(
           return c.tone(kGainHz, gainAmplitude, t);
         });
   if (selection.response) {
-    auto tones = q::makeMultitone(sampleRate, levels.response, kMatchHz);
+    auto tones = q::makeMultitone(sampleRate, levels.response, kResponseSpotHz);
     if (!tones) return std::nullopt;
     const std::vector<double> period = q::renderMultitone(*tones);
     const std::size_t settle = c.framesOf(kSettleSeconds) % tones->period;

@@ -63,6 +63,9 @@ inline constexpr double kDynamicRangeDbfs = -60.0;
 inline constexpr double kGainHz = 1000.0;
 inline const std::vector<double> kCrosstalkHz{100.0, 1000.0, 10000.0};
 inline const std::vector<double> kMatchHz{1000.0, 10000.0, 20000.0};
+// Points the response always has besides its grid: where datasheets and
+// the channel match read it.
+inline const std::vector<double> kResponseSpotHz{5000.0, 10000.0, 20000.0};
 
 struct QualityProgram {
   double sampleRate = 0;

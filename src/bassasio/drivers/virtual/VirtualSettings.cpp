@@ -20,9 +20,10 @@ using drivers::number;
 
 constexpr std::array<const char *, 2> kPolarities{"normal", "inverted"};
 // The noise floor's choices and their RMS (0 is off).
-constexpr std::array<const char *, 4> kNoiseFloors{"off", "-80 dBFS",
-                                                   "-60 dBFS", "-40 dBFS"};
-constexpr std::array<double, 4> kNoiseFloorDbfs{0.0, -80.0, -60.0, -40.0};
+constexpr std::array<const char *, 6> kNoiseFloors{
+    "off", "-80 dBFS", "-60 dBFS", "-40 dBFS", "-100 dBFS", "-120 dBFS"};
+constexpr std::array<double, 6> kNoiseFloorDbfs{0.0,   -80.0,  -60.0,
+                                                -40.0, -100.0, -120.0};
 
 std::vector<std::string> rateChoices() {
   std::vector<std::string> choices;
