@@ -9,8 +9,10 @@
 #include "Noise.h"
 #include "NumberText.h"
 #include "QualityLoop.h"
+#include "QuietWatch.h"
 #include "Text.h"
 #include "ToneEstimate.h"
+#include "ToneSet.h"
 #include "Waiting.h"
 
 namespace quorvel::probe {
@@ -143,6 +145,66 @@ Verdict judged(const QualityReport &report) {
   return verdict;
 }
 
+// Plays the whole program once and records it; the failure, if any, and
+// whether xruns caused it (`retry`).
+std::optional<std::string> playProgram(
+    DeviceSession &session, const QualityRequest &request, int frames,
+    const QualityProgram &program, std::size_t recordFrames, double rate,
+    const QualityWatch &watch, std::vector<std::vector<float>> &recordings,
+    bool *retry) {
+  QualityLoop loop;
+  loop.prepare(program.outputs, request.outputs, request.inputs, recordFrames);
+  std::string error;
+  if (!session.start(frames, request.outputs, request.inputs, loop, &error))
+    return error;
+  // Until the inputs are quiet: the round trip's tail has gone, and a
+  // server has got over the cycle or two it may miss as the client
+  // activates.
+  const Stopwatch waiting;
+  const double longest = measure::kUnambiguousFrames / rate + 0.25;
+  const auto quiet = [&] {
+    for (std::size_t slot = 0; slot < request.inputs.size(); ++slot)
+      if (loop.quietFrames(slot) < QuietWatch::kBlockFrames) return false;
+    return true;
+  };
+  while (!quiet() && waiting.seconds() < longest && !cancelled(watch) &&
+         !session.lost())
+    pollPause();
+  const DWORD xrunsBefore = session.xruns();
+  loop.arm();
+  const Stopwatch running;
+  const double deadline =
+      double(recordFrames) / rate + request.timing.timeoutSeconds;
+  std::optional<std::string> failure;
+  while (loop.recordedFrames() < recordFrames) {
+    pollPause();
+    if (cancelled(watch)) {
+      failure = kCancelled;
+    } else if (auto lost = session.lost()) {
+      failure = "the device was lost: " + *lost;
+    } else if (running.seconds() > deadline) {
+      failure = "the recording did not complete within " +
+                generalNumber(deadline) + " s";
+    }
+    if (failure) break;
+  }
+  const DWORD xruns = session.xruns() - xrunsBefore;
+  session.stop();
+  if (!failure && loop.smallestCycle() != loop.largestCycle())
+    failure = "the buffer size changed during the run (" +
+              number(loop.smallestCycle()) + " to " +
+              number(loop.largestCycle()) + " frames)";
+  if (!failure && xruns > 0) {
+    failure = number(static_cast<long long>(xruns)) +
+              " xruns during the run broke the recording";
+    *retry = true;
+  }
+  recordings.clear();
+  for (std::size_t i = 0; i < request.inputs.size(); ++i)
+    recordings.push_back(loop.recording(i));
+  return failure;
+}
+
 }  // namespace
 
 QualityOutcome measureQuality(const QualityRequest &request,
@@ -223,46 +285,19 @@ QualityOutcome measureQuality(const QualityRequest &request,
     report.segments.push_back(recorded);
   }
 
-  tell(watch, "playing the program");
-  QualityLoop loop;
+  // A run that xruns broke is played again: its recording has a gap or a
+  // repeat that no figure should carry.
+  constexpr int kAttempts = 3;
   const std::size_t recordFrames = program->frames() + longestDelay;
-  loop.prepare(program->outputs, request.outputs, request.inputs, recordFrames);
-  std::string error;
-  std::optional<RunningStream> stream =
-      session.start(frames, request.outputs, request.inputs, loop, &error);
-  if (!stream) {
-    outcome.refused = error;
-    return outcome;
-  }
-  const DWORD xrunsBefore = session.xruns();
-  loop.arm();
-  const Stopwatch running;
-  const double deadline =
-      double(recordFrames) / report.sampleRate + request.timing.timeoutSeconds;
   std::optional<std::string> failure;
-  while (loop.recordedFrames() < recordFrames) {
-    pollPause();
-    if (cancelled(watch)) {
-      failure = kCancelled;
-    } else if (auto lost = session.lost()) {
-      failure = "the device was lost: " + *lost;
-    } else if (running.seconds() > deadline) {
-      failure = "the recording did not complete within " +
-                generalNumber(deadline) + " s";
-    }
-    if (failure) break;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    tell(watch, attempt == 0 ? "playing the program"
+                             : "playing the program again (xruns)");
+    bool retry = false;
+    failure = playProgram(session, request, frames, *program, recordFrames,
+                          report.sampleRate, watch, outcome.recordings, &retry);
+    if (!failure || !retry) break;
   }
-  const DWORD xruns = session.xruns() - xrunsBefore;
-  session.stop();
-  if (!failure && loop.smallestCycle() != loop.largestCycle())
-    failure = "the buffer size changed during the run (" +
-              number(loop.smallestCycle()) + " to " +
-              number(loop.largestCycle()) + " frames)";
-  if (!failure && xruns > 0)
-    failure = number(static_cast<long long>(xruns)) +
-              " xruns during the run broke the recording";
-  for (std::size_t i = 0; i < loops; ++i)
-    outcome.recordings.push_back(loop.recording(i));
   if (failure) {
     outcome.refused = *failure;
     return outcome;
