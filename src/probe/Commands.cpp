@@ -18,7 +18,7 @@
 #include "Waiting.h"
 #include "WavFile.h"
 #ifdef QUORVEL_PROBE_PLOT
-#include "SweepPlot.h"
+#include "PlotFile.h"
 #endif
 
 namespace quorvel::probe {
