@@ -213,6 +213,11 @@ Verdict runMap(const ProbeOptions &options) {
 }
 
 Verdict runQuality(const ProbeOptions &options) {
+#ifdef QUORVEL_PROBE_PLOT
+  if (std::string error;
+      !options.plotPath.empty() && !checkPlotPath(options.plotPath, &error))
+    return Verdict::couldNotMeasure(error);
+#endif
   const Stopwatch timer;
   QualityRequest request;
   request.device = options.device;
@@ -250,6 +255,11 @@ Verdict runQuality(const ProbeOptions &options) {
   QualityReport &report = outcome.report;
   report.seconds = timer.seconds();
   report.verdict = graver(report.verdict, recorded);
+#ifdef QUORVEL_PROBE_PLOT
+  if (!options.plotPath.empty() &&
+      !saveQualityPlots(report, options.plotPath, &error))
+    report.verdict = graver(report.verdict, Verdict::couldNotMeasure(error));
+#endif
   printAs(options.format, report, qualityText, qualityJson, qualityCsv);
   return report.verdict;
 }

@@ -63,7 +63,9 @@ std::vector<OptionSpec> optionSpecs() {
        "K"},
       {{"seconds"}, "dropouts: how long to listen.", "S"},
       {{"plot"},
-       "latency --sweep: draw latency against buffer size as PNG.",
+       "latency --sweep: draw latency against buffer size as PNG; quality: "
+       "the response and the spectrum as FILE-response.png and "
+       "FILE-spectrum.png.",
        "FILE.png",
        canPlot()},
       {{"max-extra"},
@@ -328,8 +330,7 @@ ProbeOptions readOptions(const CommandLine &line) {
   }
   if (command == "quality") {
     options.command = Command::quality;
-    refuseFor(line,
-              Names{"sweep", "repeat", "plot", "max-extra"} + dropoutsOnly,
+    refuseFor(line, Names{"sweep", "repeat", "max-extra"} + dropoutsOnly,
               command);
     require(line, {"device", "out", "in"}, command);
     readMeasurementOptions(line, options);
@@ -355,6 +356,11 @@ ProbeOptions readOptions(const CommandLine &line) {
           options.qualityLimits.minDynamicRangeDb);
     limit("max-deviation", options.selection.response, "response",
           options.qualityLimits.maxDeviationDb);
+    if (line.isSet("plot")) {
+      if (!canPlot()) throw Failure{"this build of the probe draws no plot"};
+      options.plotPath = line.value("plot");
+      if (options.plotPath.empty()) throw Failure{"--plot needs a file name"};
+    }
     if (line.isSet("record")) {
       options.recordPath = line.value("record");
       if (options.recordPath.empty())

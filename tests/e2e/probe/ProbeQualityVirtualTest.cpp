@@ -4,6 +4,7 @@
 // run; then repeated runs, the limits and what it refuses.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
@@ -157,11 +158,13 @@ TEST(ProbeQuality, RepeatedRunsAgree) {
   }
 }
 
-TEST(ProbeQuality, TableShowsLimitsAndTheirVerdicts) {
+TEST(ProbeQuality, TableShowsLimitsAndTheirVerdictsAndThePlots) {
+  QTemporaryDir dir;
   const ProbeOutcome run = runProbe(
       QStringList{"quality"} + kOneLoop +
-      QStringList{"--only", "thdn,response", "--set", "loopback-lowpass=10000",
-                  "--max-deviation", "1", "--max-thdn", "-100"});
+      QStringList{"--only", "thd,thdn,response", "--set",
+                  "loopback-lowpass=10000", "--max-deviation", "1",
+                  "--max-thdn", "-100", "--plot", dir.filePath("loop.png")});
   ASSERT_EQ(run.exitCode, 1) << run.err.constData();
   const QString text = QString::fromUtf8(run.out);
   EXPECT_TRUE(text.contains(QRegularExpression(
@@ -171,6 +174,10 @@ TEST(ProbeQuality, TableShowsLimitsAndTheirVerdicts) {
       QRegularExpression(R"(THD\+N +-1\d\d\.\d\d +dB .*<= -100 +PASS)")))
       << text.toStdString();
   EXPECT_TRUE(text.contains("loop gain at 1 kHz")) << text.toStdString();
+  for (const char *plot : {"loop-response.png", "loop-spectrum.png"}) {
+    const QImage image(dir.filePath(plot));
+    EXPECT_EQ(image.size(), QSize(960, 600)) << plot;
+  }
 }
 
 TEST(ProbeQuality, RefusesWhatItCannotMeasure) {
@@ -185,6 +192,8 @@ TEST(ProbeQuality, RefusesWhatItCannotMeasure) {
        "as many channels each"},
       {kOneLoop + QStringList{"--only", "response", "--max-thdn", "-90"},
        "--max-thdn needs thdn in --only"},
+      {kOneLoop + QStringList{"--plot", "/tmp/loop.txt"},
+       "--plot writes .png, .jpg or .bmp"},
       {QStringList{"--device", "Quorvel Virtual Device", "--out", "0", "--in",
                    "9"},
        "input channel 9 is out of range"},
