@@ -79,6 +79,12 @@ struct QualityReport {
   std::vector<measure::quality::SpectrumLine> spectrum;
 
   std::vector<RecordedSegment> segments;
+  // Where the time went: the round-trip checks, the program's audio (its
+  // length and the loop's delay) as it played, and the analysis.
+  double roundTripSeconds = 0;
+  double programAudioSeconds = 0;
+  double playingSeconds = 0;
+  double analysisSeconds = 0;
   double seconds = 0;  // the whole command
   QualityLimits limits;
   Verdict verdict;

@@ -238,6 +238,7 @@ QualityOutcome measureQuality(const QualityRequest &request,
 
   // The round trip on each loop first: it finds the delay the recording
   // is read at, and says why a loop cannot be measured.
+  const Stopwatch roundTrips;
   for (std::size_t i = 0; i < loops; ++i) {
     tell(watch, "round trip, output " + number(request.outputs[i]) +
                     " to input " + number(request.inputs[i]));
@@ -260,6 +261,7 @@ QualityOutcome measureQuality(const QualityRequest &request,
     report.sampleRate = measured.sampleRate;
   }
 
+  report.roundTripSeconds = roundTrips.seconds();
   std::optional<QualityProgram> program = buildQualityProgram(
       report.sampleRate, request.selection, request.levels, int(loops));
   if (!program) {
@@ -289,6 +291,8 @@ QualityOutcome measureQuality(const QualityRequest &request,
   // repeat that no figure should carry.
   constexpr int kAttempts = 3;
   const std::size_t recordFrames = program->frames() + longestDelay;
+  report.programAudioSeconds = double(recordFrames) / report.sampleRate;
+  const Stopwatch playing;
   std::optional<std::string> failure;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     tell(watch, attempt == 0 ? "playing the program"
@@ -298,6 +302,7 @@ QualityOutcome measureQuality(const QualityRequest &request,
                           report.sampleRate, watch, outcome.recordings, &retry);
     if (!failure || !retry) break;
   }
+  report.playingSeconds = playing.seconds();
   if (failure) {
     outcome.refused = *failure;
     return outcome;
@@ -311,7 +316,9 @@ QualityOutcome measureQuality(const QualityRequest &request,
                       " dBFS): lower the loop's gain or the levels";
     return outcome;
   }
+  const Stopwatch analysing;
   analyse(*program, report, outcome.recordings);
+  report.analysisSeconds = analysing.seconds();
   report.verdict = judged(report);
   return outcome;
 }
