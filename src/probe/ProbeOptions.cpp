@@ -104,7 +104,8 @@ std::vector<OptionSpec> optionSpecs() {
        "0).",
        "SECONDS"},
       {{"timeout"},
-       "latency, map: give up on a figure after this long (default 10).",
+       "latency, map, quality: give up on a figure after this long (default "
+       "10).",
        "SECONDS"},
       {{"verbose"}, "Tell on stderr when a device starts and stops.", ""},
   };
