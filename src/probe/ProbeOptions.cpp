@@ -335,7 +335,15 @@ ProbeOptions readOptions(const CommandLine &line) {
               command);
     require(line, {"device", "out", "in"}, command);
     readMeasurementOptions(line, options);
-    if (line.isSet("only")) options.selection = selectionOf(line.value("only"));
+    if (line.isSet("only")) {
+      options.selection = selectionOf(line.value("only"));
+      const QualitySelection &only = options.selection;
+      const bool crosstalkAlone = only.crosstalk && !only.response &&
+                                  !only.thd && !only.thdn && !only.noise &&
+                                  !only.dynamicRange && !only.imd;
+      if (crosstalkAlone && options.outputs.size() < 2)
+        throw Failure{"crosstalk needs two loops: --out O1,O2 --in I1,I2"};
+    }
     const auto level = [&](const char *option, double &into) {
       if (line.isSet(option))
         into = decimalWithin(line, option, -120, 0, false);

@@ -289,7 +289,7 @@ QualityOutcome measureQuality(const QualityRequest &request,
 
   // A run that xruns broke is played again: its recording has a gap or a
   // repeat that no figure should carry.
-  constexpr int kAttempts = 3;
+  constexpr int kAttempts = 5;
   const std::size_t recordFrames = program->frames() + longestDelay;
   report.programAudioSeconds = double(recordFrames) / report.sampleRate;
   const Stopwatch playing;
@@ -311,7 +311,8 @@ QualityOutcome measureQuality(const QualityRequest &request,
   for (const auto &recording : outcome.recordings)
     for (float x : recording) peak = std::max(peak, std::abs(x));
   report.inputPeakDbfs = q::dbOfRatio(peak);
-  if (peak >= 1.0f) {
+  // A converter that clips stops a code short of full scale.
+  if (peak >= 0.9999f) {
     outcome.refused = "the input clipped (peak " + dbfs(peak) +
                       " dBFS): lower the loop's gain or the levels";
     return outcome;

@@ -1,5 +1,6 @@
 #include "PowerSpectrum.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -12,26 +13,33 @@ namespace quorvel::measure::quality {
 PowerSpectrum powerSpectrum(const std::vector<double> &signal,
                             double sampleRate) {
   PowerSpectrum spectrum;
-  const std::size_t n = signal.size();
   spectrum.sampleRate = sampleRate;
-  if (n < 2) return spectrum;
+  const std::size_t total = signal.size();
+  if (total < 2) return spectrum;
+  constexpr std::size_t kSegments = 8, kShortest = 1024;
+  const std::size_t n =
+      total < kShortest ? total : (total / kSegments) & ~std::size_t(1);
+  const std::size_t hop = std::max<std::size_t>(n / 4, 1);
   spectrum.binHz = sampleRate / double(n);
   const std::vector<double> window = makeWindow(WindowKind::blackmanHarris7, n);
-  std::vector<double> weighted(n);
   double windowPower = 0;
-  for (std::size_t t = 0; t < n; ++t) {
-    weighted[t] = signal[t] * window[t];
-    windowPower += window[t] * window[t];
+  for (double w : window) windowPower += w * w;
+  std::vector<double> weighted(n);
+  std::size_t count = 0;
+  for (std::size_t start = 0; start + n <= total; start += hop, ++count) {
+    for (std::size_t t = 0; t < n; ++t)
+      weighted[t] = signal[start + t] * window[t];
+    const auto bins = realSpectrum(weighted);
+    spectrum.power.resize(bins.size(), 0.0);
+    for (std::size_t k = 0; k < bins.size(); ++k) {
+      // Every bin but DC and (for even n) the Nyquist one stands for its
+      // negative-frequency twin as well.
+      const bool single = k == 0 || (n % 2 == 0 && k == n / 2);
+      spectrum.power[k] += std::norm(bins[k]) * (single ? 1.0 : 2.0);
+    }
   }
-  const auto bins = realSpectrum(weighted);
-  spectrum.power.resize(bins.size());
-  const double scale = 1.0 / (double(n) * windowPower);
-  for (std::size_t k = 0; k < bins.size(); ++k) {
-    // Every bin but DC and (for even n) the Nyquist one stands for its
-    // negative-frequency twin as well.
-    const bool single = k == 0 || (n % 2 == 0 && k == n / 2);
-    spectrum.power[k] = std::norm(bins[k]) * scale * (single ? 1.0 : 2.0);
-  }
+  const double scale = 1.0 / (double(n) * windowPower * double(count));
+  for (double &p : spectrum.power) p *= scale;
   return spectrum;
 }
 

@@ -1,7 +1,10 @@
 // A signal's power spectrum through the seven-term Blackman-Harris window,
 // scaled so that bins add up to the signal's mean square: a sine of peak A
 // sums to A^2 / 2 over its main lobe, white noise of RMS s to s^2 over the
-// band. Band sums, optionally A-weighted, give the noise figures.
+// band. Band sums, optionally A-weighted, give the noise figures. Averaged
+// over overlapping segments (Welch's method): one window over the whole
+// signal would weigh its middle only, and the noise figures would spread
+// twice as far from run to run.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +20,8 @@ struct PowerSpectrum {
   double hzOf(std::size_t bin) const { return binHz * double(bin); }
 };
 
+// Segments of an eighth of the signal, each a quarter of one after the
+// last; a signal shorter than 1024 samples is one segment.
 PowerSpectrum powerSpectrum(const std::vector<double> &signal,
                             double sampleRate);
 

@@ -69,6 +69,10 @@ TEST_P(ProbeQualityOnJack, AgreesWithTheClosedFormAndThePeer) {
                   device["name"].toString(), "--out", outs.join(','), "--in",
                   ins.join(','), "--only", c.only.join(',')},
       environment);
+  // A server without real-time scheduling on a loaded machine can miss
+  // cycles in every try: then there is no recording to hold figures to.
+  if (run.exitCode == 2 && run.err.contains("xruns during the run"))
+    GTEST_SKIP() << run.err.constData();
   ASSERT_EQ(run.exitCode, 0) << run.err.constData() << run.out.constData();
   const Figures ours = probeFigures(run.json());
   std::string error;

@@ -196,6 +196,8 @@ TEST(ProbeOptions, QualityRefusesBadPairsFiguresAndLimits) {
       {{"--out", "0", "--in", "4", "--only", "noise", "--min-dr", "90"},
        "--min-dr needs dr in --only"},
       {{"--out", "0", "--in", "4", "--level", "1"}, "--level takes"},
+      {{"--out", "0", "--in", "4", "--only", "crosstalk"},
+       "crosstalk needs two loops"},
       {{"--out", "0", "--in", "4", "--sweep"}, "--sweep is not an option"},
       {{"--out", "0", "--in", "4", "--seconds", "2"},
        "--seconds is not an option"}};
