@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -92,6 +93,55 @@ TEST_P(ProbeQualityOnJack, AgreesWithTheClosedFormAndThePeer) {
     EXPECT_NEAR(
         report["configuration"]["loops"][0]["roundTripFrames"].toDouble(),
         100 + 256, 0.01);
+  quorvel::testing::letNotificationsSettle();
+}
+
+// Five runs over a loop whose noise never repeats: the deterministic
+// figures within 0.05 dB of one another, the noise-limited ones within
+// 0.2 dB.
+TEST(ProbeQualityOnJackRepeated, FiveRunsAgree) {
+  JackServerProcess server({.rate = 48000, .period = 256});
+  ASSERT_TRUE(server.ready());
+  JackLoopClient loop("loop", {.delayFrames = 100,
+                               .noiseRms = 1e-5,
+                               .square = 0.001,
+                               .cube = 0.001,
+                               .physical = true});
+  ASSERT_TRUE(loop.activate());
+  const QProcessEnvironment environment =
+      QProcessEnvironment::systemEnvironment();
+  const QJsonObject device = firstListedDevice(environment);
+  const int out = channelNamed(device, "outputs", loop.input());
+  const int in = channelNamed(device, "inputs", loop.output());
+  ASSERT_GE(out, 0);
+  ASSERT_GE(in, 0);
+  std::vector<Figures> runs;
+  for (int i = 0; i < 5; ++i) {
+    const ProbeOutcome run =
+        runProbe({"quality", "--json", "--device", device["name"].toString(),
+                  "--out", QString::number(out), "--in", QString::number(in),
+                  "--only", "thd,thdn,noise,imd"},
+                 environment);
+    if (run.exitCode == 2 && run.err.contains("xruns during the run"))
+      continue;  // no recording this time: the server missed cycles
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    runs.push_back(probeFigures(run.json()));
+  }
+  ASSERT_GE(runs.size(), 3u) << "the server missed cycles in most runs";
+  const std::vector<std::pair<std::string, double>> spreads{
+      {"thd", 0.05},  {"h2", 0.05},  {"h3", 0.05},   {"smpte", 0.05},
+      {"ccif", 0.05}, {"thdn", 0.2}, {"noise", 0.2}, {"noiseA", 0.2}};
+  for (const auto &[figure, spread] : spreads) {
+    double low = 1e9, high = -1e9;
+    for (const Figures &f : runs) {
+      ASSERT_TRUE(f.count(figure)) << figure;
+      low = std::min(low, f.at(figure));
+      high = std::max(high, f.at(figure));
+    }
+    EXPECT_LE(high - low, spread) << figure;
+    std::printf("%s over %zu runs: %.3f to %.3f\n", figure.c_str(), runs.size(),
+                low, high);
+  }
   quorvel::testing::letNotificationsSettle();
 }
 
