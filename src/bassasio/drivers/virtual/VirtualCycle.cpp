@@ -102,6 +102,7 @@ const float *VirtualCycle::finishImpaired(float *scratch, NoiseGenerator &noise,
 }
 
 void VirtualCycle::runCycle() noexcept {
+  const DriverEvents::CycleScope inCycle(*events_);
   followDelay();
   const int skipEvery = controls_->skipEvery.load(std::memory_order_relaxed);
   const bool skipped =
