@@ -26,7 +26,9 @@ double lanczos(double x) {
 }  // namespace
 
 JackLoopClient::JackLoopClient(const std::string &name, LoopShape shape)
-    : TestClient(name), shape_(std::move(shape)), history_(kHistoryFrames) {
+    : TestClient(name), shape_(std::move(shape)) {
+  for (int c = 0; c < std::min(shape_.channels, 2); ++c)
+    history_[c].assign(kHistoryFrames, 0.0f);
   const unsigned long physical =
       shape_.physical ? JackPortIsPhysical | JackPortIsTerminal : 0;
   // As a card's ports: what the graph plays into, what it captures from.
@@ -34,16 +36,23 @@ JackLoopClient::JackLoopClient(const std::string &name, LoopShape shape)
                 JackPortIsInput | physical);
   out_ = addPort(shape_.physical ? "capture_loop" : "out_1",
                  JackPortIsOutput | physical);
+  if (shape_.channels > 1) {
+    in2_ = addPort(shape_.physical ? "playback_loop_2" : "in_2",
+                   JackPortIsInput | physical);
+    out2_ = addPort(shape_.physical ? "capture_loop_2" : "out_2",
+                    JackPortIsOutput | physical);
+  }
   if (handle() != nullptr) {
     jack_set_latency_callback(handle(), setLatencies, this);
     const double rate = double(jack_get_sample_rate(handle()));
     if (shape_.lowPassHz > 0)
       lowPassCoefficient_ =
           1.0 - std::exp(-2.0 * std::numbers::pi * shape_.lowPassHz / rate);
-    for (int i = 0; shape_.bandHighHz > 0 && i < shape_.bandSections; ++i) {
-      band_.push_back(butterworth(shape_.bandLowHz, rate, true));
-      band_.push_back(butterworth(shape_.bandHighHz, rate, false));
-    }
+    for (auto &band : band_)
+      for (int i = 0; shape_.bandHighHz > 0 && i < shape_.bandSections; ++i) {
+        band.push_back(butterworth(shape_.bandLowHz, rate, true));
+        band.push_back(butterworth(shape_.bandHighHz, rate, false));
+      }
   }
   if (shape_.driftPpm != 0) {
     // Row r holds the taps for a source r / kSincSteps of a frame past a
@@ -77,10 +86,10 @@ double JackLoopClient::Biquad::run(double x) {
   return y;
 }
 
-double JackLoopClient::at(double frame) const {
+double JackLoopClient::at(double frame, int channel) const {
+  const std::vector<float> &history = history_[channel];
   const double whole = std::floor(frame);
-  const double fraction = frame - whole;
-  const double row = fraction * kSincSteps;
+  const double row = (frame - whole) * kSincSteps;
   const auto low = std::size_t(row);
   const double blend = row - double(low);
   const float *a = &sinc_[low * 2 * kSincLobes];
@@ -89,18 +98,22 @@ double JackLoopClient::at(double frame) const {
   for (int k = 0; k < 2 * kSincLobes; ++k) {
     const auto source = std::int64_t(whole) + k - kSincLobes + 1;
     if (source < 0 || source >= inFrames_ ||
-        inFrames_ - source > std::int64_t(history_.size()))
+        inFrames_ - source > std::int64_t(history.size()))
       continue;
     const double tap = a[k] + blend * (b[k] - a[k]);
-    sum += tap * history_[std::size_t(source) % history_.size()];
+    sum += tap * history[std::size_t(source) % history.size()];
   }
   return sum;
 }
 
 JackLoopClient::~JackLoopClient() { deactivate(); }
 
-std::string JackLoopClient::input() const { return jack_port_name(in_); }
-std::string JackLoopClient::output() const { return jack_port_name(out_); }
+std::string JackLoopClient::input(int channel) const {
+  return jack_port_name(channel == 0 ? in_ : in2_);
+}
+std::string JackLoopClient::output(int channel) const {
+  return jack_port_name(channel == 0 ? out_ : out2_);
+}
 
 bool JackLoopClient::wireBetween(const std::string &source,
                                  const std::string &destination) {
@@ -117,13 +130,16 @@ void JackLoopClient::setLatencies(jack_latency_callback_mode_t mode,
   if (mode == JackCaptureLatency) {
     range.min = range.max = loop.shape_.captureLatency;
     jack_port_set_latency_range(loop.out_, mode, &range);
+    if (loop.out2_) jack_port_set_latency_range(loop.out2_, mode, &range);
   } else {
     range.min = range.max = loop.shape_.playbackLatency;
     jack_port_set_latency_range(loop.in_, mode, &range);
+    if (loop.in2_) jack_port_set_latency_range(loop.in2_, mode, &range);
   }
 }
 
-float JackLoopClient::take(std::int64_t outputFrame) {
+float JackLoopClient::take(std::int64_t outputFrame, int channel) {
+  const std::vector<float> &history = history_[channel];
   // Output frame n plays what came in `delay` frames before, shifted by the
   // spans already passed.
   std::int64_t source = outputFrame - std::int64_t(shape_.delayFrames);
@@ -151,11 +167,12 @@ float JackLoopClient::take(std::int64_t outputFrame) {
       }
     }
   }
-  if (!sinc_.empty()) return float(at(double(source) - stretch)) + click;
+  if (!sinc_.empty())
+    return float(at(double(source) - stretch, channel)) + click;
   if (source < 0 || source >= inFrames_ ||
-      inFrames_ - source > std::int64_t(history_.size()))
+      inFrames_ - source > std::int64_t(history.size()))
     return click;
-  return history_[std::size_t(source) % history_.size()] + click;
+  return history[std::size_t(source) % history.size()] + click;
 }
 
 float JackLoopClient::noise() {
@@ -174,27 +191,46 @@ float JackLoopClient::noise() {
 }
 
 void JackLoopClient::processCycle(jack_nframes_t frames) {
-  const auto *in =
-      static_cast<const float *>(jack_port_get_buffer(in_, frames));
-  auto *out = static_cast<float *>(jack_port_get_buffer(out_, frames));
+  const int channels = in2_ ? 2 : 1;
+  const float *in[2] = {
+      static_cast<const float *>(jack_port_get_buffer(in_, frames)),
+      in2_ ? static_cast<const float *>(jack_port_get_buffer(in2_, frames))
+           : nullptr};
+  float *out[2] = {
+      static_cast<float *>(jack_port_get_buffer(out_, frames)),
+      out2_ ? static_cast<float *>(jack_port_get_buffer(out2_, frames))
+            : nullptr};
   for (jack_nframes_t i = 0; i < frames; ++i) {
-    if (firstSound_ < 0 && in[i] != 0.0f) {
-      firstSound_ = inFrames_;
-      heard_.store(true, std::memory_order_relaxed);
+    for (int c = 0; c < channels; ++c) {
+      if (firstSound_ < 0 && in[c][i] != 0.0f) {
+        firstSound_ = inFrames_;
+        heard_.store(true, std::memory_order_relaxed);
+      }
+      history_[c][std::size_t(inFrames_) % history_[c].size()] = in[c][i];
     }
-    history_[std::size_t(inFrames_) % history_.size()] = in[i];
     ++inFrames_;
   }
   for (jack_nframes_t i = 0; i < frames; ++i, ++outFrames_) {
-    double y = take(outFrames_);
-    if (lowPassCoefficient_ > 0) {
-      lowPassed_ += lowPassCoefficient_ * (y - lowPassed_);
-      y = lowPassed_;
+    double y[2] = {0, 0};
+    for (int c = 0; c < channels; ++c) {
+      double x = take(outFrames_, c);
+      if (lowPassCoefficient_ > 0) {
+        lowPassed_[c] += lowPassCoefficient_ * (x - lowPassed_[c]);
+        x = lowPassed_[c];
+      }
+      for (Biquad &section : band_[c]) x = section.run(x);
+      x *= shape_.gain;
+      y[c] = x + shape_.square * x * x + shape_.cube * x * x * x;
     }
-    for (Biquad &section : band_) y = section.run(y);
-    y = shape_.gain * y;
-    if (shape_.clip > 0) y = std::clamp(y, -shape_.clip, shape_.clip);
-    out[i] = float(y) + noise();
+    if (channels > 1 && shape_.crosstalkGain != 0) {
+      const double a = y[0], b = y[1];
+      y[0] = a + shape_.crosstalkGain * b;
+      y[1] = b + shape_.crosstalkGain * a;
+    }
+    for (int c = 0; c < channels; ++c) {
+      if (shape_.clip > 0) y[c] = std::clamp(y[c], -shape_.clip, shape_.clip);
+      out[c][i] = float(y[c]) + noise();
+    }
   }
 }
 

@@ -2,9 +2,10 @@
 // would, with every property a test may want to know exactly: a whole-frame
 // delay, a clock drifting against the server's (the delay grows steadily,
 // resampled through a windowed sinc), a one-pole low-pass, a band-pass, a
-// gain (negative: inverted), a hard clip, added noise, ports that are
-// physical and report chosen latencies, and spans dropped, repeated or
-// zeroed at chosen frames. What reaches its playback port comes back on its
+// gain (negative: inverted), a polynomial distortion, a hard clip, added
+// Gaussian noise, ports that are physical and report chosen latencies, and
+// spans dropped, repeated or zeroed at chosen frames; with two channels,
+// crosstalk between them. What reaches its playback port comes back on its
 // capture port.
 #pragma once
 
@@ -52,6 +53,13 @@ struct LoopShape {
   // White Gaussian noise added to what comes out, at this RMS level (0:
   // none).
   double noiseRms = 0;
+  // y = x + square x^2 + cube x^3, after the low-pass and the gain.
+  double square = 0;
+  double cube = 0;
+  // Two loops side by side (ports _2), each also carrying the other's
+  // signal at this gain, after the distortion.
+  int channels = 1;
+  double crosstalkGain = 0;
   // Registered as physical ports (a device's channels) with these
   // latencies; otherwise plain client ports reporting none.
   bool physical = false;
@@ -65,8 +73,8 @@ class JackLoopClient final : public TestClient {
   JackLoopClient(const std::string &name, LoopShape shape);
   ~JackLoopClient() override;
   // Where the loop's signal goes in and where it comes out.
-  std::string input() const;
-  std::string output() const;
+  std::string input(int channel = 0) const;
+  std::string output(int channel = 0) const;
   // Puts the loop between port `source` and port `destination`, waiting
   // (bounded) for both, since a client's ports appear before it is active
   // and jackd refuses to connect them until then; false if it never could.
@@ -77,9 +85,9 @@ class JackLoopClient final : public TestClient {
  private:
   static void setLatencies(jack_latency_callback_mode_t mode, void *self);
   void processCycle(jack_nframes_t frames) override;
-  float take(std::int64_t outputFrame);
-  // The input at a fractional frame, through the resampler.
-  double at(double frame) const;
+  float take(std::int64_t outputFrame, int channel);
+  // A channel's input at a fractional frame, through the resampler.
+  double at(double frame, int channel) const;
   float noise();
   struct Biquad {
     double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
@@ -89,14 +97,16 @@ class JackLoopClient final : public TestClient {
 
   const LoopShape shape_;
   double lowPassCoefficient_ = 0;
-  double lowPassed_ = 0;
-  std::vector<Biquad> band_;
+  double lowPassed_[2] = {0, 0};
+  std::vector<Biquad> band_[2];
   std::vector<float> sinc_;  // kernel rows, one per fraction step
   std::uint32_t noiseState_ = 0x9e3779b9u;  // xorshift: no allocation, no lock
   jack_port_t *in_ = nullptr;
   jack_port_t *out_ = nullptr;
-  std::vector<float> history_;  // a ring of what came in
-  std::int64_t inFrames_ = 0;   // written into the ring
+  jack_port_t *in2_ = nullptr;  // the second channel's, when it has one
+  jack_port_t *out2_ = nullptr;
+  std::vector<float> history_[2];  // a ring of what came in, per channel
+  std::int64_t inFrames_ = 0;      // written into the ring
   std::int64_t firstSound_ = -1;
   std::atomic<bool> heard_{false};
   std::int64_t outFrames_ = 0;
