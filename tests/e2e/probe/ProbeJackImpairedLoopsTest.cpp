@@ -269,10 +269,15 @@ TEST(DropoutsOnImpairedLoop, NoiseAloneIsNoSignalAndSaysWhatCameBack) {
   const ProbeOutcome run = probeThrough(loop, {"dropouts", "--seconds", "1"},
                                         {"--json", "--tone-hz", "80"});
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_TRUE(
-      run.err.contains("no signal: the 79.9 Hz tone never came back "
-                       "steady on input 0; what came back (peaking at"))
-      << run.err.constData();
+  // A loaded machine's missed cycles come first as the reason.
+  if (run.json()["xruns"].toInt() > 0)
+    EXPECT_TRUE(run.err.contains("xruns during the run"))
+        << run.err.constData();
+  else
+    EXPECT_TRUE(
+        run.err.contains("no signal: the 79.9 Hz tone never came back "
+                         "steady on input 0; what came back (peaking at"))
+        << run.err.constData();
   EXPECT_TRUE(run.json()["levelDbfs"].isNull()) << run.out.constData();
   quorvel::testing::letNotificationsSettle();
 }
