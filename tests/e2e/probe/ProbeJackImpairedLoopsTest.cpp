@@ -270,14 +270,15 @@ TEST(DropoutsOnImpairedLoop, NoiseAloneIsNoSignalAndSaysWhatCameBack) {
                                         {"--json", "--tone-hz", "80"});
   EXPECT_EQ(run.exitCode, 2);
   // A loaded machine's missed cycles come first as the reason.
-  if (run.json()["xruns"].toInt() > 0)
+  if (run.json()["xruns"].toInt() > 0) {
     EXPECT_TRUE(run.err.contains("xruns during the run"))
         << run.err.constData();
-  else
+  } else {
     EXPECT_TRUE(
         run.err.contains("no signal: the 79.9 Hz tone never came back "
                          "steady on input 0; what came back (peaking at"))
         << run.err.constData();
+  }
   EXPECT_TRUE(run.json()["levelDbfs"].isNull()) << run.out.constData();
   quorvel::testing::letNotificationsSettle();
 }
@@ -316,10 +317,11 @@ TEST_P(LatencyOnImpairedLoops, ReadsTheLoopsFigureAndDrift) {
   const double back = double(c.shape.delayFrames) + kPeriod;
   const double at = result["figureAtSeconds"].toDouble() * kRate;
   const double known = back + c.shape.driftPpm * 1e-6 * (at - back);
-  if (peer)
+  if (peer) {
     EXPECT_NEAR(figure, *peer, 0.0015);  // jack_delay prints three decimals
-  else
+  } else {
     EXPECT_NEAR(figure, known, c.shape.driftPpm != 0 ? 0.01 : 0.001);
+  }
   EXPECT_NEAR(drift, c.shape.driftPpm, 1.0);
   std::printf(
       "%s: quorvel-probe %.4f frames at %.3f s, drift %+.2f ppm; %s "
