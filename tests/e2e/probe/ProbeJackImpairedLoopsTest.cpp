@@ -99,7 +99,6 @@ TEST_P(DropoutsOnImpairedLoops, FindEverySpanAndNothingElse) {
   const QJsonArray events = json["events"].toArray();
   const std::string listed = QJsonDocument(events).toJson().toStdString();
   EXPECT_NEAR(json["tone"]["hz"].toDouble(), c.toneHz, 30.0);
-  const double period = json["tone"]["periodFrames"].toDouble();
   EXPECT_EQ(json["sizesModuloFrames"].toInt(), c.modulo);
   std::size_t found = 0;
   for (const LoopSpan &span : *c.spans) {
@@ -121,8 +120,9 @@ TEST_P(DropoutsOnImpairedLoops, FindEverySpanAndNothingElse) {
                                       double(span.frames)) > sizeWithin))
         continue;
       ++found;
-      if (span.kind != SpanKind::zeroed)
+      if (span.kind != SpanKind::zeroed) {
         EXPECT_EQ(e["moduloFrames"].toInt(), c.modulo);
+      }
       break;
     }
   }
@@ -130,11 +130,13 @@ TEST_P(DropoutsOnImpairedLoops, FindEverySpanAndNothingElse) {
   EXPECT_LE(events.size(), qsizetype(c.spans->size()) + 2 * xruns) << listed;
   const double level = json["levelDbfs"].toDouble();
   const double expected = 20 * std::log10(0.5 * std::fabs(c.shape.gain));
-  if (c.shape.bandHighHz == 0 && c.shape.lowPassHz == 0)
+  if (c.shape.bandHighHz == 0 && c.shape.lowPassHz == 0) {
     EXPECT_NEAR(level, expected, 0.2);
-  if (c.shape.noiseRms > 0)
+  }
+  if (c.shape.noiseRms > 0) {
     EXPECT_NEAR(json["noiseFloorDbfs"].toDouble(), dbfsOf(c.shape.noiseRms),
                 1.5);
+  }
   // Noise with no weak tone to read the drift from leaves it less sure.
   EXPECT_NEAR(json["driftPpm"].toDouble(), c.shape.driftPpm,
               c.modulo == 47 ? 1.5 : 0.5);
