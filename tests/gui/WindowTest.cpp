@@ -12,6 +12,7 @@
 #include <climits>
 
 #include "AppFonts.h"
+#include "AddedControls.h"
 #include "AppIcon.h"
 #include "AsioRelay.h"
 #include "Colours.h"
@@ -119,7 +120,7 @@ class WindowTest : public QObject {
     for (QWidget *child :
          ui->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
       if (child != ui->reLog) others.append({child, child->geometry()});
-    QCOMPARE(others.size(), 30 + 4);  // the design's, the measurement's
+    QCOMPARE(others.size(), 30 + 5);  // the design's, the added ones
 
     ui->resize(QSize(1000, 800));
     ui->resize(size);
@@ -130,26 +131,35 @@ class WindowTest : public QObject {
       QVERIFY2(child->geometry() == geometry, qPrintable(child->objectName()));
   }
 
-  // The measurement's controls sit clear of every control of the design,
-  // inside the form's design size.
-  void measurementControlsOverlapNoDesignControl() {
+  // The added controls, and the place kept for the next one, sit clear of
+  // every control of the design and of each other, inside the form's
+  // design size.
+  void addedControlsOverlapNoDesignControl() {
     FormUnderTest ui({device()});
     const QStringList added = {
         QStringLiteral("btnMeasure"), QStringLiteral("btnSweep"),
-        QStringLiteral("Label13"), QStringLiteral("lblMeasured")};
-    const QRect form(0, 0, 770, 572);
+        QStringLiteral("Label13"), QStringLiteral("lblMeasured"),
+        QStringLiteral("btnRefresh")};
+    QList<QPair<QString, QRect>> places;
     for (const QString &name : added) {
       const QWidget *widget = ui->findChild<QWidget *>(name);
       QVERIFY2(widget, qPrintable(name));
-      QVERIFY2(form.contains(widget->geometry()), qPrintable(name));
+      places.append({name, widget->geometry()});
+    }
+    places.append({QStringLiteral("Quality place"), added_controls::kQuality});
+    const QRect form(0, 0, 770, 572);
+    for (const auto &[name, place] : places) {
+      QVERIFY2(form.contains(place), qPrintable(name));
       for (const QWidget *other :
            ui->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (added.contains(other->objectName())) continue;
-        QVERIFY2(!widget->geometry().intersects(other->geometry()),
+        if (other->objectName() == name || !other->isVisibleTo(&ui.form()))
+          continue;
+        QVERIFY2(!place.intersects(other->geometry()),
                  qPrintable(name + QStringLiteral(" overlaps ") +
                             other->objectName()));
       }
     }
+    QCOMPARE(ui->btnRefresh->text(), QStringLiteral("Refresh"));
     QCOMPARE(ui->btnMeasure->text(), QStringLiteral("Measure"));
     QCOMPARE(ui->Label13->text(), QStringLiteral("Measured :"));
     QCOMPARE(ui->lblMeasured->text(), QStringLiteral("0 ms"));
@@ -196,7 +206,8 @@ class WindowTest : public QObject {
         QStringLiteral("lstAsioInputs"), QStringLiteral("lstAsioOutputs"),
         QStringLiteral("reLog"), QStringLiteral("cbInputAsMono"),
         // After the design's, the measurement's.
-        QStringLiteral("btnMeasure"), QStringLiteral("btnSweep")};
+        QStringLiteral("btnMeasure"), QStringLiteral("btnSweep"),
+        QStringLiteral("btnRefresh")};
     QStringList order;
     QWidget *widget = ui->btnStart;
     do {
@@ -238,8 +249,9 @@ class WindowTest : public QObject {
         {"lblLevelLeft", "-100.0 dB", 248 + 65},
         {"btnMeasure", "Measuring...", 684 + 72},
         {"btnSweep", nullptr, 684 + 72},
-        {"Label13", nullptr, 684 + 72},
-        {"lblMeasured", "1000.000 ms", 684 + 72},
+        {"Label13", nullptr, 633},
+        {"lblMeasured", "1000.000 ms @ 8192", 633 + 120},
+        {"btnRefresh", nullptr, 182 + 75},
     };
     for (const auto &row : rows)
       QTest::newRow(row.name)

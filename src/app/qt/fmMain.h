@@ -71,6 +71,9 @@ class TForm1 : public QWidget {
   // sweep dialog.
   void btnSweepClick();
   bool Measuring() const;
+  // Runs the device search again, as at start-up, so devices that came or
+  // went since (a JACK server started later) are listed.
+  void btnRefreshClick();
   // Cancels a measurement still running and waits for it, logging its end,
   // so the device is free again: whatever else uses the device calls it
   // first (Start, Stop, a device selection, the panel, closing the window).
@@ -87,6 +90,7 @@ class TForm1 : public QWidget {
   QPushButton *btnAsioPanel = nullptr;
   QPushButton *btnMeasure = nullptr;
   QPushButton *btnSweep = nullptr;
+  QPushButton *btnRefresh = nullptr;
   Lamp *shBass = nullptr;
   Lamp *shBassAsio = nullptr;
   Lamp *shBassAsioStarted = nullptr;

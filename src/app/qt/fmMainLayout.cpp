@@ -6,6 +6,7 @@
 #include <QResizeEvent>
 #include <QTimer>
 
+#include "AddedControls.h"
 #include "Colours.h"
 #include "EventLog.h"
 #include "Lamp.h"
@@ -121,13 +122,16 @@ void TForm1::CreateControls() {
   lblBufSize =
       valueLabel(this, "lblBufSize", "0 ms", {608, 75, 73, 15}, Qt::AlignTop);
 
-  // The measurement's column, right of the latency figures, clear of every
-  // control of the design.
-  btnMeasure = button(this, "btnMeasure", "Measure", {684, 16, 72, 25});
-  btnSweep = button(this, "btnSweep", "Sweep...", {684, 45, 72, 25});
-  Label13 = label(this, "Label13", "Measured :", 684, 75);
+  // The controls the design lacks, at the places AddedControls.h gives.
+  using namespace added_controls;
+  btnMeasure = button(this, "btnMeasure", "Measure", kMeasure);
+  btnSweep = button(this, "btnSweep", "Sweep...", kSweep);
+  btnRefresh = button(this, "btnRefresh", "Refresh", kRefresh);
+  connect(btnRefresh, &QPushButton::clicked, this, &TForm1::btnRefreshClick);
+  Label13 = label(this, "Label13", "Measured :", kMeasuredCaption.x(),
+                  kMeasuredCaption.y());
   lblMeasured =
-      valueLabel(this, "lblMeasured", "0 ms", {684, 92, 72, 15}, Qt::AlignTop);
+      valueLabel(this, "lblMeasured", "0 ms", kMeasured, Qt::AlignTop);
 
   Label11 = label(this, "Label11", "L", 16, 56);
   Label12 = label(this, "Label12", "R", 16, 75);
@@ -156,7 +160,8 @@ void TForm1::SetTabOrder() {
   QWidget *const order[] = {btnStart,     btnStop,       lstAsioDevices,
                             btnAsioPanel, lstAsioInputs, lstAsioOutputs,
                             reLog,        cbInputAsMono, pbLevelLeft,
-                            pbLevelRight, btnMeasure,    btnSweep};
+                            pbLevelRight, btnMeasure,    btnSweep,
+                            btnRefresh};
   for (size_t i = 1; i < std::size(order); ++i)
     setTabOrder(order[i - 1], order[i]);
 }
