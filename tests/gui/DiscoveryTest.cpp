@@ -218,7 +218,8 @@ class DiscoveryTest : public QObject {
       added.append(line.text);
     QStringList expected;
     if (running)
-      expected << "Closing BASS and ASIO device..." << ". ASIO device closed."
+      expected << "Closing BASS and ASIO device..."
+               << ". ASIO device closed."
                << ". BASS closed.";
     expected << kSearching << ". 2 ASIO device(s) found.";
     QCOMPARE(added, expected);

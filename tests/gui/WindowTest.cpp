@@ -11,8 +11,8 @@
 #include <QTextBlock>
 #include <climits>
 
-#include "AppFonts.h"
 #include "AddedControls.h"
+#include "AppFonts.h"
 #include "AppIcon.h"
 #include "AsioRelay.h"
 #include "Colours.h"

@@ -2,6 +2,7 @@
 // item (mouse or keyboard, also a click on the selected item), never when code
 // changes the items or the selection. As a native list box, the user can move
 // the selection with the left button or the keyboard but never clear it.
+// The list with the focus shows it with a frame in the highlight colour.
 #pragma once
 
 #include <QListWidget>
@@ -28,6 +29,9 @@ class ListBox : public QListWidget {
   void userClicked();
 
  protected:
+  bool event(QEvent *event) override;
+  void focusInEvent(QFocusEvent *event) override;
+  void focusOutEvent(QFocusEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
   QItemSelectionModel::SelectionFlags selectionCommand(
       const QModelIndex &index, const QEvent *event) const override;

@@ -134,6 +134,7 @@ class TForm1 : public QWidget {
   float shownDbRight_ = std::numeric_limits<float>::quiet_NaN();
 
   void CreateControls();
+  void NameForReaders();
   void SetTabOrder();
   void ConnectEvents();
   void SetLamps(const QColor &colour);

@@ -12,6 +12,7 @@
 #include "Lamp.h"
 #include "LevelBar.h"
 #include "ListBox.h"
+#include "ReturnPresses.h"
 #include "fmMain.h"
 
 namespace {
@@ -45,6 +46,7 @@ QPushButton *button(QWidget *form, const char *name, const char *caption,
                     QRect rect) {
   auto *b = child<QPushButton>(form, name, rect, text(caption));
   b->setAutoDefault(false);
+  pressOnReturn(b);
   return b;
 }
 
@@ -151,17 +153,18 @@ void TForm1::CreateControls() {
 
   reLog = eventLog(this, "reLog");
 
+  NameForReaders();
+
   Timer1 = new QTimer(this);
   Timer1->setObjectName(text("Timer1"));
   Timer1->setInterval(100);
 }
 
 void TForm1::SetTabOrder() {
-  QWidget *const order[] = {btnStart,     btnStop,       lstAsioDevices,
-                            btnAsioPanel, lstAsioInputs, lstAsioOutputs,
-                            reLog,        cbInputAsMono, pbLevelLeft,
-                            pbLevelRight, btnMeasure,    btnSweep,
-                            btnRefresh};
+  QWidget *const order[] = {
+      btnStart,       btnStop,  lstAsioDevices, btnAsioPanel, lstAsioInputs,
+      lstAsioOutputs, reLog,    cbInputAsMono,  pbLevelLeft,  pbLevelRight,
+      btnMeasure,     btnSweep, btnRefresh};
   for (size_t i = 1; i < std::size(order); ++i)
     setTabOrder(order[i - 1], order[i]);
 }

@@ -13,6 +13,7 @@
 #include "Colours.h"
 #include "LatencyOutput.h"
 #include "NumberFormat.h"
+#include "ReturnPresses.h"
 #include "RoundTripText.h"
 #include "SweepPlot.h"
 
@@ -68,8 +69,10 @@ SweepDialog::SweepDialog(QWidget *parent) : QDialog(parent) {
   saveCsvButton_->setObjectName(QStringLiteral("btnSaveCsv"));
   auto *closeButton = new QPushButton(QStringLiteral("Close"), this);
   closeButton->setObjectName(QStringLiteral("btnClose"));
-  for (QPushButton *b : {savePngButton_, saveCsvButton_, closeButton})
+  for (QPushButton *b : {savePngButton_, saveCsvButton_, closeButton}) {
     b->setAutoDefault(false);
+    pressOnReturn(b);
+  }
   connect(savePngButton_, &QPushButton::clicked, this, [this] {
     askAndSave(QStringLiteral("PNG image (*.png)"), QStringLiteral(".png"),
                &SweepDialog::savePng);

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "ReturnPresses.h"
 #include "SettingEditors.h"
 #include "SettingsStore.h"
 
@@ -58,6 +59,8 @@ SettingsDialog::SettingsDialog(const QByteArray &title,
   QPushButton *close = buttons->button(QDialogButtonBox::Close);
   close->setAutoDefault(false);
   close->setDefault(false);
+  // Focused, it closes on Return as on Space.
+  pressOnReturn(close);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
 
