@@ -126,6 +126,11 @@ const char *polarityName(measure::Polarity polarity) {
   }
 }
 
+const char *polarityWord(measure::Polarity polarity) {
+  return polarity == measure::Polarity::upright ? "normal"
+                                                : polarityName(polarity);
+}
+
 std::string latencyText(const LatencyReport &r) {
   std::string text = header(r);
   text += row("buffer", "reported (in + out)", "measured", "extra",
@@ -144,7 +149,7 @@ std::string latencyText(const LatencyReport &r) {
                    fixed(run.result.ms, 3) + " ms";
         extra = signedFixed(run.extraFrames, 3) + " fr " +
                 signedFixed(run.extraMs, 3) + " ms";
-        verdict = std::string(polarityName(run.result.polarity)) + ", " +
+        verdict = std::string(polarityWord(run.result.polarity)) + ", " +
                   statusName(run);
       } else if (!run.failure.empty()) {
         verdict = run.failure;
@@ -225,7 +230,7 @@ std::string latencyCsv(const LatencyReport &r) {
                       figure ? decimal(run.result.ms) : "",
                       figure ? decimal(run.extraFrames) : "",
                       figure ? decimal(run.extraMs) : "",
-                      polarityName(run.result.polarity),
+                      polarityWord(run.result.polarity),
                       statusName(run),
                       decimal(run.result.residual),
                       decimal(run.result.fineLevel),

@@ -110,7 +110,8 @@ class WindowTest : public QObject {
     QTest::addColumn<QRect>("logGeometry");
     QTest::newRow("larger") << QSize(900, 700) << QRect(16, 367, 870, 314);
     QTest::newRow("design") << QSize(770, 572) << QRect(16, 367, 740, 186);
-    QTest::newRow("smaller") << QSize(600, 450) << QRect(16, 367, 570, 64);
+    // Narrower than every control needs: held at the minimum width.
+    QTest::newRow("smaller") << QSize(600, 450) << QRect(16, 367, 740, 64);
   }
   void resizeMovesOnlyTheLog() {
     QFETCH(QSize, size);

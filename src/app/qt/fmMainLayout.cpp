@@ -18,6 +18,9 @@
 namespace {
 
 constexpr QSize kClientSize{770, 572};
+// Every control whole, the log a few lines high: below this the window
+// scrolls (MainWindowOnScreen.h).
+constexpr QSize kMinimumClientSize{770, 450};
 // reLog follows all four edges of the form.
 constexpr QRect kLogDesignRect{16, 367, 740, 186};
 constexpr int kLogRightMargin =
@@ -95,6 +98,7 @@ void TForm1::CreateControls() {
   formPalette.setColor(QPalette::Window, clBtnFace);
   setPalette(formPalette);
   setAutoFillBackground(true);
+  setMinimumSize(kMinimumClientSize);
   resize(kClientSize);
 
   btnStart = button(this, "btnStart", "Start", {16, 16, 75, 25});

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <QBuffer>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImageWriter>
@@ -336,10 +338,23 @@ bool saveSweepPlot(const LatencyReport &report, const std::string &path,
   ensureGuiApplication();
   const QString file = QString::fromLocal8Bit(path.c_str());
   const char *format = formatOf(path);
-  QImageWriter writer(file, format ? format : "png");
-  if (writer.write(drawSweepPlot(report))) return true;
+  // Encoded in memory first: the image writer reports a failing disk as
+  // "Unknown error", the file itself says what went wrong.
+  QByteArray encoded;
+  QBuffer buffer(&encoded);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format ? format : "png");
+  if (!writer.write(drawSweepPlot(report))) {
+    *error = "could not draw the plot for " + path + ": " +
+             writer.errorString().toStdString();
+    return false;
+  }
+  QFile out(file);
+  if (out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+      out.write(encoded) == encoded.size() && out.flush())
+    return true;
   *error = "could not write the plot to " + path + ": " +
-           writer.errorString().toStdString();
+           out.errorString().toStdString();
   return false;
 }
 

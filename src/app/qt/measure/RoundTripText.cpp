@@ -1,5 +1,6 @@
 #include "RoundTripText.h"
 
+#include "LatencyOutput.h"
 #include "NumberFormat.h"
 
 using quorvel::probe::BufferMeasurement;
@@ -22,9 +23,8 @@ QString formatSigned(double value, int decimals) {
 }
 
 QString polarityWord(quorvel::measure::Polarity polarity) {
-  return polarity == quorvel::measure::Polarity::inverted
-             ? QStringLiteral("inverted")
-             : QStringLiteral("normal");
+  // The word the probe's text and CSV use.
+  return QString::fromLatin1(quorvel::probe::polarityWord(polarity));
 }
 
 int framesOf(const BufferMeasurement &buffer) {

@@ -1,5 +1,6 @@
 #include "SweepDialog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -15,6 +16,8 @@
 #include "NumberFormat.h"
 #include "ReturnPresses.h"
 #include "RoundTripText.h"
+#include "SaveNames.h"
+#include "ScreenFit.h"
 #include "SweepPlot.h"
 
 using quorvel::probe::BufferMeasurement;
@@ -48,7 +51,9 @@ SweepDialog::SweepDialog(QWidget *parent) : QDialog(parent) {
   picture_ = new QLabel(this);
   picture_->setObjectName(QStringLiteral("picture"));
   picture_->setAlignment(Qt::AlignCenter);
-  picture_->setMinimumSize(480, 300);
+  // Small enough minimums that the dialog, buttons included, fits a small
+  // screen; the plot scales to whatever room there is.
+  picture_->setMinimumSize(240, 150);
   picture_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("status"));
@@ -60,8 +65,17 @@ SweepDialog::SweepDialog(QWidget *parent) : QDialog(parent) {
        QStringLiteral("Measured (ms)"), QStringLiteral("Extra (frames)"),
        QStringLiteral("Polarity or reason")});
   table_->verticalHeader()->hide();
-  table_->horizontalHeader()->setStretchLastSection(true);
-  table_->setMinimumHeight(180);
+  // The figures as wide as they are; the reason takes the rest and wraps,
+  // so it is read whole without scrolling sideways.
+  QHeaderView *header = table_->horizontalHeader();
+  header->setSectionResizeMode(QHeaderView::ResizeToContents);
+  header->setSectionResizeMode(kNote, QHeaderView::Stretch);
+  table_->setWordWrap(true);
+  table_->setTextElideMode(Qt::ElideNone);
+  connect(header, &QHeaderView::sectionResized, table_, [this](int column) {
+    if (column == kNote) table_->resizeRowsToContents();
+  });
+  table_->setMinimumHeight(90);
 
   savePngButton_ = new QPushButton(QStringLiteral("Save PNG"), this);
   savePngButton_->setObjectName(QStringLiteral("btnSavePng"));
@@ -93,7 +107,7 @@ SweepDialog::SweepDialog(QWidget *parent) : QDialog(parent) {
   layout->addWidget(status_);
   layout->addWidget(table_, 2);
   layout->addLayout(buttons);
-  resize(840, 700);
+  resizeWithinScreen(*this, {840, 700});
   begin({});
 }
 
@@ -162,10 +176,11 @@ void SweepDialog::fillTable() {
              : run  ? whyNotMeasured(*run)
                     : QStringLiteral("the device did not start"));
     note->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    note->setToolTip(note->text());
     if (!figure) note->setForeground(clRed);
     table_->setItem(row, kNote, note);
   }
-  table_->resizeColumnsToContents();
+  table_->resizeRowsToContents();
 }
 
 bool SweepDialog::savePng(const QString &path, QString *error) const {
@@ -192,13 +207,24 @@ bool SweepDialog::saveCsv(const QString &path, QString *error) const {
 void SweepDialog::askAndSave(const QString &filter, const QString &suffix,
                              bool (SweepDialog::*save)(const QString &,
                                                        QString *) const) {
-  QString path =
-      QFileDialog::getSaveFileName(this, QString(), QString(), filter);
-  if (path.isEmpty()) return;
+  QFileDialog dialog(
+      this, QString(),
+      QDir(saveFolder())
+          .filePath(proposedFileName(
+              QString::fromLocal8Bit(report_.device.summary.name.c_str()),
+              QStringLiteral("sweep"), QDateTime::currentDateTime(), suffix)),
+      filter);
+  dialog.setObjectName(QStringLiteral("saveDialog"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(suffix.mid(1));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return;
+  QString path = dialog.selectedFiles().front();
   if (!path.endsWith(suffix, Qt::CaseInsensitive)) path += suffix;
+  rememberSaveFolder(path);
   QString error;
   if ((this->*save)(path, &error))
     showStatus(QStringLiteral("Saved ") + path);
   else
-    showStatus(error, true);
+    showStatus(error.simplified(), true);
 }
