@@ -45,4 +45,6 @@ void MainWindowOnScreen::show() {
                qMax(frame.top(), available.top()));
   }
   shown.show();
+  // The frame is known now.
+  moveIntoScreen(shown);
 }

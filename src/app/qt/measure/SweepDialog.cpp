@@ -143,6 +143,11 @@ void SweepDialog::showPlot() {
       picture_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
+void SweepDialog::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  moveIntoScreen(*this);
+}
+
 void SweepDialog::resizeEvent(QResizeEvent *event) {
   QDialog::resizeEvent(event);
   showPlot();

@@ -96,6 +96,11 @@ SettingsDialog::SettingsDialog(const QByteArray &title,
   refresh_->start();
 }
 
+void SettingsDialog::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  moveIntoScreen(*this);
+}
+
 SettingsDialog::~SettingsDialog() {
   // The editors' widgets call back into rows_: they go before it does.
   delete content_;

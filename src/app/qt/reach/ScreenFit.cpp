@@ -31,6 +31,22 @@ QSize availableClientSize(const QWidget &widget) {
       .expandedTo({0, 0});
 }
 
+void moveIntoScreen(QWidget &window) {
+  const QScreen *screen = window.screen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QRect frame = window.frameGeometry();
+  QPoint shift;
+  if (frame.right() > area.right()) shift.rx() = area.right() - frame.right();
+  if (frame.left() + shift.x() < area.left())
+    shift.rx() = area.left() - frame.left();
+  if (frame.bottom() > area.bottom())
+    shift.ry() = area.bottom() - frame.bottom();
+  if (frame.top() + shift.y() < area.top())
+    shift.ry() = area.top() - frame.top();
+  if (!shift.isNull()) window.move(window.pos() + shift);
+}
+
 void resizeWithinScreen(QWidget &widget, QSize wanted) {
   const QSize available = availableClientSize(widget);
   widget.resize(available.isEmpty() ? wanted : wanted.boundedTo(available));

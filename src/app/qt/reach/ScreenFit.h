@@ -12,3 +12,7 @@ QSize availableClientSize(const QWidget &widget);
 
 // `wanted` cut down to what fits; resizes `widget` to it.
 void resizeWithinScreen(QWidget &widget, QSize wanted);
+
+// Moves a shown window, frame included, back inside the available area
+// where it sticks out (as far as its size allows: top and left first).
+void moveIntoScreen(QWidget &window);
