@@ -60,9 +60,11 @@ SweepDialog::SweepDialog(QWidget *parent) : QDialog(parent) {
   table_ = new QTableWidget(0, kColumnCount, this);
   table_->setObjectName(QStringLiteral("table"));
   table_->setHorizontalHeaderLabels(
-      {QStringLiteral("Buffer (frames)"), QStringLiteral("Reported (frames)"),
-       QStringLiteral("Reported (ms)"), QStringLiteral("Measured (frames)"),
-       QStringLiteral("Measured (ms)"), QStringLiteral("Extra (frames)"),
+      // On two lines: the figures' columns as narrow as their numbers, so
+      // the reason has the room.
+      {QStringLiteral("Buffer\n(frames)"), QStringLiteral("Reported\n(frames)"),
+       QStringLiteral("Reported\n(ms)"), QStringLiteral("Measured\n(frames)"),
+       QStringLiteral("Measured\n(ms)"), QStringLiteral("Extra\n(frames)"),
        QStringLiteral("Polarity or reason")});
   table_->verticalHeader()->hide();
   // The figures as wide as they are; the reason takes the rest and wraps,
