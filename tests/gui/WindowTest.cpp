@@ -55,9 +55,41 @@ class WindowTest : public QObject {
     ui->AddLog(QStringLiteral("last"), clYellow);
 
     QCOMPARE(bar->value(), bar->maximum());
-    const QTextCursor lastVisible = ui->reLog->cursorForPosition(
+    QTextCursor lastVisible = ui->reLog->cursorForPosition(
         ui->reLog->viewport()->rect().bottomLeft());
-    QCOMPARE(lastVisible.block().text(), QStringLiteral("last"));
+    lastVisible.movePosition(QTextCursor::StartOfLine);
+    lastVisible.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
+    QCOMPARE(lastVisible.selectedText(), QStringLiteral("last"));
+  }
+
+  // Past its capacity the log lets its oldest lines go, and one line at the
+  // top, however often it trims, tells how many; every line kept is whole
+  // and keeps its colour.
+  void fullLogGivesWayOldestFirst() {
+    EventLog log;
+    log.setCapacity(4000);
+    const QColor colours[] = {clSilver, clLime, clRed, clYellow};
+    const int appended = 1000;
+    for (int i = 0; i < appended; ++i)
+      log.appendLine(QStringLiteral("line %1").arg(i), colours[i % 4]);
+
+    const QList<LogLine> lines = shownLines(log);
+    QVERIFY(log.document()->characterCount() <= log.capacity());
+    QVERIFY(log.linesRemoved() > 0);
+    QCOMPARE(lines.front().text,
+             EventLog::removedNotice(log.linesRemoved(), log.capacity()));
+    QCOMPARE(lines.front().colour, clSilver);
+    QCOMPARE(lines.size() - 1 + log.linesRemoved(), qsizetype(appended));
+    int notices = 0;
+    for (int i = 1; i < lines.size(); ++i) {
+      const int number = int(log.linesRemoved()) + i - 1;
+      QCOMPARE(lines[i].text, QStringLiteral("line %1").arg(number));
+      QCOMPARE(lines[i].colour, colours[number % 4]);
+      notices += lines[i].text.startsWith(QLatin1Char('('));
+    }
+    QCOMPARE(notices, 0);
+    QCOMPARE(EventLog::removedNotice(3, EventLog::kDefaultCapacity),
+             QStringLiteral("(3 older lines removed: the log keeps 64 MB of text)"));
   }
 
   void logKeepsTextLiteralAndEachLineItsColour_data() {
@@ -102,7 +134,7 @@ class WindowTest : public QObject {
         lines.begin(), lines.end(),
         [&](const LogLine &line) { return line.text == selected; });
     QVERIFY2(found != lines.end(), qPrintable(selected));
-    QVERIFY(!ui->reLog->toHtml().contains(QStringLiteral("<img")));
+    QVERIFY(!ui->reLog->document()->toHtml().contains(QStringLiteral("<img")));
   }
 
   void resizeMovesOnlyTheLog_data() {
