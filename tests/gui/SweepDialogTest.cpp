@@ -15,7 +15,7 @@
 #include <QTimer>
 
 #include "AppFonts.h"
-#include "LatencyOutput.h"
+#include "LatencyWriters.h"
 #include "SaveNames.h"
 #include "SweepDialog.h"
 
@@ -126,8 +126,7 @@ class SweepDialogTest : public QObject {
     }
   }
 
-  // The same word in the table, the CSV and the text output; JSON keeps
-  // its own.
+  // The same word in the table and the CSV; JSON keeps its own.
   void polarityIsOneWordForPeople() {
     SweepDialog dialog;
     const LatencyReport report = nineSizes();
@@ -138,15 +137,11 @@ class SweepDialogTest : public QObject {
 
     const QString csv =
         QString::fromStdString(quorvel::probe::latencyCsv(report));
-    const QString text =
-        QString::fromStdString(quorvel::probe::latencyText(report));
     const QString json =
         QString::fromStdString(quorvel::probe::latencyJson(report));
-    for (const QString &output : {csv, text}) {
-      QVERIFY(output.contains(QStringLiteral("normal")));
-      QVERIFY(output.contains(QStringLiteral("inverted")));
-      QVERIFY(!output.contains(QStringLiteral("upright")));
-    }
+    QVERIFY(csv.contains(QStringLiteral(",normal,")));
+    QVERIFY(csv.contains(QStringLiteral(",inverted,")));
+    QVERIFY(!csv.contains(QStringLiteral("upright")));
     QVERIFY(json.contains(QStringLiteral("\"upright\"")));
   }
 

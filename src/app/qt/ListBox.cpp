@@ -44,8 +44,11 @@ QString ListBox::selectedText(const QString &whenNone) const {
 }
 
 void ListBox::clearItems() {
-  const QSignalBlocker blocker(this);
-  clear();
+  {
+    const QSignalBlocker blocker(this);
+    clear();
+  }
+  emit selectionMoved(-1);
 }
 
 void ListBox::addItemText(const QString &text) {
@@ -59,8 +62,11 @@ void ListBox::setItemText(int row, const QString &text) {
 }
 
 void ListBox::selectIndex(int row) {
-  const QSignalBlocker blocker(this);
-  setCurrentRow(row);
+  {
+    const QSignalBlocker blocker(this);
+    setCurrentRow(row);
+  }
+  emit selectionMoved(selectedIndex());
 }
 
 bool ListBox::event(QEvent *event) {
@@ -120,6 +126,7 @@ QItemSelectionModel::SelectionFlags ListBox::selectionCommand(
 void ListBox::onSelectionChanged() {
   // The press that changed the selection has been answered here already.
   pressedOnSelectedRow_ = false;
+  emit selectionMoved(selectedIndex());
   emit userClicked();
 }
 

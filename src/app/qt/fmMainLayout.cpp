@@ -133,7 +133,6 @@ void TForm1::CreateControls() {
   btnMeasure = button(this, "btnMeasure", "Measure", kMeasure);
   btnSweep = button(this, "btnSweep", "Sweep...", kSweep);
   btnRefresh = button(this, "btnRefresh", "Refresh", kRefresh);
-  connect(btnRefresh, &QPushButton::clicked, this, &TForm1::btnRefreshClick);
   Label13 = label(this, "Label13", "Measured :", kMeasuredCaption.x(),
                   kMeasuredCaption.y());
   lblMeasured =

@@ -11,7 +11,7 @@
 #include "ReturnPresses.h"
 #include "ScreenFit.h"
 #include "SettingEditors.h"
-#include "SettingsStore.h"
+#include "QtSettingsStore.h"
 
 namespace {
 
