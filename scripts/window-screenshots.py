@@ -197,7 +197,8 @@ def main():
 
     press(find(frame, pyatspi.ROLE_PUSH_BUTTON, "Measure"))
     wait_until(lambda: find(frame, pyatspi.ROLE_PUSH_BUTTON, "Measure")
-               is not None and "16.258 ms" in texts(frame, pyatspi.ROLE_LABEL),
+               is not None and any("16.258 ms" in text for text in
+                                   texts(frame, pyatspi.ROLE_LABEL)),
                20, "the measured round trip")
     time.sleep(0.5)
     photograph("Quorvel", main_png)

@@ -17,6 +17,9 @@ MainWindowOnScreen::MainWindowOnScreen(TForm1 &form) : form_(form) {
   frame_ = std::make_unique<QScrollArea>();
   frame_->setObjectName(QStringLiteral("mainWindowFrame"));
   frame_->setWindowTitle(form_.windowTitle());
+  // What the form says in its title (what it waits for) shows in the frame's.
+  QObject::connect(&form_, &QWidget::windowTitleChanged, frame_.get(),
+                   &QWidget::setWindowTitle);
   frame_->setWindowIcon(form_.windowIcon());
   frame_->setFrameShape(QFrame::NoFrame);
   frame_->setWidgetResizable(true);
