@@ -4,7 +4,8 @@ with the keyboard or a screen reader, and photographs its windows from the
 X server: the main window after a measurement, then the sweep dialog once
 it has measured every size.
 
-usage: window-screenshots.py MAIN.png SWEEP.png
+usage: window-screenshots.py MAIN.png SWEEP.png [RELAY.png]
+RELAY.png, when given: the main window relaying the first input first.
 Needs DISPLAY (a virtual X server will do) and the accessibility bus."""
 import ctypes
 import struct
@@ -20,7 +21,8 @@ def find(node, role, name=None):
     """The first node under node with this role (and name)."""
     if node is None:
         return None
-    if node.getRole() == role and (name is None or node.name == name):
+    if ((role is None or node.getRole() == role) and
+            (name is None or node.name == name)):
         return node
     for i in range(node.childCount):
         found = find(node.getChildAtIndex(i), role, name)
@@ -189,6 +191,17 @@ def main():
 
     collect(frame)
     inputs = lists[1]
+    if len(sys.argv) > 3:
+        # The first input (a tone) to the first output, as Start finds them.
+        press(find(frame, pyatspi.ROLE_PUSH_BUTTON, "Start"))
+        wait_until(lambda: find(frame, None, "Bass ASIO Started: started")
+                   is not None, 20, "the relay started")
+        wait_until(lambda: any(t.startswith("Level L: -20.0") for t in
+                               texts(frame, pyatspi.ROLE_LABEL)), 10,
+                   "the levels")
+        time.sleep(0.5)
+        photograph("Quorvel", sys.argv[3])
+        press(find(frame, pyatspi.ROLE_PUSH_BUTTON, "Stop"))
     # With the mouse, where the accessibility bus says the item is.
     click(inputs.getChildAtIndex(4).queryComponent().getExtents(
         pyatspi.DESKTOP_COORDS))
