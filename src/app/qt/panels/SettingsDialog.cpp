@@ -99,6 +99,10 @@ SettingsDialog::SettingsDialog(const QByteArray &title,
 void SettingsDialog::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   moveIntoScreen(*this);
+  // The keyboard goes to the panel, over the window it blocks: without a
+  // window manager to give it the focus, Escape and Tab would go nowhere.
+  raise();
+  activateWindow();
 }
 
 SettingsDialog::~SettingsDialog() {
