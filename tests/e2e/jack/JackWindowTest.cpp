@@ -122,6 +122,32 @@ class JackWindowTest : public QObject {
     QCOMPARE(form_->lblBufSize->text(), QString::number(bufferSize));
   }
 
+  // A server started after the window is listed once the user presses
+  // Refresh: the search asks the host to list anew.
+  void refreshListsAServerStartedAfterTheWindow() {
+    form_.reset();
+    server_->kill();
+    quorvel::bassasio::setDriverDiscovery({});
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    const QString jack = QStringLiteral("JACK (") +
+                         QString::fromStdString(server_->name()) +
+                         QLatin1Char(')');
+    const auto listed = [&] {
+      for (int row = 0; row < form_->lstAsioDevices->count(); ++row)
+        if (form_->lstAsioDevices->item(row)->text() == jack) return true;
+      return false;
+    };
+    QVERIFY(!listed());
+    QVERIFY(server_->restart(JackServerProcess::Probe::fromAnotherProcess));
+
+    QTest::mouseClick(form_->btnRefresh, Qt::LeftButton);
+
+    QTRY_VERIFY_WITH_TIMEOUT(listed(), 10000);
+    QVERIFY(gui_test::logHas(*form_, QStringLiteral("Search ASIO devices..."),
+                             clSilver));
+  }
+
   void serverKilledMidRelayThenStopAndStartReportTheInitError() {
     startRelayOnFirstChannels();
     QTRY_COMPARE(form_->lblLevelLeft->text(), QStringLiteral("-6.0 dB"));
