@@ -46,6 +46,19 @@ void printAs(OutputFormat format, const Report &report,
   }
 }
 
+// What every run over a device takes from the command line, set in one
+// place for each kind of request.
+template <typename Request>
+Request requestFrom(const ProbeOptions &options) {
+  Request request;
+  request.device = options.device;
+  request.settings = options.settings;
+  request.bufferFrames = options.bufferFrames;
+  request.timing = {options.warmupSeconds, options.timeoutSeconds};
+  request.verbose = options.verbose;
+  return request;
+}
+
 int bufferFramesOf(const ProbeOptions &options, const DeviceSession &session) {
   return options.bufferFrames > 0 ? options.bufferFrames
                                   : session.facts().buffers.preferred;
@@ -105,16 +118,11 @@ Verdict runLatency(const ProbeOptions &options) {
     return Verdict::couldNotMeasure(error);
 #endif
   const Stopwatch timer;
-  RoundTripRequest request;
-  request.device = options.device;
-  request.settings = options.settings;
+  auto request = requestFrom<RoundTripRequest>(options);
   request.output = options.output;
   request.input = options.input;
-  request.bufferFrames = options.bufferFrames;
   request.sweep = options.sweep;
   request.repeat = options.repeat;
-  request.timing = {options.warmupSeconds, options.timeoutSeconds};
-  request.verbose = options.verbose;
   RoundTripOutcome outcome;
   {
     const InterruptionCancels interruption;
@@ -187,12 +195,7 @@ Verdict runDropouts(const ProbeOptions &options) {
 }
 
 Verdict runMap(const ProbeOptions &options) {
-  CableMapRequest request;
-  request.device = options.device;
-  request.settings = options.settings;
-  request.bufferFrames = options.bufferFrames;
-  request.timing = {options.warmupSeconds, options.timeoutSeconds};
-  request.verbose = options.verbose;
+  auto request = requestFrom<CableMapRequest>(options);
   CableMapOutcome outcome;
   {
     ProgressLine progress;

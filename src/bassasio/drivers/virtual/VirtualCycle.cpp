@@ -83,6 +83,7 @@ const float *VirtualCycle::readLoopback(LoopbackDelay &line,
 }
 
 void VirtualCycle::runCycle() noexcept {
+  const DriverEvents::CycleScope inCycle(*events_);
   followDelay();
   const int skipEvery = controls_->skipEvery.load(std::memory_order_relaxed);
   const bool skipped =
