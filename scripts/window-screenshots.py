@@ -4,8 +4,10 @@ with the keyboard or a screen reader, and photographs its windows from the
 X server: the main window after a measurement, then the sweep dialog once
 it has measured every size.
 
-usage: window-screenshots.py MAIN.png SWEEP.png [RELAY.png]
-RELAY.png, when given: the main window relaying the first input first.
+usage: window-screenshots.py MAIN.png SWEEP.png [RELAY.png [PANEL.png]]
+RELAY.png, when given: the main window relaying the first input first;
+PANEL.png: the virtual device's settings panel, before the relay (a Stop
+closes the device, whose panel the button then no longer opens).
 Needs DISPLAY (a virtual X server will do) and the accessibility bus."""
 import ctypes
 import struct
@@ -191,6 +193,14 @@ def main():
 
     collect(frame)
     inputs = lists[1]
+    if len(sys.argv) > 4:
+        press(find(frame, pyatspi.ROLE_PUSH_BUTTON, "ASIO panel control"))
+        wait_until(lambda: app.childCount > 1, 10, "the settings panel")
+        time.sleep(0.5)
+        panel = app.getChildAtIndex(1)
+        photograph(panel.name, sys.argv[4])
+        press(find(panel, pyatspi.ROLE_PUSH_BUTTON, "Close"))
+        wait_until(lambda: app.childCount == 1, 10, "the panel closed")
     if len(sys.argv) > 3:
         # The first input (a tone) to the first output, as Start finds them.
         press(find(frame, pyatspi.ROLE_PUSH_BUTTON, "Start"))
