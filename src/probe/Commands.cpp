@@ -12,6 +12,7 @@
 #include "NumberText.h"
 #include "Progress.h"
 #include "RoundTripSession.h"
+#include "StandardOutput.h"
 #include "Text.h"
 #include "Waiting.h"
 #ifdef QUORVEL_PROBE_PLOT
@@ -22,10 +23,7 @@ namespace quorvel::probe {
 
 namespace {
 
-void print(const std::string &text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
+void print(const std::string &text) { writeOut(text); }
 
 // A command's results in the format asked for.
 template <typename Report>
