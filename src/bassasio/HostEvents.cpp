@@ -39,6 +39,12 @@ void HostEvents::xruns(unsigned count) noexcept {
   wakeUnlessCycling();
 }
 
+void HostEvents::latenciesChanged() noexcept {
+  latencyChanges_.fetch_add(1, std::memory_order_acq_rel);
+  post(pending_, BASS_ASIO_NOTIFY_LATENCY);
+  wakeUnlessCycling();
+}
+
 void HostEvents::wakeUnlessCycling() noexcept {
   // A cycle runs only while cycling_ is set, so a post seen without it
   // comes from a thread that may wait.
@@ -61,6 +67,7 @@ void HostEvents::reset() noexcept {
   reason_.store(nullptr);
   xruns_.store(0);
   resets_.store(0);
+  latencyChanges_.store(0);
 }
 
 DWORD HostEvents::takePending() noexcept {
