@@ -55,6 +55,16 @@ Json runJson(const LatencyRun &run) {
             {"quietWaitSeconds", run.quietWaitSeconds},
             {"cycleFrames",
              {{"smallest", run.smallestCycle}, {"largest", run.largestCycle}}}};
+  if (run.frames > 0) {
+    json["cycleFramesAtStart"] = run.frames;
+    json["reported"] = {{"input", run.reportedInput},
+                        {"output", run.reportedOutput}};
+  }
+  if (run.reportedChangedAt)
+    json["reportedChanged"] = {{"seconds", *run.reportedChangedAt},
+                               {"atStart",
+                                {{"input", run.reportedInputAtStart},
+                                 {"output", run.reportedOutputAtStart}}}};
   if (run.hasFigure()) {
     json["measured"] = {{"frames", r.frames}, {"ms", r.ms}};
     json["extra"] = {{"frames", run.extraFrames}, {"ms", run.extraMs}};
@@ -92,6 +102,21 @@ std::string burstNote(const LatencyRun &run) {
          (before > 0 ? "before" : "after") +
          " the figure: the loop's delay depends on frequency (it filters); "
          "the figure is its delay at fs/16\n";
+}
+
+// Beside a run whose reported latency changed while it ran (a driver's
+// figures that settle after Start): what it was, and when it changed.
+std::string reportedNote(const LatencyRun &run) {
+  if (!run.reportedChangedAt) return {};
+  const auto figures = [](int input, int output) {
+    return number(input + output) + " (" + number(input) + " + " +
+           number(output) + ")";
+  };
+  return padded("", 6) + "  reported latency changed " +
+         fixed(*run.reportedChangedAt, 2) + " s after Start, from " +
+         figures(run.reportedInputAtStart, run.reportedOutputAtStart) + " to " +
+         figures(run.reportedInput, run.reportedOutput) +
+         " frames: the extra is told against the latter\n";
 }
 
 // Where a sweep set the server's sizes: what it found and whether it set
@@ -152,6 +177,7 @@ std::string latencyText(const LatencyReport &r) {
       text += row(i == 0 ? number(b.requestedFrames) : "",
                   i == 0 ? reported : "", measured, extra, verdict);
       text += burstNote(run);
+      text += reportedNote(run);
     }
     if (b.runs.size() > 1 && b.measured.count > 0)
       text += padded("", 6) + "  " + number(b.measured.count) + " of " +

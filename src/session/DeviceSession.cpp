@@ -155,6 +155,36 @@ DWORD DeviceSession::xruns() const {
   return BASS_ASIO_GetStatus(&status) ? status.xruns : 0;
 }
 
+DWORD DeviceSession::resets() const {
+  BASS_ASIO_STATUS status{};
+  return BASS_ASIO_GetStatus(&status) ? status.resets : 0;
+}
+
+std::optional<std::string> DeviceSession::resetSince(DWORD since) const {
+  BASS_ASIO_STATUS status{};
+  if (!BASS_ASIO_GetStatus(&status) || status.resets == since)
+    return std::nullopt;
+  const std::string reason =
+      localText(status.reason, strnlen(status.reason, sizeof status.reason));
+  return "the device asked for a reset" +
+         (reason.empty() ? std::string() : ": " + reason);
+}
+
+DWORD DeviceSession::latencyChanges() const {
+  BASS_ASIO_STATUS status{};
+  return BASS_ASIO_GetStatus(&status) ? status.latencyChanges : 0;
+}
+
+ReportedLatency DeviceSession::reportedLatency() const {
+  return {int(BASS_ASIO_GetLatency(BASS_ASIO_TRUE)),
+          int(BASS_ASIO_GetLatency(BASS_ASIO_FALSE))};
+}
+
+int DeviceSession::preferredFrames() const {
+  BASS_ASIO_INFO info{};
+  return BASS_ASIO_GetInfo(&info) ? int(info.bufpref) : 0;
+}
+
 bool openChecked(DeviceSession &session, const std::string &wanted,
                  const std::vector<SettingAssignment> &settings, int output,
                  int input, std::string *error) {

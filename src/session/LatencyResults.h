@@ -35,6 +35,15 @@ struct LatencyRun {
   double quietWaitSeconds = 0;  // before the signal started
   int smallestCycle = 0;
   int largestCycle = 0;
+  // What the device reported once the run ended (the extra is told against
+  // it) and, where that differs from what it reported at Start, when the
+  // change was seen (seconds from Start) and the figures at Start.
+  int frames = 0;  // the size the run's cycles ran at
+  int reportedInput = 0;
+  int reportedOutput = 0;
+  std::optional<double> reportedChangedAt;
+  int reportedInputAtStart = 0;
+  int reportedOutputAtStart = 0;
   bool hasFigure() const { return result.hasFigure && failure.empty(); }
 };
 

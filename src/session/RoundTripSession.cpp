@@ -55,6 +55,7 @@ RoundTripOutcome measureRoundTrip(const RoundTripRequest &request,
   report.input = request.input;
   LatencyRunner runner(session, request.output, request.input, request.timing,
                        watch.cancel);
+  if (!request.sweep && request.bufferFrames <= 0) runner.followPreferredSize();
   for (std::size_t i = 0; i < sizes.size() && !runner.deviceFailure(); ++i) {
     if (watch.starting) watch.starting(sizes[i], i, sizes.size());
     std::string refusal;
