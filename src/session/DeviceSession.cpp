@@ -143,7 +143,10 @@ void DeviceSession::stop() {
 std::optional<std::string> DeviceSession::lost() const {
   BASS_ASIO_STATUS status{};
   if (!BASS_ASIO_GetStatus(&status))
-    return "its status cannot be read: " + hostErrorText();
+    // The host gives up a device whose calls miss their deadlines.
+    return BASS_ASIO_ErrorGetCode() == BASS_ASIO_ERROR_INIT
+               ? std::string("it stopped answering")
+               : "its status cannot be read: " + hostErrorText();
   if (status.lost != DWORD(BASS_ASIO_TRUE)) return std::nullopt;
   const std::string reason =
       localText(status.reason, strnlen(status.reason, sizeof status.reason));

@@ -146,7 +146,10 @@ LatencyRun LatencyRunner::runHearing(int frames, BufferMeasurement *measurement,
       hearing == Hearing::asked ? std::vector<int>{input_} : inputs_;
   listenedSlots_ = listened.size();
   if (!loop_.prepare(rate, listened)) {
-    failure_ = run.failure = "the device reports no sample rate";
+    // No rate from a device the host gave up on: why it did.
+    const std::optional<std::string> lost = session_.lost();
+    failure_ = run.failure = lost ? "the device was lost: " + *lost
+                                  : "the device reports no sample rate";
     return run;
   }
   // The signal starts once the loop is quiet (after the warm-up, if any).
@@ -220,7 +223,8 @@ LatencyRun LatencyRunner::runHearing(int frames, BufferMeasurement *measurement,
   if (run.reportedChangedAt && run.reportedInput == run.reportedInputAtStart &&
       run.reportedOutput == run.reportedOutputAtStart)
     run.reportedChangedAt.reset();  // back to what it was: no change
-  if (!failure_ && !endedByReset_ && (resized || broken))
+  // The sizes seen say more than the reset that announced them.
+  if (!failure_ && (resized || (broken && !endedByReset_)))
     if (auto cause = deviceCause(run)) run.failure = *cause;
   if (run.hasFigure()) {
     const measure::ExtraLatency extra =
