@@ -283,6 +283,9 @@ TEST_F(HostSetup, StartFailureGivesTheDriversReasonOrNone) {
 }
 
 TEST_F(HostSetup, InitWaitsForTheDevicesCloseStillUnderWay) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows drivers bound their own calls: none runs late";
+#endif
   auto script = useOneDevice();
   // Longer than a close may take: Free gives up on it, and it runs on.
   script->closeTakes = std::chrono::milliseconds(2600);
