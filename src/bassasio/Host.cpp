@@ -144,9 +144,8 @@ BOOL Host::init(int device, DWORD flags) {
   events_.reset();
   // The device's previous close may still be under way (a server that
   // takes clients up once per long cycle): the open waits for it, as long
-  // as a call may take, rather than failing.
-  entry.calls->waitUntilIdle(
-      std::max(driver.openDeadline(), drivers::kCallDeadline));
+  // as the driver says such a call may take, rather than failing.
+  entry.calls->waitUntilIdle(driver.lateCallWait());
   auto opened = std::make_shared<bool>(false);
   const DeadlineRunner::Outcome outcome =
       entry.calls->run([driver = &driver, opened] { *opened = driver->open(); },

@@ -318,6 +318,7 @@ void LatencyRunner::follow(LatencyRun &run, Hearing hearing,
     // Cycles after a reset may run at another size, or not be the device's
     // at all: the run ends; the next one starts the device afresh.
     if (auto reset = session_.resetSince(resetsBefore)) {
+      run.result = loop_.result();  // what it had analysed until then
       run.failure =
           *reset + " at " + fixedDecimals(sinceStart_.seconds(), 2) + " s";
       endedByReset_ = true;

@@ -288,7 +288,7 @@ TEST_F(HostSetup, InitWaitsForTheDevicesCloseStillUnderWay) {
 #endif
   auto script = useOneDevice();
   // Longer than a close may take: Free gives up on it, and it runs on.
-  script->closeTakes = std::chrono::milliseconds(2600);
+  script->closeTakes = std::chrono::milliseconds(2300);
   ASSERT_TRUE(BASS_ASIO_Init(0, BASS_ASIO_THREAD));
   ASSERT_TRUE(BASS_ASIO_Free());
   ASSERT_EQ(script->closed.load(), 0);

@@ -177,6 +177,14 @@ class Driver {
   virtual std::chrono::milliseconds openDeadline() const {
     return std::chrono::milliseconds(500);
   }
+  // How long an open() may wait for this driver's call that missed its
+  // deadline and still runs (a close a slow server is still taking up)
+  // before the device counts as not responding; zero where that call can
+  // only be stuck. Called while that call runs: it must read nothing a
+  // control call changes.
+  virtual std::chrono::milliseconds lateCallWait() const {
+    return openDeadline();
+  }
   virtual void close() = 0;
   // Another device of the host is about to open: lets go of whatever
   // discovery kept ready for a first open() of this one (a closed driver).

@@ -41,6 +41,12 @@ class JackDevice final : public Driver {
   std::chrono::milliseconds openDeadline() const override {
     return kServerCallDeadline;
   }
+  // A stopped server answers nothing until it runs again; one that runs
+  // takes a client change up within a cycle or two.
+  std::chrono::milliseconds lateCallWait() const override {
+    return serverProcessStopped(server_) ? std::chrono::milliseconds(0)
+                                         : kServerCallDeadline;
+  }
   void close() override;
   void releaseListing() override { closeListingClient(); }
 
