@@ -72,6 +72,12 @@ Verdict latencyVerdict(const LatencyReport &report,
                             generalNumber(*options.maxExtraFrames)));
       }
     }
+  if (report.preferredSize && !report.preferredSize->restored)
+    verdict =
+        graver(verdict, Verdict::couldNotMeasure(
+                            "the device's buffer size was not set back to " +
+                            number(report.preferredSize->before) +
+                            " frames: " + report.preferredSize->failure));
   if (report.serverSize && !report.serverSize->restored)
     verdict =
         graver(verdict, Verdict::couldNotMeasure(

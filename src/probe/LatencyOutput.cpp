@@ -116,6 +116,16 @@ std::string latencyText(const LatencyReport &r) {
               fixed(b.measured.deviation, 4) + " frames\n";
   }
   if (r.serverSize) text += serverSizeLine(*r.serverSize);
+  if (r.preferredSize)
+    text += r.preferredSize->restored
+                ? "buffer size set back to " + number(r.preferredSize->before) +
+                      " frames, the size the device preferred before the "
+                      "sweep\n"
+                : "buffer size NOT set back to " +
+                      number(r.preferredSize->before) +
+                      " frames (the size the device preferred before the "
+                      "sweep): " +
+                      r.preferredSize->failure + "\n";
   return text;
 }
 

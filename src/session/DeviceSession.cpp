@@ -20,6 +20,11 @@ const char *appliedText(DWORD applied) {
   }
 }
 
+DWORD silence(BOOL, DWORD, void *buffer, DWORD length, void *) {
+  std::memset(buffer, 0, length);
+  return length;
+}
+
 }  // namespace
 
 DeviceSession::~DeviceSession() {
@@ -138,6 +143,35 @@ void DeviceSession::stop() {
   if (verbose_)
     std::fprintf(stderr, "quorvel-probe: stopped %s\n",
                  facts_.summary.name.c_str());
+}
+
+bool DeviceSession::leaveAt(int frames, int output, std::string *error) {
+  stop();
+  for (std::size_t i = 0; i < facts_.inputs.size(); ++i)
+    BASS_ASIO_ChannelEnable(BASS_ASIO_TRUE, DWORD(i), nullptr, nullptr);
+  for (std::size_t i = 0; i < facts_.outputs.size(); ++i)
+    BASS_ASIO_ChannelEnable(BASS_ASIO_FALSE, DWORD(i), nullptr, nullptr);
+  if (!BASS_ASIO_ChannelEnable(BASS_ASIO_FALSE, DWORD(output), &silence,
+                               nullptr) ||
+      !BASS_ASIO_Start(DWORD(frames), 0)) {
+    *error = facts_.summary.name + " did not start at " + number(frames) +
+             " frames: " + hostErrorText();
+    return false;
+  }
+  BASS_ASIO_Stop();
+  // What the driver prefers is read as it opens: open it afresh.
+  BASS_ASIO_Free();
+  initialised_ = BASS_ASIO_Init(facts_.summary.index, BASS_ASIO_THREAD) != 0;
+  if (!initialised_) {
+    *error =
+        "could not open " + facts_.summary.name + " again: " + hostErrorText();
+    return false;
+  }
+  const int preferred = preferredFrames();
+  if (preferred == frames) return true;
+  *error = facts_.summary.name + " prefers " + number(preferred) +
+           " frames after starting at " + number(frames);
+  return false;
 }
 
 std::optional<std::string> DeviceSession::lost() const {

@@ -59,6 +59,11 @@ class DeviceSession {
                                      const std::vector<int> &inputs,
                                      ProbeLoop &loop, std::string *error);
   void stop();
+  // Starts at `frames` with `output` playing silence and stops again: a
+  // driver that lets the host choose its size may set its own server to
+  // the size it last started at. Then reads what the device prefers, as
+  // opened afresh; false with the reason if it does not prefer `frames`.
+  bool leaveAt(int frames, int output, std::string *error);
 
   // Why the device stopped by itself, or null while it runs as started.
   // The xruns the driver counted since open().

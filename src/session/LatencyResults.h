@@ -85,6 +85,9 @@ struct LatencyReport {
   std::vector<BufferMeasurement> buffers;
   // Only when a sweep set the server's size.
   std::optional<ServerSizeChange> serverSize;
+  // Only when a sweep started a device that lets the host choose at sizes
+  // other than the one it preferred: whether it prefers that one again.
+  std::optional<ServerSizeChange> preferredSize;
   double seconds = 0;  // the whole command
   Verdict verdict;
 };

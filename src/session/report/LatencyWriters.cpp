@@ -108,6 +108,12 @@ std::string latencyJson(const LatencyReport &r) {
   }
   Json json = measuredPathJson(r.device, r.output, r.input);
   json["buffers"] = buffers;
+  if (r.preferredSize) {
+    json["preferredBufferSize"] = {{"before", r.preferredSize->before},
+                                   {"restored", r.preferredSize->restored}};
+    if (!r.preferredSize->restored)
+      json["preferredBufferSize"]["failure"] = r.preferredSize->failure;
+  }
   if (r.serverSize) {
     json["serverBufferSize"] = {{"before", r.serverSize->before},
                                 {"restored", r.serverSize->restored}};

@@ -56,6 +56,8 @@ bool applyConfig(Config &c, const std::string &text) {
       c.resetAfterMs = number;
     else if (key == "resetpreferred")
       c.resetPreferred = number;
+    else if (key == "followsbuffers")
+      c.followsBuffers = number != 0;
     else if (key == "unloadfault")
       c.faultAtUnload = number != 0;
     else if (key == "types") {

@@ -31,6 +31,9 @@ struct Config {
   // Faults in the DLL's exit handler as the process ends, as a real
   // driver's libraries did (the DLL stays loaded until then).
   bool faultAtUnload = false;
+  // As a driver that passes the host's size on to a server of its own: the
+  // size of the last buffers made is the one objects made later prefer.
+  bool followsBuffers = false;
 };
 
 // Applies "key=value;key=value" (or '&' between) over `config`; false on an

@@ -285,6 +285,10 @@ AsioError TestAsioDriver::createBuffers(AsioBufferInfo *infos, long channels,
     return kAseInvalidMode;
   frames_ = bufferSize;
   callbacks_ = callbacks;
+  if (config_.followsBuffers) {
+    std::lock_guard lock(sharedConfigMutex());
+    sharedConfig().preferred = bufferSize;
+  }
   buffers_.clear();
   for (long i = 0; i < channels; ++i) {
     const int channel = int(infos[i].channelNum);
