@@ -3,6 +3,7 @@
 // pressed while the device's earlier close is still under way waits for it
 // and starts, with no error.
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "EventLog.h"
 #include "FormHarness.h"
 #include "JackServerProcess.h"
+#include "ListBox.h"
 #include "fmMain.h"
 
 using quorvel::testing::JackServerOptions;
@@ -47,12 +49,24 @@ class JackLongCycleWindowTest : public QObject {
     // As a user would: the device the window read its figures from is
     // still closing on the server when Start is pressed.
     QTest::qWait(2000);
-    QVERIFY(gui_test::startOnFirstChannels(*form_));
-    const auto lines = gui_test::shownLines(*form_->reLog);
-    for (const auto &line : lines) qDebug() << line.text;
-    for (const auto &line : lines)
-      QVERIFY2(!line.text.contains(QStringLiteral("Error")),
+    form_->lstAsioInputs->selectIndex(0);
+    form_->lstAsioOutputs->selectIndex(0);
+    QTest::mouseClick(form_->btnStart, Qt::LeftButton);
+    // The device opens off the window's thread, a cycle or more a step.
+    const auto ended = [&] {
+      const auto lines = gui_test::shownLines(*form_->reLog);
+      return std::any_of(lines.begin(), lines.end(), [](const auto &line) {
+        return line.text == QStringLiteral(". BASS ASIO Started OK.") ||
+               line.text.contains(QStringLiteral("Error")) ||
+               line.text.contains(QStringLiteral("error"));
+      });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ended(), 20000);
+    for (const auto &line : gui_test::shownLines(*form_->reLog))
+      QVERIFY2(!line.text.contains(QStringLiteral("rror")),
                qPrintable(line.text));
+    QVERIFY(gui_test::logHas(*form_, QStringLiteral(". BASS ASIO Started OK."),
+                             clLime));
     QCOMPARE(gui_test::lampCode(*form_), QStringLiteral("lll"));
   }
 
