@@ -107,6 +107,9 @@ int main(int argc, char *argv[]) {
     case Command::map:
       verdict = runMap(options);
       break;
+    case Command::quality:
+      verdict = runQuality(options);
+      break;
   }
   return finish(verdict.status, verdict.reason);
 }

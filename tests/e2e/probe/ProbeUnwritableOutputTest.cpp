@@ -38,6 +38,10 @@ const CommandCase kCommands[] = {
     {"DropoutsJson",
      QStringList{"dropouts", "--json", "--seconds", "1"} + kLoop, 0},
     {"MapText", {"map", "--device", "Quorvel Virtual Device"}, 0},
+    {"QualityJson",
+     {"quality", "--json", "--device", "Quorvel Virtual Device", "--out", "0",
+      "--in", "4"},
+     0},
     {"Help", {"--help"}, 0},
     {"Version", {"--version"}, 0},
 };

@@ -328,6 +328,7 @@ void AsioDevice::stop() {
 }
 
 void AsioDevice::cycle(long index) noexcept {
+  const DriverEvents::CycleScope inCycle(events());
   // A driver may call before start() has returned (the first cycle on the
   // calling thread): outputs are still written, as silence.
   const bool running = running_.load(std::memory_order_acquire);
@@ -351,6 +352,9 @@ void AsioDevice::cycle(long index) noexcept {
 }
 
 long AsioDevice::message(long selector, long) noexcept {
+  // A driver may send its messages from its audio thread while it runs.
+  std::optional<DriverEvents::CycleScope> inCycle;
+  if (running_.load(std::memory_order_acquire)) inCycle.emplace(events());
   switch (selector) {
     case kAsioResetRequest:
       resetPending_.store(true, std::memory_order_relaxed);
