@@ -30,10 +30,18 @@ Heard listen(const DeviceSession &session, const DropoutLoop &loop,
   const Stopwatch sinceArmed;
   const double stallAfter = seconds + kStallSeconds;
   const measure::DropoutDetector &detector = loop.detector();
+  // A reset (a buffer size the server changed) breaks the tone where no
+  // dropout was: the run ends with it.
+  const DWORD resetsBefore = session.resets();
   while (detector.framesAnalysed() < wanted) {
     pollPause();
     if (const auto lost = session.lost()) {
       failure = "the device was lost: " + *lost;
+      return Heard::failed;
+    }
+    if (const auto reset = session.resetSince(resetsBefore)) {
+      failure = *reset + " at " + fixedDecimals(sinceArmed.seconds(), 2) +
+                " s of the run";
       return Heard::failed;
     }
     if (loop.peak() >= kClippingPeak) {
