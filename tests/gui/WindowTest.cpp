@@ -119,7 +119,7 @@ class WindowTest : public QObject {
     for (QWidget *child :
          ui->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
       if (child != ui->reLog) others.append({child, child->geometry()});
-    QCOMPARE(others.size(), 30 + 4);  // the design's, the measurement's
+    QCOMPARE(others.size(), 30 + 5);  // the design's, the measurement's
 
     ui->resize(QSize(1000, 800));
     ui->resize(size);
@@ -136,7 +136,8 @@ class WindowTest : public QObject {
     FormUnderTest ui({device()});
     const QStringList added = {
         QStringLiteral("btnMeasure"), QStringLiteral("btnSweep"),
-        QStringLiteral("Label13"), QStringLiteral("lblMeasured")};
+        QStringLiteral("Label13"), QStringLiteral("lblMeasured"),
+        QStringLiteral("btnQuality")};
     const QRect form(0, 0, 770, 572);
     for (const QString &name : added) {
       const QWidget *widget = ui->findChild<QWidget *>(name);
@@ -196,7 +197,8 @@ class WindowTest : public QObject {
         QStringLiteral("lstAsioInputs"), QStringLiteral("lstAsioOutputs"),
         QStringLiteral("reLog"), QStringLiteral("cbInputAsMono"),
         // After the design's, the measurement's.
-        QStringLiteral("btnMeasure"), QStringLiteral("btnSweep")};
+        QStringLiteral("btnMeasure"), QStringLiteral("btnSweep"),
+        QStringLiteral("btnQuality")};
     QStringList order;
     QWidget *widget = ui->btnStart;
     do {
@@ -238,8 +240,9 @@ class WindowTest : public QObject {
         {"lblLevelLeft", "-100.0 dB", 248 + 65},
         {"btnMeasure", "Measuring...", 684 + 72},
         {"btnSweep", nullptr, 684 + 72},
-        {"Label13", nullptr, 684 + 72},
-        {"lblMeasured", "1000.000 ms @ 8192", 608 + 148},
+        {"btnQuality", nullptr, 684 + 72},
+        {"Label13", nullptr, 633},
+        {"lblMeasured", "1000.000 ms @ 8192", 633 + 120},
     };
     for (const auto &row : rows)
       QTest::newRow(row.name)

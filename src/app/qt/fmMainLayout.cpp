@@ -125,11 +125,13 @@ void TForm1::CreateControls() {
   // control of the design.
   btnMeasure = button(this, "btnMeasure", "Measure", {684, 16, 72, 25});
   btnSweep = button(this, "btnSweep", "Sweep...", {684, 45, 72, 25});
-  Label13 = label(this, "Label13", "Measured :", 684, 75);
-  // Wide enough for its size beside the figure, under the buffer size's
-  // column and clear of the Outputs caption.
-  lblMeasured =
-      valueLabel(this, "lblMeasured", "0 ms", {608, 92, 148, 15}, Qt::AlignTop);
+  btnQuality = button(this, "btnQuality", "Quality...", {684, 74, 72, 25});
+  // On the lists' caption line, right of the Outputs caption: the column
+  // above is the buttons'.
+  Label13 = label(this, "Label13", "Measured :", 576, 101);
+  // Wide enough for its size beside the figure.
+  lblMeasured = valueLabel(this, "lblMeasured", "0 ms", {633, 101, 120, 15},
+                           Qt::AlignTop);
 
   Label11 = label(this, "Label11", "L", 16, 56);
   Label12 = label(this, "Label12", "R", 16, 75);
@@ -155,10 +157,10 @@ void TForm1::CreateControls() {
 }
 
 void TForm1::SetTabOrder() {
-  QWidget *const order[] = {btnStart,     btnStop,       lstAsioDevices,
-                            btnAsioPanel, lstAsioInputs, lstAsioOutputs,
-                            reLog,        cbInputAsMono, pbLevelLeft,
-                            pbLevelRight, btnMeasure,    btnSweep};
+  QWidget *const order[] = {
+      btnStart,       btnStop,  lstAsioDevices, btnAsioPanel, lstAsioInputs,
+      lstAsioOutputs, reLog,    cbInputAsMono,  pbLevelLeft,  pbLevelRight,
+      btnMeasure,     btnSweep, btnQuality};
   for (size_t i = 1; i < std::size(order); ++i)
     setTabOrder(order[i - 1], order[i]);
 }
