@@ -487,12 +487,17 @@ TEST_F(PresenterOnVirtualDevice, QualityLogsItsFiguresAndReportsToItsDialog) {
   EXPECT_TRUE(BASS_ASIO_GetInfo(&info));
 }
 
-TEST_F(PresenterOnVirtualDevice, ClosingTheQualityDialogCancelsTheRun) {
+// Closing the dialog, or Measure (showing "Measuring..."), cancels.
+class QualityCancelled
+    : public PresenterOnVirtualDevice,
+      public ::testing::WithParamInterface<void (Presenter::*)()> {};
+
+TEST_P(QualityCancelled, WithARedLineAndNoFigures) {
   createOnVirtualDevice();
   chooseLoop();
   const std::size_t from = view_.calls.size();
   presenter_->qualityClicked();
-  presenter_->qualityClosed();
+  (presenter_.get()->*GetParam())();
   EXPECT_FALSE(presenter_->measuring());
   view_.pump();
   const auto lines = view_.logSince(from);
@@ -501,10 +506,25 @@ TEST_F(PresenterOnVirtualDevice, ClosingTheQualityDialogCancelsTheRun) {
   EXPECT_TRUE(view_.qualityFailed);
   EXPECT_FALSE(view_.qualityReport.has_value());
   EXPECT_EQ(view_.controls.measureCaption, "Measure");
-  // Closed with nothing running, it does nothing.
-  const std::size_t after = view_.calls.size();
+  BASS_ASIO_INFO info;
+  EXPECT_TRUE(BASS_ASIO_GetInfo(&info));
+}
+
+INSTANTIATE_TEST_SUITE_P(Presenter, QualityCancelled,
+                         ::testing::Values(&Presenter::qualityClosed,
+                                           &Presenter::measureClicked),
+                         [](const auto &info) {
+                           return std::string(info.index == 0
+                                                  ? "ClosingTheDialog"
+                                                  : "PressingMeasure");
+                         });
+
+TEST_F(PresenterOnVirtualDevice, ClosingAnIdleQualityDialogDoesNothing) {
+  createOnVirtualDevice();
+  chooseLoop();
+  const std::size_t from = view_.calls.size();
   presenter_->qualityClosed();
-  EXPECT_EQ(view_.calls.size(), after);
+  EXPECT_EQ(view_.calls.size(), from);
 }
 
 TEST_F(PresenterOnVirtualDevice, QualityStopsARelayFirst) {
