@@ -56,6 +56,9 @@ class TForm1 : public QWidget {
   // they are measured.
   void btnQualityClick();
   bool Measuring() const;
+  // Runs the device search again, as at start-up, so devices that came or
+  // went since (a JACK server started later) are listed.
+  void btnRefreshClick();
 
   // The sweep dialog, made by the first sweep; stays for the next.
   SweepDialog *OpenSweepDialog();
@@ -68,6 +71,7 @@ class TForm1 : public QWidget {
   QPushButton *btnAsioPanel = nullptr;
   QPushButton *btnMeasure = nullptr;
   QPushButton *btnSweep = nullptr;
+  QPushButton *btnRefresh = nullptr;
   QPushButton *btnQuality = nullptr;
   Lamp *shBass = nullptr;
   Lamp *shBassAsio = nullptr;
@@ -108,6 +112,7 @@ class TForm1 : public QWidget {
 
  private:
   void CreateControls();
+  void NameForReaders();
   void SetTabOrder();
   void ConnectEvents();
 
