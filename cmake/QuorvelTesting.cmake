@@ -59,11 +59,15 @@ if(WIN32)
     COMMAND ${QUORVEL_WINE_RUN} --make-template ${QUORVEL_WINE_TEMPLATE})
 endif()
 
-# quorvel_wine_test(NAME MARKER [REGISTER dll...] [ENV NAME=VALUE...]
+# quorvel_wine_test(NAME MARKER [XVFB] [REGISTER dll...] [ENV NAME=VALUE...]
 #                   [LABELS ...] COMMAND exe args...)
+# XVFB: on a private virtual X server, for programs that make windows.
 function(quorvel_wine_test name marker)
-  cmake_parse_arguments(T "" "" "REGISTER;ENV;LABELS;COMMAND" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "" "REGISTER;ENV;LABELS;COMMAND" ${ARGN})
   set(registers "")
+  if(T_XVFB)
+    list(APPEND registers --xvfb)
+  endif()
   foreach(dll IN LISTS T_REGISTER)
     list(APPEND registers --register ${dll})
   endforeach()
