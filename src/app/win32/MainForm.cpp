@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "BassASIO.h"
 #include "Dpi.h"
 #include "FormColours.h"
 #include "SweepWindow.h"
@@ -294,16 +293,6 @@ void MainForm::setText(ControlId id, const std::wstring &text) {
   SetWindowTextW(control(id), text.c_str());
 }
 
-std::string MainForm::selectedDriverType() const {
-  const LRESULT index =
-      SendMessageW(control(lstAsioDevices), LB_GETCURSEL, 0, 0);
-  BASS_ASIO_DEVICEINFO info;
-  if (index < 0 || !BASS_ASIO_GetDeviceInfo(DWORD(index), &info) ||
-      !info.driver)
-    return {};
-  return info.driver;
-}
-
 bool MainForm::translate(MSG &message) {
   if (!window_) return false;
   // Return and Enter press the focused button, as Space does.
@@ -319,6 +308,30 @@ bool MainForm::translate(MSG &message) {
     }
   }
   return IsDialogMessageW(window_, &message);
+}
+
+LRESULT CALLBACK MainForm::deviceListProc(HWND list, UINT message,
+                                          WPARAM wParam, LPARAM lParam,
+                                          UINT_PTR, DWORD_PTR formPointer) {
+  if (message != WM_LBUTTONDOWN)
+    return DefSubclassProc(list, message, wParam, lParam);
+  auto *form = reinterpret_cast<MainForm *>(formPointer);
+  const LRESULT before = SendMessageW(list, LB_GETCURSEL, 0, 0);
+  const LRESULT result = DefSubclassProc(list, message, wParam, lParam);
+  const LRESULT hit = SendMessageW(list, LB_ITEMFROMPOINT, 0, lParam);
+  // A change of selection is told by LBN_SELCHANGE; this is the press on
+  // the row already selected.
+  if (before >= 0 && HIWORD(hit) == 0 && LOWORD(hit) == before &&
+      SendMessageW(list, LB_GETCURSEL, 0, 0) == before)
+    form->command(lstAsioDevices, LBN_SELCHANGE);
+  return result;
+}
+
+void MainForm::channelSelectionMoved(window::ChannelList which) {
+  if (!commands_ || closed_) return;
+  const ControlId id =
+      which == window::ChannelList::inputs ? lstAsioInputs : lstAsioOutputs;
+  commands_->formEvent(id, int(SendMessageW(control(id), LB_GETCURSEL, 0, 0)));
 }
 
 LRESULT CALLBACK MainForm::windowProc(HWND window, UINT message, WPARAM wParam,
@@ -507,6 +520,7 @@ void MainForm::showList(window::ChannelList which,
   SendMessageW(box, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(box, nullptr, TRUE);
   EnableWindow(box, enabled);
+  if (which != window::ChannelList::devices) channelSelectionMoved(which);
 }
 
 void MainForm::renameListItem(window::ChannelList which, int row,
@@ -524,6 +538,7 @@ void MainForm::renameListItem(window::ChannelList which, int row,
 
 void MainForm::selectListItem(window::ChannelList which, int row) {
   SendMessageW(list(which), LB_SETCURSEL, row, 0);
+  if (which != window::ChannelList::devices) channelSelectionMoved(which);
 }
 
 void MainForm::showLatencies(const window::LatencyTexts &texts) {

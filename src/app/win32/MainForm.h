@@ -54,9 +54,6 @@ class MainForm final : public window::WindowView {
   // A command that may free the driver is not taken until this is false:
   // the driver's own control panel is open.
   bool panelOpen() const { return panelOpen_; }
-  // The driver type of the device selected in the list, which is the one
-  // initialised whenever one is; empty with none.
-  std::string selectedDriverType() const;
 
   // WindowView
   void addLog(const std::string &text, window::LogColour colour) override;
@@ -79,6 +76,13 @@ class MainForm final : public window::WindowView {
   void *nativeHandle() override { return window_; }
 
  private:
+  // A click on the selected device is a click too, though it changes no
+  // selection.
+  static LRESULT CALLBACK deviceListProc(HWND list, UINT message, WPARAM wParam,
+                                         LPARAM lParam, UINT_PTR,
+                                         DWORD_PTR form);
+  // A channel list's selection moved, by the user or from code.
+  void channelSelectionMoved(window::ChannelList list);
   static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam,
                                      LPARAM lParam);
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);

@@ -23,12 +23,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   quorvel::window::handStoredSettingsToHost(settings);
   quorvel::win32::MainForm form;
   if (!form.create(instance)) return 1;
+  quorvel::window::Presenter presenter(form, settings,
+                                       quorvel::win32::userDecimalPoint());
   // The drivers without a panel of their own show their settings in one of
   // the window's.
   quorvel::win32::DriverSettingsDialog settingsDialog(
-      form.handle(), settings, [&form] { return form.selectedDriverType(); });
-  quorvel::window::Presenter presenter(form, settings,
-                                       quorvel::win32::userDecimalPoint());
+      form.handle(), settings,
+      [&presenter] { return presenter.selectedDriverType(); });
   quorvel::win32::PresenterCommands commands(presenter);
   form.attach(&commands);
   presenter.formCreate();

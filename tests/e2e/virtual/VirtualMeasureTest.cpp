@@ -22,7 +22,7 @@
 #include "FormHarness.h"
 #include "LatencyOutput.h"
 #include "ListBox.h"
-#include "SettingsStore.h"
+#include "QtSettingsStore.h"
 #include "SweepDialog.h"
 #include "SweepPlot.h"
 #include "VirtualDevice.h"
