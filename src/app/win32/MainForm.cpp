@@ -499,6 +499,9 @@ void MainForm::addLog(const std::string &text, window::LogColour colour) {
   SendMessageW(log, EM_REPLACESEL, FALSE,
                reinterpret_cast<LPARAM>(line.c_str()));
   SendMessageW(log, WM_VSCROLL, SB_BOTTOM, 0);
+  // The same line for a debugger or debug monitor: the log of a window that
+  // is closing, or gone, can still be read there.
+  OutputDebugStringW((widen(text) + L"\n").c_str());
 }
 
 void MainForm::showLamp(window::Lamp lamp, window::LampState state) {

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "DebugOutput.h"
 #include "FormColours.h"
 #include "FormDesign.h"
 #include "WindowDriver.h"
@@ -70,6 +71,52 @@ std::vector<std::wstring> from(const std::vector<std::wstring> &lines,
                                     lines.begin() + long(first), lines.end())
                               : std::vector<std::wstring>{};
 }
+
+// Selects `device` as a user would and waits for its channels to show.
+void selectDevice(QuorvelWindow &window, int device,
+                  const wchar_t *firstInput) {
+  window.selectByUser(lstAsioDevices, device);
+  EXPECT_TRUE(waitFor([&] {
+    const auto inputs = window.listItems(lstAsioInputs);
+    return !inputs.empty() && inputs.front() == firstInput;
+  })) << "no channels of device "
+      << device;
+}
+
+// Waits for the log to grow by `count` lines past `before`; the new ones.
+std::vector<std::wstring> newLines(const QuorvelWindow &window,
+                                   std::size_t before, std::size_t count,
+                                   std::chrono::milliseconds deadline = 15s) {
+  return from(window.waitForLogLines(before + count, deadline), before);
+}
+
+const std::vector<std::wstring> kStopLines = {
+    L"Closing BASS and ASIO device...", L". ASIO device closed.",
+    L". BASS closed."};
+
+struct Relay {
+  const char *name;
+  int device;
+  const wchar_t *deviceName, *input, *output;
+  const wchar_t *latencies, *buffer, *level;
+};
+
+const Relay kRelays[] = {
+    {"VirtualDevice", kVirtualDevice, L"Quorvel Virtual Device",
+     L"0 : Tone 750 Hz -20 dBFS", L"0 : Out 1",
+     L". Input latency: 5.333 ms | Output latency: 10.667 ms | Total "
+     L"latency: 16.000 ms",
+     L". Buffer : Min: 32 | Max: 2048 | Pref: 256 | Gran: -1", L"-20.0 dB"},
+    // The test driver's inputs carry silence.
+    {"TestAsioDriver", kTestDriver, L"Quorvel Test ASIO", L"0 : Test In 1",
+     L"0 : Test Out 1",
+     L". Input latency: 2.667 ms | Output latency: 2.667 ms | Total latency: "
+     L"5.333 ms",
+     L". Buffer : Min: 32 | Max: 1024 | Pref: 128 | Gran: -1", L"-100.0 dB"},
+};
+
+class RelayTest : public QuorvelWindowTest,
+                  public ::testing::WithParamInterface<Relay> {};
 
 TEST_F(QuorvelWindowTest, StartsWithTheDeviceSearchAndTheFirstDevicesChannels) {
   auto window = launch();
@@ -180,6 +227,236 @@ TEST_F(QuorvelWindowTest, EveryControlSitsWhereTheDesignPutsIt) {
   const RECT start = window->clientRectOf(btnStart);
   EXPECT_EQ(start.left, 16);
   EXPECT_EQ(window->clientRectOf(lstAsioOutputs).right, 510 + 243);
+}
+
+TEST_P(RelayTest, StartsWithThirteenLinesAndLimeLampsThenStopsWithThree) {
+  const Relay &relay = GetParam();
+  auto window = launch();
+  ASSERT_NE(window->form(), nullptr);
+  const std::size_t startUp = window->waitForLogLines(3).size();
+  if (relay.device != kTestDriver)
+    selectDevice(*window, relay.device, relay.input);
+  window->click(btnStart);
+  const auto index = std::to_wstring(relay.device);
+  const std::vector<std::wstring> expected = {
+      std::wstring(L"Try open ASIO device \"") + relay.deviceName +
+          L"\" with In = \"" + relay.input + L"\" and Out = \"" + relay.output +
+          L"\"...",
+      std::wstring(L". ASIO device selected = ") + relay.deviceName +
+          L" (index = " + index + L").",
+      std::wstring(L". ASIO input selected = ") + relay.input +
+          L" (index = 0).",
+      std::wstring(L". ASIO output selected = ") + relay.output +
+          L" (index = 0).",
+      L"BASS Init...",
+      L". BASS Init OK.",
+      L"BASS ASIO Init...",
+      L". BASS ASIO Init OK.",
+      L"BASS ASIO Start...",
+      L". BASS ASIO Started OK.",
+      L"Get ASIO Infos...",
+      relay.latencies,
+      relay.buffer};
+  EXPECT_EQ(newLines(*window, startUp, expected.size()), expected);
+  EXPECT_TRUE(waitFor([&] { return lampsAre(*window, kLime); }));
+  EXPECT_TRUE(waitFor([&] {
+    return window->text(lblLevelLeft) == relay.level;
+  })) << "left level "
+      << window->text(lblLevelLeft).size();
+  EXPECT_EQ(window->text(lblLatencyTotal),
+            relay.device == kVirtualDevice ? L"16.000 ms" : L"5.333 ms");
+  shoot(*window, (std::wstring(L"started-") +
+                  std::wstring(relay.name, relay.name + strlen(relay.name)))
+                     .c_str());
+
+  const std::size_t started = startUp + expected.size();
+  window->click(btnStop);
+  EXPECT_EQ(newLines(*window, started, 3), kStopLines);
+  EXPECT_TRUE(lampsAre(*window, kSilver));
+  EXPECT_EQ(window->logLines().size(), started + 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, RelayTest, ::testing::ValuesIn(kRelays),
+                         [](const auto &info) { return info.param.name; });
+
+// Mono relays the chosen input alone: only the left side follows it, and
+// the right one keeps what it showed; stereo takes the next input (the
+// -12 dBFS tone) as the right side.
+TEST_F(QuorvelWindowTest, MonoRelaysTheOneInputAndLogsNothing) {
+  auto window = launch();
+  ASSERT_NE(window->form(), nullptr);
+  selectDevice(*window, kVirtualDevice, L"0 : Tone 750 Hz -20 dBFS");
+  const std::size_t before = window->waitForLogLines(3).size();
+  window->click(cbInputAsMono);
+  EXPECT_TRUE(window->checked(cbInputAsMono));
+  window->click(btnStart);
+  EXPECT_TRUE(
+      waitFor([&] { return window->text(lblLevelLeft) == L"-20.0 dB"; }));
+  Sleep(300);  // three ticks of the level display
+  EXPECT_EQ(window->text(lblLevelRight), L"-100.0 dB");
+  window->click(btnStop);
+  // The check box itself writes no line: only Start's thirteen and Stop's
+  // three.
+  EXPECT_EQ(window->waitForLogLines(before + 16).size(), before + 16);
+
+  window->click(cbInputAsMono);
+  EXPECT_FALSE(window->checked(cbInputAsMono));
+  window->click(btnStart);
+  EXPECT_TRUE(
+      waitFor([&] { return window->text(lblLevelRight) == L"-12.0 dB"; }));
+  window->click(btnStop);
+}
+
+TEST_F(QuorvelWindowTest, ADeviceClickListsThatDevicesChannelsAndLogsNothing) {
+  auto window = launch();
+  ASSERT_NE(window->form(), nullptr);
+  const std::size_t startUp = window->waitForLogLines(3).size();
+  selectDevice(*window, kVirtualDevice, L"0 : Tone 750 Hz -20 dBFS");
+  EXPECT_EQ(window->listItems(lstAsioInputs).size(), 6u);
+  EXPECT_EQ(window->listItems(lstAsioOutputs).size(), 4u);
+  EXPECT_EQ(window->listSelection(lstAsioInputs), 0);
+  EXPECT_EQ(window->listSelection(lstAsioOutputs), 0);
+  selectDevice(*window, kTestDriver, L"0 : Test In 1");
+  EXPECT_EQ(window->listItems(lstAsioInputs).size(), 2u);
+  EXPECT_EQ(window->logLines().size(), startUp);
+}
+
+struct Measurement {
+  const char *name;
+  const wchar_t *storedLoopbackDelay;  // null: none stored
+  const wchar_t *frames;
+};
+
+class MeasureTest : public QuorvelWindowTest,
+                    public ::testing::WithParamInterface<Measurement> {
+ protected:
+  void TearDown() override {
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Quorvel");
+  }
+};
+
+const Measurement kMeasurements[] = {
+    {"Loopback", nullptr, L"(768.000 frames)"},
+    {"StoredLoopbackDelay", L"12.37", L"(780.370 frames)"},
+};
+
+TEST_P(MeasureTest, MeasuresTheVirtualLoopbackAsItsSettingsSay) {
+  const Measurement &measurement = GetParam();
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Quorvel");
+  if (measurement.storedLoopbackDelay) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(
+                  HKEY_CURRENT_USER, L"Software\\Quorvel\\Settings\\virtual", 0,
+                  nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::wstring value = measurement.storedLoopbackDelay;
+    RegSetValueExW(key, L"loopback-delay", 0, REG_SZ,
+                   reinterpret_cast<const BYTE *>(value.c_str()),
+                   DWORD((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+  }
+  auto window = launch();
+  ASSERT_NE(window->form(), nullptr);
+  selectDevice(*window, kVirtualDevice, L"0 : Tone 750 Hz -20 dBFS");
+  window->selectByUser(lstAsioInputs, 4);  // Loopback Out 1
+  ASSERT_EQ(window->listItems(lstAsioInputs)[4], L"4 : Loopback Out 1");
+  window->click(btnMeasure);
+  std::wstring found;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        for (const std::wstring &line : window->logLines())
+          if (line.find(L". Round trip at 256 frames : ") == 0) found = line;
+        return !found.empty();
+      },
+      30s));
+  EXPECT_NE(found.find(measurement.frames), std::wstring::npos) << found.size();
+  EXPECT_NE(window->text(lblMeasured), L"0 ms");
+  shoot(*window, L"measured");
+}
+
+INSTANTIATE_TEST_SUITE_P(VirtualDevice, MeasureTest,
+                         ::testing::ValuesIn(kMeasurements),
+                         [](const auto &info) { return info.param.name; });
+
+// The driver's own panel, modal as real drivers' are: open past the
+// deadline that marks a driver stuck, the form taking no command, and the
+// driver still working once it is closed.
+TEST_F(QuorvelWindowTest, TheDriversModalPanelHoldsTheFormButNotTheDriver) {
+  auto window = launch(L"modalpanel=1");
+  ASSERT_NE(window->form(), nullptr);
+  const std::size_t startUp = window->waitForLogLines(3).size();
+  window->clickLater(btnAsioPanel);
+  HWND panel = nullptr;
+  EXPECT_TRUE(waitFor([&] {
+    panel = FindWindowW(L"#32770", L"Quorvel Test ASIO");
+    return panel != nullptr;
+  })) << "no panel";
+  EXPECT_FALSE(IsWindowEnabled(window->form()));
+  // The window still paints and answers meanwhile.
+  DWORD_PTR answer = 0;
+  EXPECT_TRUE(SendMessageTimeoutW(window->form(), WM_NULL, 0, 0,
+                                  SMTO_ABORTIFHUNG, 1000, &answer));
+  // A command that would free the driver is not taken.
+  window->clickLater(btnStart);
+  Sleep(4500);  // past the 4 s deadline of driver calls
+  EXPECT_EQ(window->logLines().size(), startUp);
+  PostMessageW(panel, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(waitFor([&] { return IsWindowEnabled(window->form()) != 0; }));
+  // The panel wrote nothing; the driver is not counted stuck: it starts.
+  EXPECT_EQ(window->logLines().size(), startUp);
+  window->click(btnStart);
+  const auto lines = newLines(*window, startUp, 13);
+  ASSERT_EQ(lines.size(), 13u);
+  EXPECT_EQ(lines[9], L". BASS ASIO Started OK.");
+  EXPECT_TRUE(waitFor([&] { return lampsAre(*window, kLime); }));
+}
+
+// A driver that blocks in init (as a real one does for seconds without its
+// server): the window keeps answering and says what it waits for. Enabled
+// once the presenter opens devices off the window's thread.
+TEST_F(QuorvelWindowTest,
+       DISABLED_ABlockingInitLeavesTheWindowAnsweringWithACaption) {
+  auto window = launch(L"initdelay=3000");
+  ASSERT_NE(window->form(), nullptr);
+  std::wstring caption;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        caption = window->text(lblWaiting);
+        return IsWindowVisible(window->control(lblWaiting)) && !caption.empty();
+      },
+      3s))
+      << "no waiting caption";
+  EXPECT_NE(caption.find(L"Quorvel Test ASIO"), std::wstring::npos);
+  DWORD_PTR answer = 0;
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_TRUE(SendMessageTimeoutW(window->form(), WM_NULL, 0, 0,
+                                  SMTO_ABORTIFHUNG, 1000, &answer));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+  // Once the device is open the caption goes and the channels show.
+  EXPECT_TRUE(waitFor(
+      [&] {
+        return !IsWindowVisible(window->control(lblWaiting)) &&
+               window->listItems(lstAsioInputs).size() == 2;
+      },
+      15s));
+}
+
+TEST_F(QuorvelWindowTest, ClosingMidRelayLogsTheThreeClosingLines) {
+  wingui::DebugOutput debug;
+  ASSERT_TRUE(debug.listening());
+  auto window = launch();
+  ASSERT_NE(window->form(), nullptr);
+  selectDevice(*window, kVirtualDevice, L"0 : Tone 750 Hz -20 dBFS");
+  window->click(btnStart);
+  EXPECT_TRUE(waitFor([&] { return lampsAre(*window, kLime); }));
+  const DWORD id = window->processId();
+  EXPECT_EQ(window->close(), 0u);
+  const std::vector<std::string> lines = debug.of(id);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{"Closing BASS and ASIO device...\n",
+                                      ". ASIO device closed.\n",
+                                      ". BASS closed.\n"}));
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ class QuorvelWindow {
   QuorvelWindow &operator=(const QuorvelWindow &) = delete;
 
   HWND form() const { return form_; }
+  DWORD processId() const { return process_.dwProcessId; }
   HWND control(int id) const { return GetDlgItem(form_, id); }
   // Asks the form to close and waits for the process to end; its exit code.
   DWORD close();

@@ -45,14 +45,15 @@ bool applyConfig(Config &c, const std::string &text) {
       c.initFailure = value;
     else if (key == "initdelay")
       c.initDelay = number;
+    else if (key == "modalpanel")
+      c.modalPanel = number != 0;
     else if (key == "types") {
       c.types.clear();
       std::stringstream list(value);
       std::string type;
       while (std::getline(list, type, ','))
         c.types.push_back(std::strtol(type.c_str(), nullptr, 10));
-    }
-    else {
+    } else {
       return false;
     }
   }

@@ -20,6 +20,9 @@ struct Config {
   bool pattern = false;     // inputs carry the driver's own test pattern
   std::string initFailure;  // init fails with this message
   long initDelay = 0;       // milliseconds init blocks for
+  // controlPanel shows a modal window and returns once it is closed, as
+  // real drivers' panels do.
+  bool modalPanel = false;
 };
 
 // Applies "key=value;key=value" over `config`; false on an unknown key.
