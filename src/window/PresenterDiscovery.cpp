@@ -40,9 +40,13 @@ void Presenter::searchAsioDevices() {
   BASS_ASIO_DEVICEINFO info;
   for (DWORD device = 0; BASS_ASIO_GetDeviceInfo(device, &info); ++device)
     names.push_back(probe::localText(info.name ? info.name : ""));
+  // Why a device that could be there is not listed (a driver a 64-bit
+  // program cannot load), told past the last one.
+  const std::string unlisted = BASS_ASIO_ErrorGetReason();
 
   if (names.empty()) {
     addLog(". No ASIO device found.", LogColour::red);
+    if (!unlisted.empty()) addLog(". " + unlisted, LogColour::red);
     showList(ChannelList::devices,
              {"Aucun pilote ASIO détecté sur ce système."}, false);
     return;
@@ -52,6 +56,7 @@ void Presenter::searchAsioDevices() {
   addLog(". " + Figures::count(static_cast<long long>(found)) +
              " ASIO device(s) found.",
          LogColour::lime);
+  if (!unlisted.empty()) addLog(". " + unlisted, LogColour::red);
   selectItem(ChannelList::devices, 0);
   deviceClicked(0);
 }

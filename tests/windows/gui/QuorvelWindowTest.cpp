@@ -142,6 +142,31 @@ TEST_F(QuorvelWindowTest, StartsWithTheDeviceSearchAndTheFirstDevicesChannels) {
   shoot(*window, L"startup");
 }
 
+// Registered for 32-bit programs only: not listed (a 64-bit program cannot
+// load it), but named in the log.
+TEST_F(QuorvelWindowTest, ADriverFor32BitProgramsOnlyIsNamedInTheLog) {
+  constexpr wchar_t kKey[] = L"SOFTWARE\\ASIO\\Old 32-bit Interface";
+  HKEY key = nullptr;
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0,
+                      KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
+      ERROR_SUCCESS);
+  const std::wstring classId = L"{01234567-89AB-CDEF-0123-456789ABCDEF}";
+  RegSetValueExW(key, L"CLSID", 0, REG_SZ,
+                 reinterpret_cast<const BYTE *>(classId.c_str()),
+                 DWORD((classId.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+  auto window = launch();
+  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kKey, KEY_WOW64_32KEY, 0);
+  ASSERT_NE(window->form(), nullptr);
+  const auto lines = window->waitForLogLines(4);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[2], L". 2 ASIO device(s) found.");
+  EXPECT_EQ(lines[3],
+            L". ASIO driver for 32-bit programs only: Old 32-bit Interface");
+  EXPECT_EQ(window->listItems(lstAsioDevices).size(), 2u);
+}
+
 TEST_F(QuorvelWindowTest, EveryControlSitsWhereTheDesignPutsIt) {
   auto window = launch();
   ASSERT_NE(window->form(), nullptr);
