@@ -1,6 +1,7 @@
 // The presenter's life, the log, the lamps and the lists it keeps.
 #include "Presenter.h"
 
+#include "DeviceOpening.h"
 #include "MeasurementJob.h"
 #include "RoundTripSession.h"
 
@@ -18,6 +19,7 @@ Presenter::~Presenter() {
   // thread reads the slot below no more.
   if (watching_) BASS_ASIO_SetNotify(nullptr, nullptr);
   *self_ = nullptr;
+  opening_.reset();
   measureJob_.reset();
 }
 
@@ -31,7 +33,14 @@ void Presenter::formCreate() {
   searchAsioDevices();
 }
 
-void Presenter::closing() { stopClicked(); }
+void Presenter::closing() {
+  // Nothing waits any more: what an open under way would have continued
+  // goes with the window, and Stop releases whatever it opened.
+  if (opening_) opening_->abandon();
+  deferred_.clear();
+  openingEnded();
+  stopClicked();
+}
 
 void Presenter::addLog(const std::string &text, LogColour colour) {
   view_.addLog(text, colour);
@@ -89,6 +98,7 @@ std::string Presenter::selectedDriverType() const {
 }
 
 void Presenter::panelClicked() {
+  if (deferWhileOpening([this] { panelClicked(); })) return;
   endMeasurement();
   BASS_ASIO_ControlPanel();
   // What was changed there may rename the channels (the rate, say).

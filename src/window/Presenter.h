@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -28,7 +30,9 @@ struct RoundTripOutcome;
 
 namespace quorvel::window {
 
+class DeviceOpening;
 class MeasurementJob;
+struct OpenResult;
 
 class Presenter {
  public:
@@ -63,6 +67,9 @@ class Presenter {
   void sweepClicked();
   // The sweep dialog was closed: a sweep still running is cancelled.
   void sweepClosed();
+  // Runs the device search again, with its log lines: a server started
+  // since, or gone, shows in the lists.
+  void refreshClicked();
   void timerTick();
   // The window closes: a measurement ended, then the Stop sequence.
   void closing();
@@ -105,6 +112,13 @@ class Presenter {
                 bool enabled);
   void selectItem(ChannelList which, int row);
 
+  // Opening a device, off the view's thread. A command that comes while
+  // an open is under way waits for it, in order (true: it will run then);
+  // `then` runs once the device is open or has failed to.
+  bool deferWhileOpening(std::function<void()> command);
+  void openDevice(int device, std::function<void(const OpenResult &)> then);
+  void openingEnded();
+
   // Discovery.
   void searchAsioDevices();
   void listAsioChannels();
@@ -117,15 +131,22 @@ class Presenter {
   bool checkSelection(const char *role, const char *indexName, int index,
                       const std::string &text);
   bool initStreamLibrary();
-  bool initDevice(int device);
+  // `then(true)` once the device is open, `then(false)` when it failed.
+  void initDevice(int device, std::function<void(bool)> then);
   void createRelayStream();
   void bindChannels(int input, int output);
   bool startDevice();
+  // Anything Start brought up (a lamp not silver) goes, with the Stop
+  // sequence's lines.
+  void stopRelayIfBroughtUp();
   void showLatency();
   // showLatency again only if the figures differ from those it showed:
   // news of a change merely scheduled for the next Start changes none.
   void showChangedLatency();
   static LatencyFigures readLatencyFigures();
+
+  // The two levels, when they changed since last shown.
+  void showLevels();
 
   // The device's own news (BASS_ASIO_NOTIFY_*), on the view's thread: a
   // device that stopped by itself turns the Started lamp red and logs one
@@ -156,6 +177,10 @@ class Presenter {
   // The levels the display shows; none before the first tick.
   float shownDbLeft_ = std::numeric_limits<float>::quiet_NaN();
   float shownDbRight_ = std::numeric_limits<float>::quiet_NaN();
+
+  std::unique_ptr<DeviceOpening> opening_;
+  std::deque<std::function<void()>> deferred_;
+  bool waitingShown_ = false;
 
   std::unique_ptr<MeasurementJob> measureJob_;
   bool measuringSweep_ = false;

@@ -21,6 +21,7 @@ void Presenter::watchAsioDevice() {
 }
 
 void Presenter::deviceNotified(DWORD notify) {
+  if (deferWhileOpening([this, notify] { deviceNotified(notify); })) return;
   // A measurement answers for its own device.
   if (measuring()) return;
   // News of a relay that Stop has ended, or of an earlier session, is old.

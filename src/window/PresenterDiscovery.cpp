@@ -2,6 +2,7 @@
 // keeps the selected device initialised.
 #include <cstring>
 
+#include "DeviceOpening.h"
 #include "Presenter.h"
 #include "Text.h"
 
@@ -14,9 +15,8 @@ std::string channelName(const BASS_ASIO_CHANNELINFO &info) {
   return probe::localText(info.name, strnlen(info.name, sizeof info.name));
 }
 
-std::string notActiveNotice() {
-  return "ASIO not active. Error code = " +
-         Figures::count(BASS_ASIO_ErrorGetCode());
+std::string notActiveNotice(DWORD error) {
+  return "ASIO not active. Error code = " + Figures::count(error);
 }
 
 std::string channelText(DWORD channel, const BASS_ASIO_CHANNELINFO &info) {
@@ -61,7 +61,19 @@ void Presenter::searchAsioDevices() {
   deviceClicked(0);
 }
 
+void Presenter::refreshClicked() {
+  if (deferWhileOpening([this] { refreshClicked(); })) return;
+  // The search selects the first device afresh, which frees whatever the
+  // current one holds: a relay ends with its Stop sequence first.
+  endMeasurement();
+  stopRelayIfBroughtUp();
+  BASS_ASIO_Stop();
+  BASS_ASIO_Free();
+  searchAsioDevices();
+}
+
 void Presenter::deviceClicked(int index) {
+  if (deferWhileOpening([this, index] { deviceClicked(index); })) return;
   ListState &devices = list(ChannelList::devices);
   if (index < 0 || std::size_t(index) >= devices.items.size() ||
       !devices.enabled)
@@ -70,13 +82,14 @@ void Presenter::deviceClicked(int index) {
   endMeasurement();
   BASS_ASIO_Stop();
   BASS_ASIO_Free();
-  if (BASS_ASIO_Init(index, BASS_ASIO_THREAD)) {
-    listAsioChannels();
-    return;
-  }
-  // Each list fetches the code itself.
-  showList(ChannelList::inputs, {notActiveNotice()}, false);
-  showList(ChannelList::outputs, {notActiveNotice()}, false);
+  openDevice(index, [this](const OpenResult &result) {
+    if (result.opened) {
+      listAsioChannels();
+      return;
+    }
+    showList(ChannelList::inputs, {notActiveNotice(result.error)}, false);
+    showList(ChannelList::outputs, {notActiveNotice(result.error)}, false);
+  });
 }
 
 void Presenter::listAsioChannels() {

@@ -8,7 +8,7 @@ float DbRight = 0;
 
 namespace quorvel::window {
 
-void Presenter::timerTick() {
+void Presenter::showLevels() {
   // One read per side: the value tested is the value converted.
   DbLeft = rmsToDb(RmsLeft.load(std::memory_order_relaxed));
   DbRight = rmsToDb(RmsRight.load(std::memory_order_relaxed));

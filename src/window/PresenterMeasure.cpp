@@ -4,9 +4,9 @@
 // Relay and measurement never run at once: Measure stops a relay with the
 // Stop sequence first, and whatever else needs the device (Start, Stop, a
 // device selection, the panel, closing) ends a measurement first.
-#include <algorithm>
 #include <optional>
 
+#include "DeviceOpening.h"
 #include "MeasurementJob.h"
 #include "Presenter.h"
 #include "RoundTripLines.h"
@@ -42,6 +42,7 @@ bool Presenter::measuring() const {
 }
 
 void Presenter::measureClicked() {
+  if (deferWhileOpening([this] { measureClicked(); })) return;
   if (measuring()) {
     endMeasurement();
     return;
@@ -50,6 +51,7 @@ void Presenter::measureClicked() {
 }
 
 void Presenter::sweepClicked() {
+  if (deferWhileOpening([this] { sweepClicked(); })) return;
   if (measuring()) return;
   startMeasurement(true);
 }
@@ -59,12 +61,7 @@ void Presenter::sweepClosed() {
 }
 
 void Presenter::startMeasurement(bool sweep) {
-  // The relay holds the device: its Stop sequence frees it, as the user
-  // would, with its log lines and lamps.
-  const bool relayBroughtUp =
-      std::any_of(std::begin(lamps_), std::end(lamps_),
-                  [](LampState state) { return state != LampState::off; });
-  if (relayBroughtUp) stopClicked();
+  stopRelayIfBroughtUp();
 
   const ListState &devices = list(ChannelList::devices);
   const ListState &inputs = list(ChannelList::inputs);
@@ -126,8 +123,11 @@ void Presenter::sizesMeasured(const LatencyReport &report) {
     const auto &buffer = report.buffers[sizesLogged_];
     const RoundTripLine line = roundTripLine(buffer, figures_);
     addLog(line.text, line.measured ? LogColour::yellow : LogColour::red);
-    if (line.measured)
-      view_.showMeasured(figures_.milliseconds(buffer.runs.front().result.ms));
+    // The label is Measure's, at the size Start runs: a sweep's figures
+    // stay in its dialog and files.
+    if (line.measured && !measuringSweep_)
+      view_.showMeasured(figures_.milliseconds(buffer.runs.front().result.ms) +
+                         " @ " + Figures::count(framesOf(buffer)));
   }
   if (measuringSweep_) view_.showSweepReport(report);
 }
@@ -170,9 +170,11 @@ void Presenter::endMeasurement() {
 void Presenter::reopenSelectedDevice() {
   const ListState &devices = list(ChannelList::devices);
   if (devices.selected < 0 || !devices.enabled) return;
-  if (BASS_ASIO_Init(devices.selected, BASS_ASIO_THREAD)) return;
-  // It went away meanwhile (a server that died): the lists say so.
-  deviceClicked(devices.selected);
+  const int device = devices.selected;
+  openDevice(device, [this, device](const OpenResult &result) {
+    // It went away meanwhile (a server that died): the lists say so.
+    if (!result.opened) deviceClicked(device);
+  });
 }
 
 }  // namespace quorvel::window

@@ -1,10 +1,12 @@
 // Start and Stop of the relay: brings up the stream library, the device and
 // the relay stream, and tears them down again.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "AsioRelay.h"
 #include "BASS.h"
+#include "DeviceOpening.h"
 #include "Presenter.h"
 
 namespace quorvel::window {
@@ -26,6 +28,7 @@ std::string quoted(const std::string &text) { return '"' + text + '"'; }
 }  // namespace
 
 void Presenter::startClicked() {
+  if (deferWhileOpening([this] { startClicked(); })) return;
   endMeasurement();
   const ListState &devices = list(ChannelList::devices);
   const ListState &inputs = list(ChannelList::inputs);
@@ -44,11 +47,14 @@ void Presenter::startClicked() {
                       outputText))
     return;
   const int input = inputs.selected, output = outputs.selected;
-  if (!initStreamLibrary() || !initDevice(devices.selected)) return;
-  createRelayStream();
-  bindChannels(input, output);
-  if (!startDevice()) return;
-  showLatency();
+  if (!initStreamLibrary()) return;
+  initDevice(devices.selected, [this, input, output](bool opened) {
+    if (!opened) return;
+    createRelayStream();
+    bindChannels(input, output);
+    if (!startDevice()) return;
+    showLatency();
+  });
 }
 
 bool Presenter::checkSelection(const char *role, const char *indexName,
@@ -79,22 +85,24 @@ bool Presenter::initStreamLibrary() {
   return true;
 }
 
-bool Presenter::initDevice(int device) {
+void Presenter::initDevice(int device, std::function<void(bool)> then) {
   addLog("BASS ASIO Init...", LogColour::silver);
   // Discovery left the selected device initialised; open it afresh.
   BASS_ASIO_Stop();
   BASS_ASIO_Free();
-  if (!BASS_ASIO_Init(device, BASS_ASIO_THREAD)) {
-    addLog(
-        ". BASS ASIO Init Error : ." + Figures::count(BASS_ASIO_ErrorGetCode()),
-        LogColour::red);
-    BASS_Free();
-    setLamp(Lamp::bassAsio, LampState::failed);
-    return false;
-  }
-  addLog(". BASS ASIO Init OK.", LogColour::lime);
-  setLamp(Lamp::bassAsio, LampState::on);
-  return true;
+  openDevice(device, [this, then](const OpenResult &result) {
+    if (!result.opened) {
+      addLog(". BASS ASIO Init Error : ." + Figures::count(result.error),
+             LogColour::red);
+      BASS_Free();
+      setLamp(Lamp::bassAsio, LampState::failed);
+      then(false);
+      return;
+    }
+    addLog(". BASS ASIO Init OK.", LogColour::lime);
+    setLamp(Lamp::bassAsio, LampState::on);
+    then(true);
+  });
 }
 
 void Presenter::createRelayStream() {
@@ -146,6 +154,7 @@ bool Presenter::startDevice() {
 }
 
 void Presenter::stopClicked() {
+  if (deferWhileOpening([this] { stopClicked(); })) return;
   endMeasurement();
   addLog("Closing BASS and ASIO device...", LogColour::silver);
   BASS_ASIO_Stop();
@@ -163,7 +172,18 @@ void Presenter::stopClicked() {
   setLamps(LampState::off);
 }
 
+void Presenter::stopRelayIfBroughtUp() {
+  // The relay holds the device: its Stop sequence frees it, as the user
+  // would, with its log lines and lamps.
+  const bool broughtUp =
+      std::any_of(std::begin(lamps_), std::end(lamps_),
+                  [](LampState state) { return state != LampState::off; });
+  if (broughtUp) stopClicked();
+}
+
 void Presenter::monoChanged(bool checked) {
+  // A Start waiting on its device reads the option as it was when pressed.
+  if (deferWhileOpening([this, checked] { monoChanged(checked); })) return;
   mono_ = checked;
   MonoInput.store(checked);
 }

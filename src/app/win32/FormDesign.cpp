@@ -38,7 +38,9 @@ constexpr ControlDesign kDesign[] = {
     {Label9, K::label, 520, 75, 0, 0, L"Buffer size :"},
     {lblBufSize, K::valueLabel, 608, 75, 73, 15, L"0 ms"},
     {Label13, K::label, 684, 75, 0, 0, L"Measured :"},
-    {lblMeasured, K::valueLabel, 684, 92, 72, 15, L"0 ms"},
+    // Wide enough for its size beside the figure, under the buffer size's
+    // column and clear of the Outputs caption.
+    {lblMeasured, K::valueLabel, 608, 92, 148, 15, L"0 ms"},
     {Label11, K::label, 16, 56, 0, 0, L"L"},
     {Label12, K::label, 16, 75, 0, 0, L"R"},
     {lblLevelLeft, K::valueLabel, 248, 56, 65, 15, L"0", true},

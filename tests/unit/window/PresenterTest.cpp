@@ -3,6 +3,7 @@
 // down what it is told.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -17,6 +18,7 @@
 
 using namespace std::chrono_literals;
 using quorvel::bassasio::testing::DriverScript;
+using quorvel::bassasio::testing::installScriptedDevices;
 using quorvel::bassasio::testing::Scripts;
 using namespace window_test;
 
@@ -278,6 +280,57 @@ TEST_F(PresenterFixture, StoredSettingsReachTheDevicesAsTheyAreListed) {
       (std::vector<std::pair<std::string, std::string>>{{"mode", "fast"}}));
 }
 
+TEST_F(PresenterFixture, RefreshListsWhatTheHostFindsNowAfterEndingARelay) {
+  create({scripted("Scripted A")});
+  presenter_->startClicked();
+  installScriptedDevices({scripted("Scripted A"), scripted("Scripted B")});
+  const std::size_t from = view_.calls.size();
+  presenter_->refreshClicked();
+  EXPECT_EQ(view_.logSince(from), joined({kStopLines,
+                                          {"silver Search ASIO devices...",
+                                           "lime . 2 ASIO device(s) found."}}));
+  EXPECT_EQ(view_.lists[0].size(), 2u);
+  EXPECT_EQ(view_.selected[0], 0);
+  EXPECT_EQ(view_.lamps, "ooo");
+}
+
+// A driver that blocks in its init (one waiting on its server): the
+// presenter answers at once, says after half a second what it waits for,
+// and runs what the user did meanwhile once the device is open, in order.
+TEST_F(PresenterFixture, ASlowOpenKeepsTheWindowAnsweringAndKeepsOrder) {
+  auto slow = scripted("Scripted A");
+  slow->openDelay = 800ms;
+  slow->openDeadline = 5s;
+  create({slow});
+  EXPECT_TRUE(view_.lists[1].empty()) << "the open is still under way";
+  presenter_->startClicked();
+  const std::vector<std::string> startUp = {"silver App starting...",
+                                            "silver Search ASIO devices...",
+                                            "lime . 1 ASIO device(s) found."};
+  EXPECT_EQ(view_.logSince(0), startUp);
+
+  auto hasLine = [this](const std::string &line) {
+    const auto lines = view_.logSince(0);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  ASSERT_TRUE(view_.pumpUntil(
+      [&] {
+        presenter_->timerTick();
+        return hasLine("lime . BASS ASIO Started OK.");
+      },
+      10s))
+      << ::testing::PrintToString(view_.calls);
+  view_.pumpUntil([&] { return view_.logSince(0).size() >= 16; }, 2s);
+  EXPECT_EQ(view_.logSince(0), joined({startUp, kStartOk}));
+  EXPECT_EQ(view_.lamps, "lll");
+  const auto waiting =
+      std::find(view_.calls.begin(), view_.calls.end(),
+                "waiting Waiting for \"Scripted A\" to open...");
+  ASSERT_NE(waiting, view_.calls.end());
+  EXPECT_NE(std::find(waiting, view_.calls.end(), "waiting "),
+            view_.calls.end());
+}
+
 class PresenterOnVirtualDevice : public PresenterFixture {
  protected:
   // Out 1 to its loopback, input 4.
@@ -311,7 +364,7 @@ TEST_F(PresenterOnVirtualDevice, MeasureLogsTheFigureAndFreesTheDevice) {
             "yellow . Round trip at 256 frames : 16,000 ms (768,000 frames), "
             "reported 16,000 ms (768 frames), extra 0,000 frames (0,000 ms), "
             "polarity normal");
-  EXPECT_EQ(view_.measured, "16,000 ms");
+  EXPECT_EQ(view_.measured, "16,000 ms @ 256");
   EXPECT_EQ(view_.controls.measureCaption, "Measure");
   EXPECT_TRUE(view_.controls.sweepEnabled);
   // Discovery's hold on the device is back.
@@ -359,6 +412,8 @@ TEST_F(PresenterOnVirtualDevice, SweepLogsEverySizeAndReportsToItsDialog) {
   EXPECT_EQ(yellow, 7);
   EXPECT_EQ(view_.sweepReport.buffers.size(), 7u);
   EXPECT_EQ(view_.calls.back(), "sweep status 7 of 7 buffer sizes measured");
+  // The label stays Measure's.
+  EXPECT_EQ(view_.measured, "");
 }
 
 TEST_F(PresenterOnVirtualDevice, ClosingTheSweepDialogCancelsTheSweep) {

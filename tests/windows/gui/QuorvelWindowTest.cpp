@@ -437,10 +437,8 @@ TEST_F(QuorvelWindowTest, TheDriversModalPanelHoldsTheFormButNotTheDriver) {
 }
 
 // A driver that blocks in init (as a real one does for seconds without its
-// server): the window keeps answering and says what it waits for. Enabled
-// once the presenter opens devices off the window's thread.
-TEST_F(QuorvelWindowTest,
-       DISABLED_ABlockingInitLeavesTheWindowAnsweringWithACaption) {
+// server): the window keeps answering and says what it waits for.
+TEST_F(QuorvelWindowTest, ABlockingInitLeavesTheWindowAnsweringWithACaption) {
   auto window = launch(L"initdelay=3000");
   ASSERT_NE(window->form(), nullptr);
   std::wstring caption;
