@@ -346,6 +346,20 @@ TEST_F(QuorvelWindowTest, ADeviceClickListsThatDevicesChannelsAndLogsNothing) {
   EXPECT_EQ(window->logLines().size(), startUp);
 }
 
+// Measures and returns the round trip's log line at the preferred size.
+std::wstring measureLine(const QuorvelWindow &window) {
+  window.click(btnMeasure);
+  std::wstring found;
+  waitFor(
+      [&] {
+        for (const std::wstring &line : window.logLines())
+          if (line.find(L". Round trip at 256 frames : ") == 0) found = line;
+        return !found.empty();
+      },
+      30s);
+  return found;
+}
+
 struct Measurement {
   const char *name;
   const wchar_t *storedLoopbackDelay;  // null: none stored
@@ -385,15 +399,7 @@ TEST_P(MeasureTest, MeasuresTheVirtualLoopbackAsItsSettingsSay) {
   selectDevice(*window, kVirtualDevice, L"0 : Tone 750 Hz -20 dBFS");
   window->selectByUser(lstAsioInputs, 4);  // Loopback Out 1
   ASSERT_EQ(window->listItems(lstAsioInputs)[4], L"4 : Loopback Out 1");
-  window->click(btnMeasure);
-  std::wstring found;
-  EXPECT_TRUE(waitFor(
-      [&] {
-        for (const std::wstring &line : window->logLines())
-          if (line.find(L". Round trip at 256 frames : ") == 0) found = line;
-        return !found.empty();
-      },
-      30s));
+  const std::wstring found = measureLine(*window);
   EXPECT_NE(found.find(measurement.frames), std::wstring::npos) << found.size();
   EXPECT_NE(window->text(lblMeasured), L"0 ms");
   shoot(*window, L"measured");
@@ -402,6 +408,61 @@ TEST_P(MeasureTest, MeasuresTheVirtualLoopbackAsItsSettingsSay) {
 INSTANTIATE_TEST_SUITE_P(VirtualDevice, MeasureTest,
                          ::testing::ValuesIn(kMeasurements),
                          [](const auto &info) { return info.param.name; });
+
+class SettingsDialogTest : public QuorvelWindowTest {
+ protected:
+  void TearDown() override {
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Quorvel");
+  }
+};
+
+// The virtual device has no panel of its own: its settings list shows as
+// the window's dialog, whose OK applies a value and keeps it for the next
+// run.
+TEST_F(SettingsDialogTest, SetsAndKeepsTheLoopbackDelay) {
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Quorvel");
+  auto window = launch();
+  ASSERT_NE(window->form(), nullptr);
+  selectDevice(*window, kVirtualDevice, L"0 : Tone 750 Hz -20 dBFS");
+  const std::size_t before = window->logLines().size();
+  window->clickLater(btnAsioPanel);
+  HWND dialog = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    dialog = FindWindowW(L"QuorvelDriverSettings", nullptr);
+    // Shown once its rows are built.
+    return dialog != nullptr && IsWindowVisible(dialog);
+  })) << "no settings dialog";
+  wchar_t title[128] = {};
+  GetWindowTextW(dialog, title, 128);
+  EXPECT_STREQ(title, L"Quorvel Virtual Device settings");
+  EXPECT_FALSE(IsWindowEnabled(window->form()));
+  // Each editor follows its label.
+  HWND editor = nullptr;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child && !editor;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t text[128] = {};
+    GetWindowTextW(child, text, 128);
+    if (std::wstring(text) == L"Loopback extra delay, unreported (frames)")
+      editor = GetWindow(child, GW_HWNDNEXT);
+  }
+  ASSERT_NE(editor, nullptr) << "no loopback delay row";
+  SendMessageW(editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"12.37"));
+  PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+  EXPECT_TRUE(waitFor([&] { return !IsWindow(dialog); }));
+  EXPECT_TRUE(waitFor([&] { return IsWindowEnabled(window->form()) != 0; }));
+  EXPECT_EQ(window->logLines().size(), before);
+
+  wchar_t stored[32] = {};
+  DWORD size = sizeof stored;
+  EXPECT_EQ(
+      RegGetValueW(HKEY_CURRENT_USER, L"Software\\Quorvel\\Settings\\virtual",
+                   L"loopback-delay", RRF_RT_REG_SZ, nullptr, stored, &size),
+      ERROR_SUCCESS);
+  EXPECT_STREQ(stored, L"12.37");
+  window->selectByUser(lstAsioInputs, 4);  // Loopback Out 1
+  const std::wstring line = measureLine(*window);
+  EXPECT_NE(line.find(L"(780.370 frames)"), std::wstring::npos) << line.size();
+}
 
 // The driver's own panel, modal as real drivers' are: open past the
 // deadline that marks a driver stuck, the form taking no command, and the
