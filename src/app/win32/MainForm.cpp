@@ -111,6 +111,22 @@ WindowClass classOf(ControlKind kind) {
   return {WC_STATICW, 0};
 }
 
+// The frame whose client area is the design's at `dpi`, centred on the
+// primary monitor's work area, never above or left of it.
+RECT centredFrame(int dpi) {
+  RECT frame{0, 0, scaled(kClientWidth, dpi), scaled(kClientHeight, dpi)};
+  AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  const int left = std::max<int>(
+      work.left, work.left + (work.right - work.left - width) / 2);
+  const int top =
+      std::max<int>(work.top, work.top + (work.bottom - work.top - height) / 2);
+  return {left, top, left + width, top + height};
+}
+
 std::wstring lampName(ControlId id, window::LampState state) {
   return std::wstring(designOf(id).caption) + L": " + lampStateName(state);
 }
@@ -143,38 +159,33 @@ bool MainForm::create(HINSTANCE instance) {
       GetSystemMetrics(SM_CYSMICON), 0));
   RegisterClassExW(&windowClass);
   black_ = CreateSolidBrush(kBlack);
+  // Made at its place and size at once: every move of a window with its
+  // controls costs a relayout, and under Wine a round trip to the display.
+  dpi_ = dpiOf(nullptr);
+  const RECT frame = centredFrame(dpi_);
   window_ = CreateWindowExW(0, kClassName, L"Quorvel", WS_OVERLAPPEDWINDOW,
-                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                            CW_USEDEFAULT, nullptr, nullptr, instance, this);
+                            frame.left, frame.top, frame.right - frame.left,
+                            frame.bottom - frame.top, nullptr, nullptr,
+                            instance, this);
   if (!window_) return false;
-  dpi_ = dpiOf(window_);
   makeFont();
   createControls();
-  // The client area as designed, at this monitor's scale.
-  RECT frame{0, 0, scaled(kClientWidth, dpi_), scaled(kClientHeight, dpi_)};
-  AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
-  SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left,
-               frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER);
-  layout();
+  // On a monitor of another scale than the system's, as Windows would
+  // have told it with WM_DPICHANGED.
+  if (const int dpi = dpiOf(window_); dpi != dpi_) {
+    dpi_ = dpi;
+    makeFont();
+    const RECT scaledFrame = centredFrame(dpi_);
+    SetWindowPos(window_, nullptr, scaledFrame.left, scaledFrame.top,
+                 scaledFrame.right - scaledFrame.left,
+                 scaledFrame.bottom - scaledFrame.top, SWP_NOZORDER);
+    layout();
+  }
   SetTimer(window_, kTimer1, kTimerInterval, nullptr);
   return true;
 }
 
-void MainForm::showCentred(int showCommand) {
-  RECT frame{};
-  GetWindowRect(window_, &frame);
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY),
-                  &monitor);
-  const RECT &work = monitor.rcWork;
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
-  const int left = std::max<int>(
-      work.left, work.left + (work.right - work.left - width) / 2);
-  const int top =
-      std::max<int>(work.top, work.top + (work.bottom - work.top - height) / 2);
-  SetWindowPos(window_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+void MainForm::show(int showCommand) {
   ShowWindow(window_, showCommand);
   UpdateWindow(window_);
 }
@@ -188,7 +199,11 @@ void MainForm::makeFont() {
 }
 
 void MainForm::createControls() {
+  // Each made at its place: moving them afterwards costs as much again.
+  HDC dc = GetDC(window_);
+  HGDIOBJ previous = SelectObject(dc, font_);
   for (const ControlDesign &design : formDesign()) {
+    const RECT place = placeOf(design, dc);
     const WindowClass windowClass = classOf(design.kind);
     DWORD style = WS_CHILD | windowClass.style;
     if (design.kind != ControlKind::status) style |= WS_VISIBLE;
@@ -202,7 +217,8 @@ void MainForm::createControls() {
     }
     if (design.kind == ControlKind::log) caption = L"";
     HWND child = CreateWindowExW(
-        0, windowClass.name, caption, style, 0, 0, 0, 0, window_,
+        0, windowClass.name, caption, style, place.left, place.top,
+        place.right - place.left, place.bottom - place.top, window_,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(design.id)), instance_,
         nullptr);
     controls_[design.id] = child;
@@ -215,52 +231,31 @@ void MainForm::createControls() {
       SendMessageW(child, EM_EXLIMITTEXT, 0, 0x7ffffffe);
     }
   }
-  tooltip_ =
-      CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
-                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                      CW_USEDEFAULT, window_, nullptr, instance_, nullptr);
-  TOOLINFOW tool{};
-  tool.cbSize = sizeof tool;
-  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-  tool.hwnd = window_;
-  tool.uId = reinterpret_cast<UINT_PTR>(control(btnMeasure));
-  tool.lpszText = const_cast<wchar_t *>(L"");
-  SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  SelectObject(dc, previous);
+  ReleaseDC(window_, dc);
+  anchor();
+  setFonts();
 }
 
-void MainForm::layout() {
-  RECT client{};
-  GetClientRect(window_, &client);
-  HDC dc = GetDC(window_);
-  HGDIOBJ previous = SelectObject(dc, font_);
+RECT MainForm::placeOf(const ControlDesign &design, HDC dc) const {
+  const int left = scaled(design.left, dpi_), top = scaled(design.top, dpi_);
+  if (design.kind == ControlKind::label) {
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, design.caption, int(wcslen(design.caption)),
+                          &extent);
+    return {left, top, left + extent.cx, top + extent.cy};
+  }
+  return {left, top, left + scaled(design.width, dpi_),
+          top + scaled(design.height, dpi_)};
+}
+
+void MainForm::setFonts() {
   for (const ControlDesign &design : formDesign()) {
     HWND child = control(design.id);
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    int left = scaled(design.left, dpi_), top = scaled(design.top, dpi_);
-    int width = scaled(design.width, dpi_),
-        height = scaled(design.height, dpi_);
-    if (design.kind == ControlKind::label) {
-      SIZE extent{};
-      GetTextExtentPoint32W(dc, design.caption, int(wcslen(design.caption)),
-                            &extent);
-      width = extent.cx;
-      height = extent.cy;
-    } else if (design.kind == ControlKind::log) {
-      width =
-          std::max<int>(0, client.right - left - scaled(kLogRightMargin, dpi_));
-      height = std::max<int>(
-          0, client.bottom - top - scaled(kLogBottomMargin, dpi_));
-    } else if (design.kind == ControlKind::status) {
-      top = client.bottom - scaled(kWaitingBottomMargin, dpi_);
-      width =
-          std::max<int>(0, client.right - left - scaled(kLogRightMargin, dpi_));
-    }
-    MoveWindow(child, left, top, width, height, TRUE);
     if (design.kind == ControlKind::listBox)
       SendMessageW(child, LB_SETITEMHEIGHT, 0, scaled(kListItemHeight, dpi_));
   }
-  SelectObject(dc, previous);
-  ReleaseDC(window_, dc);
   // The log's own font: Tahoma at the design's 8.25 points, ANSI.
   CHARFORMAT2W format{};
   format.cbSize = sizeof format;
@@ -270,6 +265,40 @@ void MainForm::layout() {
   wcscpy(format.szFaceName, L"Tahoma");
   SendMessageW(control(reLog), EM_SETCHARFORMAT, SCF_DEFAULT,
                reinterpret_cast<LPARAM>(&format));
+}
+
+void MainForm::layout() {
+  HDC dc = GetDC(window_);
+  HGDIOBJ previous = SelectObject(dc, font_);
+  for (const ControlDesign &design : formDesign()) {
+    if (design.kind == ControlKind::log || design.kind == ControlKind::status)
+      continue;  // placed by anchor()
+    const RECT place = placeOf(design, dc);
+    MoveWindow(control(design.id), place.left, place.top,
+               place.right - place.left, place.bottom - place.top, TRUE);
+  }
+  SelectObject(dc, previous);
+  ReleaseDC(window_, dc);
+  anchor();
+  setFonts();
+}
+
+void MainForm::anchor() {
+  RECT client{};
+  GetClientRect(window_, &client);
+  // The log follows all four edges, the waiting caption the bottom one.
+  const ControlDesign &log = designOf(reLog);
+  const int left = scaled(log.left, dpi_), top = scaled(log.top, dpi_);
+  const int width =
+      std::max<int>(0, client.right - left - scaled(kLogRightMargin, dpi_));
+  MoveWindow(
+      control(reLog), left, top, width,
+      std::max<int>(0, client.bottom - top - scaled(kLogBottomMargin, dpi_)),
+      TRUE);
+  const ControlDesign &waiting = designOf(lblWaiting);
+  MoveWindow(control(lblWaiting), scaled(waiting.left, dpi_),
+             client.bottom - scaled(kWaitingBottomMargin, dpi_), width,
+             scaled(waiting.height, dpi_), TRUE);
 }
 
 HWND MainForm::control(ControlId id) const {
@@ -363,7 +392,7 @@ LRESULT MainForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       drawLamp(*reinterpret_cast<const DRAWITEMSTRUCT *>(lParam));
       return TRUE;
     case WM_SIZE:
-      if (!controls_.empty()) layout();
+      if (!controls_.empty()) anchor();
       return 0;
     case WM_DPICHANGED: {
       dpi_ = HIWORD(wParam);
@@ -571,10 +600,27 @@ void MainForm::showMeasured(const std::string &text) {
   setText(lblMeasured, widen(text));
 }
 
+void MainForm::makeTooltip() {
+  tooltip_ =
+      CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                      CW_USEDEFAULT, window_, nullptr, instance_, nullptr);
+  TOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = window_;
+  tool.uId = reinterpret_cast<UINT_PTR>(control(btnMeasure));
+  tool.lpszText = const_cast<wchar_t *>(L"");
+  SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
 void MainForm::showMeasureControls(const window::MeasureControls &controls) {
   setText(btnMeasure, widen(controls.measureCaption));
   EnableWindow(control(btnSweep), controls.sweepEnabled);
   measureTip_ = widen(controls.measureTip);
+  // Made with the first tip: start-up does not wait for it.
+  if (!tooltip_ && measureTip_.empty()) return;
+  if (!tooltip_) makeTooltip();
   TOOLINFOW tool{};
   tool.cbSize = sizeof tool;
   tool.hwnd = window_;

@@ -45,8 +45,8 @@ class MainForm final : public window::WindowView {
   bool create(HINSTANCE instance);
   // Where user events go from now on; none before.
   void attach(FormCommands *commands) { commands_ = commands; }
-  // Centred on its monitor, never above or left of its work area.
-  void showCentred(int showCommand);
+  // Made centred on its monitor, never above or left of its work area.
+  void show(int showCommand);
   HWND handle() const { return window_; }
   // Keyboard navigation of the form (Tab, arrows, Return and Enter on the
   // focused button); true when the message was handled so.
@@ -89,7 +89,14 @@ class MainForm final : public window::WindowView {
   void createControls();
   // Places every control for the current DPI and client size.
   void layout();
+  // Only the controls that follow the form's edges, for a new size.
+  void anchor();
+  // Where a control of the design goes at the current DPI (labels sized to
+  // their caption in the form's font, selected into `dc`).
+  RECT placeOf(const ControlDesign &design, HDC dc) const;
+  void setFonts();
   void makeFont();
+  void makeTooltip();
   void command(int id, int code);
   void runPanel();
   void runPosted();

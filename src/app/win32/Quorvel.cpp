@@ -33,7 +33,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   quorvel::win32::PresenterCommands commands(presenter);
   form.attach(&commands);
   presenter.formCreate();
-  form.showCentred(showCommand);
+  form.show(showCommand);
 
   MSG message{};
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
