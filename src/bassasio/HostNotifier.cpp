@@ -1,6 +1,10 @@
 #include "HostNotifier.h"
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <chrono>
 
@@ -11,6 +15,16 @@ namespace {
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 
 thread_local bool notifying = false;
+
+// Which process this is: a forked child inherits the parent's thread object
+// but not its thread.
+long currentProcess() {
+#ifdef _WIN32
+  return _getpid();
+#else
+  return getpid();
+#endif
+}
 
 }  // namespace
 
@@ -37,7 +51,7 @@ HostNotifier::~HostNotifier() {
 }
 
 bool HostNotifier::threadRunsHere() const {
-  return thread_ && threadOwner_ == getpid();
+  return thread_ && threadOwner_ == currentProcess();
 }
 
 void HostNotifier::forgetInheritedThread() {
@@ -52,7 +66,7 @@ void HostNotifier::setProc(ASIONOTIFYPROC *proc, void *user) {
   user_ = user;
   forgetInheritedThread();
   if (proc && !thread_) {
-    threadOwner_ = getpid();
+    threadOwner_ = currentProcess();
     thread_ = std::make_unique<std::thread>([this] { loop(); });
   }
 }
