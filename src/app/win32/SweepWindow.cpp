@@ -16,6 +16,8 @@ namespace {
 constexpr wchar_t kClassName[] = L"QuorvelSweep";
 constexpr int kWidth = 520, kHeight = 320;  // design pixels
 constexpr int kMargin = 8, kStatusHeight = 17;
+// Ids, for whatever reaches the dialog's controls from outside.
+constexpr int kStatusId = 1, kTableId = 2;
 
 const wchar_t *const kColumns[] = {L"Buffer",   L"Frames", L"Measured",
                                    L"Reported", L"Extra",  L"Runs"};
@@ -58,13 +60,15 @@ void SweepWindow::create() {
                       FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                       DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
-  status_ =
-      CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | WS_VISIBLE | SS_NOPREFIX,
-                      0, 0, 0, 0, window_, nullptr, instance_, nullptr);
-  table_ = CreateWindowExW(0, WC_LISTVIEWW, L"Sizes measured",
-                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT |
-                               LVS_NOSORTHEADER | LVS_SINGLESEL,
-                           0, 0, 0, 0, window_, nullptr, instance_, nullptr);
+  status_ = CreateWindowExW(
+      0, WC_STATICW, L"", WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0, 0, 0, 0,
+      window_, reinterpret_cast<HMENU>(kStatusId), instance_, nullptr);
+  table_ =
+      CreateWindowExW(0, WC_LISTVIEWW, L"Sizes measured",
+                      WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT |
+                          LVS_NOSORTHEADER | LVS_SINGLESEL,
+                      0, 0, 0, 0, window_, reinterpret_cast<HMENU>(kTableId),
+                      instance_, nullptr);
   SendMessageW(status_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   SendMessageW(table_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   SendMessageW(table_, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT);
@@ -111,8 +115,7 @@ void SweepWindow::showReport(const probe::LatencyReport &report) {
   if (!window_) return;
   const auto figure = [this](double value, int decimals) {
     std::string text = probe::fixed(value, decimals);
-    for (std::size_t at = text.find('.'); at != std::string::npos;
-         at = text.find('.'))
+    if (const std::size_t at = text.find('.'); at != std::string::npos)
       text.replace(at, 1, decimalPoint_);
     return text;
   };

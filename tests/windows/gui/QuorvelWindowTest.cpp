@@ -464,6 +464,37 @@ TEST_F(SettingsDialogTest, SetsAndKeepsTheLoopbackDelay) {
   EXPECT_NE(line.find(L"(780.370 frames)"), std::wstring::npos) << line.size();
 }
 
+// A sweep over every size the virtual device takes (32 to 2048 frames),
+// shown in its dialog as it goes, and cancelled by nothing.
+TEST_F(QuorvelWindowTest, SweepsEverySizeIntoItsDialog) {
+  auto window = launch();
+  ASSERT_NE(window->form(), nullptr);
+  selectDevice(*window, kVirtualDevice, L"0 : Tone 750 Hz -20 dBFS");
+  window->selectByUser(lstAsioInputs, 4);  // Loopback Out 1
+  window->click(btnSweep);
+  HWND dialog = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    dialog = FindWindowW(L"QuorvelSweep", nullptr);
+    return dialog != nullptr && IsWindowVisible(dialog);
+  })) << "no sweep dialog";
+  const auto status = [&] {
+    wchar_t text[256] = {};
+    GetWindowTextW(GetDlgItem(dialog, 1), text, 256);
+    return std::wstring(text);
+  };
+  EXPECT_TRUE(
+      waitFor([&] { return status() == L"7 of 7 buffer sizes measured"; }, 60s))
+      << "status " << status().size();
+  EXPECT_EQ(SendMessageW(GetDlgItem(dialog, 2), LVM_GETITEMCOUNT, 0, 0), 7);
+  // Each size has its line in the log too.
+  std::size_t sizes = 0;
+  for (const std::wstring &line : window->logLines())
+    if (line.find(L". Round trip at ") == 0) ++sizes;
+  EXPECT_EQ(sizes, 7u);
+  PostMessageW(dialog, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(waitFor([&] { return !IsWindowVisible(dialog); }));
+}
+
 // The driver's own panel, modal as real drivers' are: open past the
 // deadline that marks a driver stuck, the form taking no command, and the
 // driver still working once it is closed.
