@@ -304,6 +304,40 @@ TEST_P(RelayTest, StartsWithThirteenLinesAndLimeLampsThenStopsWithThree) {
 INSTANTIATE_TEST_SUITE_P(Devices, RelayTest, ::testing::ValuesIn(kRelays),
                          [](const auto &info) { return info.param.name; });
 
+// At 144 pixels per inch every design pixel is one and a half: the form
+// scales to the monitor, as its manifest declares it does.
+TEST_F(QuorvelWindowTest, ScalesTheDesignToTheDisplaysPixelsPerInch) {
+  HKEY desktop = nullptr;
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr,
+                      0, KEY_SET_VALUE, nullptr, &desktop, nullptr),
+      ERROR_SUCCESS);
+  const DWORD dpi = 144;
+  RegSetValueExW(desktop, L"LogPixels", 0, REG_DWORD,
+                 reinterpret_cast<const BYTE *>(&dpi), sizeof dpi);
+  auto window = launch();
+  RegDeleteValueW(desktop, L"LogPixels");
+  RegCloseKey(desktop);
+  ASSERT_NE(window->form(), nullptr);
+  // 770 x 572 at 1.5, unless the screen (1024 x 768 here) is smaller: then
+  // Windows keeps the frame on it.
+  RECT client{};
+  GetClientRect(window->form(), &client);
+  EXPECT_LE(client.right, 1155);
+  EXPECT_GT(client.right, 770);
+  const RECT start = window->clientRectOf(btnStart);
+  EXPECT_EQ(start.left, 24);
+  EXPECT_EQ(start.top, 24);
+  EXPECT_EQ(start.right - start.left, 113);  // 75 x 1.5, rounded
+  const RECT log = window->clientRectOf(reLog);
+  EXPECT_EQ(log.top, 551);  // 367 x 1.5, rounded
+  // Its right margin, 14 design pixels, at 1.5.
+  EXPECT_EQ(log.right, client.right - 21);
+  EXPECT_EQ(
+      SendMessageW(window->control(lstAsioDevices), LB_GETITEMHEIGHT, 0, 0),
+      20);  // 13 x 1.5, rounded
+}
+
 // Mono relays the chosen input alone: only the left side follows it, and
 // the right one keeps what it showed; stereo takes the next input (the
 // -12 dBFS tone) as the right side.
