@@ -284,6 +284,10 @@ TEST_P(RelayTest, StartsWithThirteenLinesAndLimeLampsThenStopsWithThree) {
       relay.buffer};
   EXPECT_EQ(newLines(*window, startUp, expected.size()), expected);
   EXPECT_TRUE(waitFor([&] { return lampsAre(*window, kLime); }));
+  // What a screen reader says of the lamps and bars: their names carry
+  // their states.
+  EXPECT_EQ(window->text(shBass), L"Bass: started");
+  EXPECT_EQ(window->text(shBassAsioStarted), L"Bass ASIO Started: started");
   EXPECT_TRUE(waitFor([&] {
     return window->text(lblLevelLeft) == relay.level;
   })) << "left level "
@@ -298,6 +302,9 @@ TEST_P(RelayTest, StartsWithThirteenLinesAndLimeLampsThenStopsWithThree) {
   window->click(btnStop);
   EXPECT_EQ(newLines(*window, started, 3), kStopLines);
   EXPECT_TRUE(lampsAre(*window, kSilver));
+  EXPECT_EQ(window->text(shBassAsio), L"Bass ASIO: off");
+  EXPECT_EQ(window->text(pbLevelLeft),
+            std::wstring(L"Left level: ") + window->text(lblLevelLeft));
   EXPECT_EQ(window->logLines().size(), started + 3);
 }
 
