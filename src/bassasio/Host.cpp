@@ -124,6 +124,15 @@ BOOL Host::getDeviceInfo(DWORD device, BASS_ASIO_DEVICEINFO *info) {
   return succeed(BASS_ASIO_TRUE);
 }
 
+BOOL Host::listDevicesAgain() {
+  std::lock_guard lock(mutex_);
+  releaseCurrent();
+  forgetDevices();
+  listed_ = false;
+  failedInit_ = nullptr;
+  return succeed(BASS_ASIO_TRUE);
+}
+
 BOOL Host::init(int device, DWORD flags) {
   std::lock_guard lock(mutex_);
   if (current_) return fail<BOOL>(BASS_ASIO_ERROR_ALREADY);

@@ -82,7 +82,7 @@ std::string latencyText(const LatencyReport &r) {
                    fixed(run.result.ms, 3) + " ms";
         extra = signedFixed(run.extraFrames, 3) + " fr " +
                 signedFixed(run.extraMs, 3) + " ms";
-        verdict = std::string(polarityName(run.result.polarity)) + ", " +
+        verdict = std::string(polarityWord(run.result.polarity)) + ", " +
                   statusName(run);
       } else if (!run.failure.empty()) {
         verdict = run.failure;

@@ -40,9 +40,13 @@ void Presenter::searchAsioDevices() {
   BASS_ASIO_DEVICEINFO info;
   for (DWORD device = 0; BASS_ASIO_GetDeviceInfo(device, &info); ++device)
     names.push_back(probe::localText(info.name ? info.name : ""));
-  // Why a device that could be there is not listed (a driver a 64-bit
-  // program cannot load), told past the last one.
-  const std::string unlisted = BASS_ASIO_ErrorGetReason();
+  // The call that ended the list says why a kind of device that could be
+  // there is not (a JACK server name the driver refuses, an ASIO driver a
+  // 64-bit program cannot load).
+  const std::string unlisted =
+      BASS_ASIO_ErrorGetCode() == BASS_ASIO_ERROR_DEVICE
+          ? probe::localText(BASS_ASIO_ErrorGetReason())
+          : std::string();
 
   if (names.empty()) {
     addLog(". No ASIO device found.", LogColour::red);
@@ -68,7 +72,9 @@ void Presenter::refreshClicked() {
   endMeasurement();
   stopRelayIfBroughtUp();
   BASS_ASIO_Stop();
-  BASS_ASIO_Free();
+  // The host lists the devices anew (it frees the current one): a server
+  // started since is found, one gone is not listed.
+  BASS_ASIO_ListDevicesAgain();
   searchAsioDevices();
 }
 

@@ -22,6 +22,8 @@ constexpr ControlDesign kDesign[] = {
     // every control of the design.
     {btnMeasure, K::button, 684, 16, 72, 25, L"Measure"},
     {btnSweep, K::button, 684, 45, 72, 25, L"Sweep..."},
+    // Beside the devices' caption, over the list it fills again.
+    {btnRefresh, K::button, 182, 95, 75, 23, L"Refresh"},
     // No focus.
     {shBass, K::lamp, 352, 16, 17, 17, L"Bass"},
     {Label1, K::label, 376, 18, 0, 0, L"Bass"},
@@ -37,10 +39,10 @@ constexpr ControlDesign kDesign[] = {
     {lblLatencyTotal, K::valueLabel, 608, 56, 73, 15, L"0 ms"},
     {Label9, K::label, 520, 75, 0, 0, L"Buffer size :"},
     {lblBufSize, K::valueLabel, 608, 75, 73, 15, L"0 ms"},
-    {Label13, K::label, 684, 75, 0, 0, L"Measured :"},
-    // Wide enough for its size beside the figure, under the buffer size's
-    // column and clear of the Outputs caption.
-    {lblMeasured, K::valueLabel, 608, 92, 148, 15, L"0 ms"},
+    // Under the latency figures, clear of the Outputs caption; wide enough
+    // for its size beside the figure.
+    {Label13, K::label, 576, 101, 0, 0, L"Measured :"},
+    {lblMeasured, K::valueLabel, 633, 101, 120, 15, L"0 ms"},
     {Label11, K::label, 16, 56, 0, 0, L"L"},
     {Label12, K::label, 16, 75, 0, 0, L"R"},
     {lblLevelLeft, K::valueLabel, 248, 56, 65, 15, L"0", true},
@@ -56,6 +58,6 @@ constexpr ControlDesign kDesign[] = {
 
 std::span<const ControlDesign> formDesign() { return kDesign; }
 
-int tabStopCount() { return 12; }
+int tabStopCount() { return 13; }
 
 }  // namespace quorvel::win32

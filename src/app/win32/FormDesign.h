@@ -26,6 +26,7 @@ enum ControlId : int {
   btnAsioPanel,
   btnMeasure,
   btnSweep,
+  btnRefresh,
   cbInputAsMono,
   lstAsioDevices,
   lstAsioInputs,

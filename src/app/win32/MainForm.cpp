@@ -450,6 +450,7 @@ void MainForm::command(int id, int code) {
     case btnStop:
     case btnMeasure:
     case btnSweep:
+    case btnRefresh:
       if (code == BN_CLICKED) commands_->formEvent(ControlId(id), 0);
       return;
     case btnAsioPanel:

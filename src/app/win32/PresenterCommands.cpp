@@ -19,6 +19,9 @@ void PresenterCommands::formEvent(ControlId control, int value) {
     case btnSweep:
       presenter_.sweepClicked();
       return;
+    case btnRefresh:
+      presenter_.refreshClicked();
+      return;
     case cbInputAsMono:
       presenter_.monoChanged(value != 0);
       return;

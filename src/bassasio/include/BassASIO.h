@@ -71,6 +71,10 @@ typedef DWORD(ASIOPROC)(BOOL input, DWORD channel, void *buffer, DWORD length,
                         void *user);
 
 BOOL BASS_ASIO_GetDeviceInfo(DWORD device, BASS_ASIO_DEVICEINFO *info);
+// Frees the current device and forgets the list: the next call that needs
+// it lists the devices anew, so servers started or stopped since are found.
+// The name and driver texts the old list gave out are no longer valid.
+BOOL BASS_ASIO_ListDevicesAgain(void);
 BOOL BASS_ASIO_Init(int device, DWORD flags);
 BOOL BASS_ASIO_Free(void);
 BOOL BASS_ASIO_Start(DWORD buflen, DWORD threads);
@@ -94,6 +98,8 @@ BOOL BASS_ASIO_ControlPanel(void);
 DWORD BASS_ASIO_ErrorGetCode(void);
 // A few words a driver gave beside the last error code of this thread
 // ("device busy", "no server", "server name too long", "not responding"),
+// or, after the BASS_ASIO_GetDeviceInfo that ends the list, why a kind of
+// device that could be there is not listed (a JACK server name refused),
 // zero-terminated and never null; "" when it gave none. Valid for the life
 // of the process.
 const char *BASS_ASIO_ErrorGetReason(void);
@@ -142,8 +148,8 @@ BOOL BASS_ASIO_SettingGetChoice(DWORD index, DWORD choice, char *text,
                                 DWORD size);
 #define BASS_ASIO_APPLIED_NOW 1
 #define BASS_ASIO_APPLIED_NEXTSTART 2  // also notified as a reset
-// Stored; takes effect when the devices are listed again: the next time the
-// program runs, since the list is read once per process.
+// Stored; takes effect when the devices are listed again: after
+// BASS_ASIO_ListDevicesAgain, or the next time the program runs.
 #define BASS_ASIO_APPLIED_NEXTLISTING 3
 // BASS_ASIO_APPLIED_* or 0 (ILLPARAM: unknown id, read-only or bad value).
 DWORD BASS_ASIO_SettingSet(const char *id, const char *value);

@@ -76,6 +76,11 @@ const char *polarityName(measure::Polarity polarity) {
   }
 }
 
+const char *polarityWord(measure::Polarity polarity) {
+  return polarity == measure::Polarity::upright ? "normal"
+                                                : polarityName(polarity);
+}
+
 std::string latencyJson(const LatencyReport &r) {
   Json buffers = Json::array();
   for (const BufferMeasurement &b : r.buffers) {
@@ -136,7 +141,7 @@ std::string latencyCsv(const LatencyReport &r) {
                       figure ? decimal(run.result.ms) : "",
                       figure ? decimal(run.extraFrames) : "",
                       figure ? decimal(run.extraMs) : "",
-                      polarityName(run.result.polarity),
+                      polarityWord(run.result.polarity),
                       statusName(run),
                       decimal(run.result.residual),
                       decimal(run.result.fineLevel),

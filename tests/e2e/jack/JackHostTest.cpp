@@ -139,7 +139,15 @@ TEST_P(JackHostWithLongServerName, ListsNoJackDeviceAndSaysWhy) {
   EXPECT_EQ(deviceName(0), kVirtualDevice);
   EXPECT_EQ(deviceName(1), "<none>");
   EXPECT_EQ(BASS_ASIO_ErrorGetCode(), DWORD(BASS_ASIO_ERROR_DEVICE));
-  EXPECT_STREQ(BASS_ASIO_ErrorGetReason(), "JACK server name too long");
+  // The name, shortened, and why it is refused.
+  const std::string reason = BASS_ASIO_ErrorGetReason();
+  EXPECT_EQ(
+      reason.rfind("JACK server \"" + std::string(40, 'q') +
+                       "...\" refused: its name has " +
+                       std::to_string(GetParam()) + " characters, at most ",
+                   0),
+      0u)
+      << reason;
   unsetenv("JACK_DEFAULT_SERVER");
   quorvel::bassasio::setDriverDiscovery({});
 }

@@ -34,6 +34,37 @@ TEST_F(HostSetup, ListsDevicesInOrderAndEndsWithAnError) {
   EXPECT_EQ(BASS_ASIO_ErrorGetCode(), DWORD(BASS_ASIO_ERROR_ILLPARAM));
 }
 
+// The list is read once, until the program asks for it anew: then a device
+// that came since is listed, one that went is not, and the device that was
+// current is freed.
+TEST_F(HostSetup, ListingAgainFindsTheDevicesThereNow) {
+  int listings = 0;
+  setDriverDiscovery([&listings] {
+    DriverList drivers;
+    ++listings;
+    for (int i = 0; i < listings; ++i) {
+      auto script = std::make_shared<DriverScript>();
+      script->name = "Device " + std::to_string(i);
+      drivers.push_back(std::make_unique<ScriptedDriver>(script));
+    }
+    return drivers;
+  });
+  BASS_ASIO_DEVICEINFO info{};
+  ASSERT_TRUE(BASS_ASIO_GetDeviceInfo(0, &info));
+  ASSERT_TRUE(BASS_ASIO_Init(0, 0));
+  EXPECT_FALSE(BASS_ASIO_GetDeviceInfo(1, &info));
+  EXPECT_EQ(listings, 1);
+
+  ASSERT_TRUE(BASS_ASIO_ListDevicesAgain());
+  EXPECT_FALSE(BASS_ASIO_Free());  // no device is current any more
+  EXPECT_EQ(BASS_ASIO_ErrorGetCode(), DWORD(BASS_ASIO_ERROR_INIT));
+  ASSERT_TRUE(BASS_ASIO_GetDeviceInfo(1, &info));
+  EXPECT_STREQ(info.name, "Device 1");
+  EXPECT_FALSE(BASS_ASIO_GetDeviceInfo(2, &info));
+  EXPECT_EQ(listings, 2);
+  EXPECT_TRUE(BASS_ASIO_Init(1, 0));
+}
+
 TEST_F(HostSetup, CallsThatNeedADeviceFailWithoutOne) {
   useOneDevice();
   BASS_ASIO_CHANNELINFO channel{};

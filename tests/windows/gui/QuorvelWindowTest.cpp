@@ -195,6 +195,8 @@ TEST_F(QuorvelWindowTest, EveryControlSitsWhereTheDesignPutsIt) {
       {lstAsioOutputs, 510, 120, 243, 241, nullptr},
       {reLog, 16, 367, 740, 186, nullptr},
       {Label4, 16, 101, -1, -1, L"ASIO devices"},
+      {btnRefresh, 182, 95, 75, 23, L"Refresh"},
+      {lblMeasured, 633, 101, 120, 15, L"0 ms"},
       {Label7, 520, 18, -1, -1, L"Input latency : "},
   };
   RECT client{};
@@ -235,10 +237,11 @@ TEST_F(QuorvelWindowTest, EveryControlSitsWhereTheDesignPutsIt) {
        child = GetWindow(child, GW_HWNDNEXT))
     if (GetWindowLongW(child, GWL_STYLE) & WS_TABSTOP)
       order.push_back(GetDlgCtrlID(child));
-  EXPECT_EQ(order, (std::vector<int>{
-                       btnStart, btnStop, lstAsioDevices, btnAsioPanel,
-                       lstAsioInputs, lstAsioOutputs, reLog, cbInputAsMono,
-                       pbLevelLeft, pbLevelRight, btnMeasure, btnSweep}));
+  EXPECT_EQ(order,
+            (std::vector<int>{btnStart, btnStop, lstAsioDevices, btnAsioPanel,
+                              lstAsioInputs, lstAsioOutputs, reLog,
+                              cbInputAsMono, pbLevelLeft, pbLevelRight,
+                              btnMeasure, btnSweep, btnRefresh}));
 
   // Resizing moves only the log's far edges.
   RECT frame{};
@@ -385,6 +388,24 @@ TEST_F(QuorvelWindowTest, ADeviceClickListsThatDevicesChannelsAndLogsNothing) {
   selectDevice(*window, kTestDriver, L"0 : Test In 1");
   EXPECT_EQ(window->listItems(lstAsioInputs).size(), 2u);
   EXPECT_EQ(window->logLines().size(), startUp);
+}
+
+// Refresh runs the device search again, with its lines, and selects the
+// first device afresh.
+TEST_F(QuorvelWindowTest, RefreshSearchesTheDevicesAgain) {
+  auto window = launch();
+  ASSERT_NE(window->form(), nullptr);
+  const std::size_t startUp = window->waitForLogLines(3).size();
+  selectDevice(*window, kVirtualDevice, L"0 : Tone 750 Hz -20 dBFS");
+  window->click(btnRefresh);
+  EXPECT_EQ(newLines(*window, startUp, 2),
+            (std::vector<std::wstring>{L"Search ASIO devices...",
+                                       L". 2 ASIO device(s) found."}));
+  EXPECT_TRUE(waitFor([&] {
+    const auto inputs = window->listItems(lstAsioInputs);
+    return window->listSelection(lstAsioDevices) == kTestDriver &&
+           !inputs.empty() && inputs.front() == L"0 : Test In 1";
+  }));
 }
 
 // Measures and returns the round trip's log line at the preferred size.
