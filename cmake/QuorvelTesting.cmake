@@ -59,14 +59,26 @@ if(WIN32)
     COMMAND ${QUORVEL_WINE_RUN} --make-template ${QUORVEL_WINE_TEMPLATE})
 endif()
 
-# quorvel_wine_test(NAME MARKER [XVFB] [REGISTER dll...] [ENV NAME=VALUE...]
-#                   [LABELS ...] COMMAND exe args...)
-# XVFB: on a private virtual X server, for programs that make windows.
+# quorvel_wine_test(NAME MARKER [XVFB] [MARKERS text...] [STATUS n] [RUNS n]
+#                   [REGISTER dll...] [ENV NAME=VALUE...] [LABELS ...]
+#                   COMMAND exe args...)
+# MARKERS: more text every run must print; STATUS: the exit status it must
+# give (0); RUNS: how many runs in a row must (1); XVFB: on a private
+# virtual X server, for programs that make windows.
 function(quorvel_wine_test name marker)
-  cmake_parse_arguments(T "XVFB" "" "REGISTER;ENV;LABELS;COMMAND" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "STATUS;RUNS" "REGISTER;ENV;LABELS;COMMAND;MARKERS" ${ARGN})
   set(registers "")
   if(T_XVFB)
     list(APPEND registers --xvfb)
+  endif()
+  foreach(more IN LISTS T_MARKERS)
+    list(APPEND registers --marker ${more})
+  endforeach()
+  if(T_STATUS)
+    list(APPEND registers --status ${T_STATUS})
+  endif()
+  if(T_RUNS)
+    list(APPEND registers --runs ${T_RUNS})
   endif()
   foreach(dll IN LISTS T_REGISTER)
     list(APPEND registers --register ${dll})

@@ -41,6 +41,16 @@ Json runJson(const LatencyRun &run) {
             {"quietWaitSeconds", run.quietWaitSeconds},
             {"cycleFrames",
              {{"smallest", run.smallestCycle}, {"largest", run.largestCycle}}}};
+  if (run.frames > 0) {
+    json["cycleFramesAtStart"] = run.frames;
+    json["reported"] = {{"input", run.reportedInput},
+                        {"output", run.reportedOutput}};
+  }
+  if (run.reportedChangedAt)
+    json["reportedChanged"] = {{"seconds", *run.reportedChangedAt},
+                               {"atStart",
+                                {{"input", run.reportedInputAtStart},
+                                 {"output", run.reportedOutputAtStart}}}};
   if (run.hasFigure()) {
     json["measured"] = {{"frames", r.frames}, {"ms", r.ms}};
     json["extra"] = {{"frames", run.extraFrames}, {"ms", run.extraMs}};
@@ -103,6 +113,12 @@ std::string latencyJson(const LatencyReport &r) {
   }
   Json json = measuredPathJson(r.device, r.output, r.input);
   json["buffers"] = buffers;
+  if (r.preferredSize) {
+    json["preferredBufferSize"] = {{"before", r.preferredSize->before},
+                                   {"restored", r.preferredSize->restored}};
+    if (!r.preferredSize->restored)
+      json["preferredBufferSize"]["failure"] = r.preferredSize->failure;
+  }
   if (r.serverSize) {
     json["serverBufferSize"] = {{"before", r.serverSize->before},
                                 {"restored", r.serverSize->restored}};

@@ -298,6 +298,40 @@ TEST_F(HostSetup, DriverThatCannotStartLeavesTheDeviceStopped) {
   EXPECT_TRUE(BASS_ASIO_Start(0, 0));
 }
 
+TEST_F(HostSetup, StartFailureGivesTheDriversReasonOrNone) {
+  auto script = useOneDevice();
+  script->starts = false;
+  ASSERT_TRUE(BASS_ASIO_Init(0, BASS_ASIO_THREAD));
+  ASSERT_TRUE(BASS_ASIO_ChannelEnable(0, 0, ignoreBuffers, nullptr));
+  script->startFailure = "ports not connected";
+  EXPECT_FALSE(BASS_ASIO_Start(0, 0));
+  EXPECT_EQ(BASS_ASIO_ErrorGetCode(), DWORD(BASS_ASIO_ERROR_DRIVER));
+  EXPECT_STREQ(BASS_ASIO_ErrorGetReason(), "ports not connected");
+  // A reason is never left over from an earlier failure.
+  script->startFailure = nullptr;
+  EXPECT_FALSE(BASS_ASIO_Start(0, 0));
+  EXPECT_STREQ(BASS_ASIO_ErrorGetReason(), "");
+}
+
+TEST_F(HostSetup, InitWaitsForTheDevicesCloseStillUnderWay) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows drivers bound their own calls: none runs late";
+#endif
+  auto script = useOneDevice();
+  // Longer than a close may take: Free gives up on it, and it runs on.
+  script->closeTakes = std::chrono::milliseconds(2300);
+  ASSERT_TRUE(BASS_ASIO_Init(0, BASS_ASIO_THREAD));
+  ASSERT_TRUE(BASS_ASIO_Free());
+  ASSERT_EQ(script->closed.load(), 0);
+  script->closeTakes = std::chrono::milliseconds(0);
+  EXPECT_TRUE(BASS_ASIO_Init(0, BASS_ASIO_THREAD))
+      << BASS_ASIO_ErrorGetCode() << " " << BASS_ASIO_ErrorGetReason();
+  // Opened again only once the earlier close had returned.
+  EXPECT_EQ(script->closed.load(), 1);
+  EXPECT_EQ(script->opened.load(), 2);
+  EXPECT_TRUE(BASS_ASIO_Free());
+}
+
 TEST_F(HostSetup, ErrorCodesAreKeptPerThread) {
   useOneDevice();
   EXPECT_FALSE(BASS_ASIO_Free());

@@ -173,6 +173,19 @@ INSTANTIATE_TEST_SUITE_P(
                           std::to_string(BASS_ASIO_ERROR_DRIVER)},
                          kStopLines}),
                  "ooo"},
+        Sequence{"DeviceFailsToStartAndSaysWhy",
+                 [](Presenter &p, Scripts &s) {
+                   s[0]->starts = false;
+                   s[0]->startFailure = "ports not connected";
+                   p.startClicked();
+                 },
+                 joined({prefix(kStartOk, 9),
+                         {"red . BASS ASIO Start error : " +
+                          std::to_string(BASS_ASIO_ERROR_DRIVER)},
+                         kStopLines,
+                         {"red . ASIO device did not start : ports not "
+                          "connected"}}),
+                 "ooo"},
         Sequence{"NoInputSelected",
                  [](Presenter &p, Scripts &) {
                    p.inputSelected(-1);
