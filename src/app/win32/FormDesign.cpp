@@ -24,6 +24,7 @@ constexpr ControlDesign kDesign[] = {
     {btnSweep, K::button, 684, 45, 72, 25, L"Sweep..."},
     // Beside the devices' caption, over the list it fills again.
     {btnRefresh, K::button, 182, 95, 75, 23, L"Refresh"},
+    {btnQuality, K::button, 684, 74, 72, 25, L"Quality..."},
     // No focus.
     {shBass, K::lamp, 352, 16, 17, 17, L"Bass"},
     {Label1, K::label, 376, 18, 0, 0, L"Bass"},
@@ -58,6 +59,6 @@ constexpr ControlDesign kDesign[] = {
 
 std::span<const ControlDesign> formDesign() { return kDesign; }
 
-int tabStopCount() { return 13; }
+int tabStopCount() { return 14; }
 
 }  // namespace quorvel::win32

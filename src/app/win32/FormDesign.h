@@ -27,6 +27,7 @@ enum ControlId : int {
   btnMeasure,
   btnSweep,
   btnRefresh,
+  btnQuality,
   cbInputAsMono,
   lstAsioDevices,
   lstAsioInputs,

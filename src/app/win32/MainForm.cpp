@@ -7,6 +7,7 @@
 
 #include "Dpi.h"
 #include "FormColours.h"
+#include "QualityWindow.h"
 #include "SweepWindow.h"
 #include "WideText.h"
 
@@ -137,6 +138,7 @@ MainForm::MainForm() = default;
 
 MainForm::~MainForm() {
   sweep_.reset();
+  quality_.reset();
   if (window_) DestroyWindow(window_);
   if (font_) DeleteObject(font_);
   if (black_) DeleteObject(black_);
@@ -439,6 +441,7 @@ void MainForm::close() {
   ShowWindow(window_, SW_HIDE);
   if (commands_) commands_->closing();
   sweep_.reset();
+  quality_.reset();
   DestroyWindow(window_);
 }
 
@@ -451,6 +454,7 @@ void MainForm::command(int id, int code) {
     case btnMeasure:
     case btnSweep:
     case btnRefresh:
+    case btnQuality:
       if (code == BN_CLICKED) commands_->formEvent(ControlId(id), 0);
       return;
     case btnAsioPanel:
@@ -618,6 +622,7 @@ void MainForm::makeTooltip() {
 void MainForm::showMeasureControls(const window::MeasureControls &controls) {
   setText(btnMeasure, widen(controls.measureCaption));
   EnableWindow(control(btnSweep), controls.sweepEnabled);
+  EnableWindow(control(btnQuality), controls.qualityEnabled);
   measureTip_ = widen(controls.measureTip);
   // Made with the first tip: start-up does not wait for it.
   if (!tooltip_ && measureTip_.empty()) return;
@@ -652,6 +657,23 @@ void MainForm::showSweepStatus(const std::string &status, bool failure) {
 
 void MainForm::showSweepReport(const probe::LatencyReport &report) {
   if (sweep_) sweep_->showReport(report);
+}
+
+void MainForm::openQuality(const std::string &status) {
+  if (!quality_)
+    quality_ = std::make_unique<QualityWindow>(instance_, window_, [this] {
+      if (commands_ && !closed_) commands_->qualityClosed();
+    });
+  quality_->open(status);
+}
+
+void MainForm::showQualityStatus(const std::string &status, int percent,
+                                 bool failure) {
+  if (quality_) quality_->showStatus(status, percent, failure);
+}
+
+void MainForm::showQualityReport(const probe::QualityReport &report) {
+  if (quality_) quality_->showReport(report);
 }
 
 void MainForm::post(std::function<void()> call) {

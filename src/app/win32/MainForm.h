@@ -21,6 +21,7 @@ class Presenter;
 
 namespace quorvel::win32 {
 
+class QualityWindow;
 class SweepWindow;
 
 // The form's commands for the presenter, named as the form's events.
@@ -30,6 +31,7 @@ class FormCommands {
   virtual void formEvent(ControlId control, int value) = 0;
   virtual void timerTick() = 0;
   virtual void sweepClosed() = 0;
+  virtual void qualityClosed() = 0;
   // The window is closing: the Stop sequence, while the controls exist.
   virtual void closing() = 0;
 };
@@ -72,6 +74,10 @@ class MainForm final : public window::WindowView {
   void openSweep(const std::string &status) override;
   void showSweepStatus(const std::string &status, bool failure) override;
   void showSweepReport(const probe::LatencyReport &report) override;
+  void openQuality(const std::string &status) override;
+  void showQualityStatus(const std::string &status, int percent,
+                         bool failure) override;
+  void showQualityReport(const probe::QualityReport &report) override;
   void post(std::function<void()> call) override;
   void *nativeHandle() override { return window_; }
 
@@ -121,6 +127,7 @@ class MainForm final : public window::WindowView {
   bool closed_ = false;
   std::wstring measureTip_;
   std::unique_ptr<SweepWindow> sweep_;
+  std::unique_ptr<QualityWindow> quality_;
 
   std::mutex postedMutex_;
   std::deque<std::function<void()>> posted_;

@@ -22,6 +22,9 @@ void PresenterCommands::formEvent(ControlId control, int value) {
     case btnRefresh:
       presenter_.refreshClicked();
       return;
+    case btnQuality:
+      presenter_.qualityClicked();
+      return;
     case cbInputAsMono:
       presenter_.monoChanged(value != 0);
       return;

@@ -14,6 +14,7 @@ class PresenterCommands final : public FormCommands {
   void formEvent(ControlId control, int value) override;
   void timerTick() override { presenter_.timerTick(); }
   void sweepClosed() override { presenter_.sweepClosed(); }
+  void qualityClosed() override { presenter_.qualityClosed(); }
   void closing() override { presenter_.closing(); }
 
  private:

@@ -196,6 +196,7 @@ TEST_F(QuorvelWindowTest, EveryControlSitsWhereTheDesignPutsIt) {
       {reLog, 16, 367, 740, 186, nullptr},
       {Label4, 16, 101, -1, -1, L"ASIO devices"},
       {btnRefresh, 182, 95, 75, 23, L"Refresh"},
+      {btnQuality, 684, 74, 72, 25, L"Quality..."},
       {lblMeasured, 633, 101, 120, 15, L"0 ms"},
       {Label7, 520, 18, -1, -1, L"Input latency : "},
   };
@@ -241,7 +242,7 @@ TEST_F(QuorvelWindowTest, EveryControlSitsWhereTheDesignPutsIt) {
             (std::vector<int>{btnStart, btnStop, lstAsioDevices, btnAsioPanel,
                               lstAsioInputs, lstAsioOutputs, reLog,
                               cbInputAsMono, pbLevelLeft, pbLevelRight,
-                              btnMeasure, btnSweep, btnRefresh}));
+                              btnMeasure, btnSweep, btnRefresh, btnQuality}));
 
   // Resizing moves only the log's far edges.
   RECT frame{};
@@ -553,6 +554,31 @@ TEST_F(QuorvelWindowTest, SweepsEverySizeIntoItsDialog) {
   for (const std::wstring &line : window->logLines())
     if (line.find(L". Round trip at ") == 0) ++sizes;
   EXPECT_EQ(sizes, 7u);
+  PostMessageW(dialog, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(waitFor([&] { return !IsWindowVisible(dialog); }));
+}
+
+// The quality figures of the virtual loopback, into their dialog's table.
+TEST_F(QuorvelWindowTest, MeasuresTheQualityFiguresIntoTheirDialog) {
+  auto window = launch();
+  ASSERT_NE(window->form(), nullptr);
+  selectDevice(*window, kVirtualDevice, L"0 : Tone 750 Hz -20 dBFS");
+  window->selectByUser(lstAsioInputs, 4);  // Loopback Out 1
+  window->click(btnQuality);
+  HWND dialog = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    dialog = FindWindowW(L"QuorvelQuality", nullptr);
+    return dialog != nullptr && IsWindowVisible(dialog);
+  })) << "no quality dialog";
+  EXPECT_TRUE(waitFor(
+      [&] {
+        return SendMessageW(GetDlgItem(dialog, 2), LVM_GETITEMCOUNT, 0, 0) > 0;
+      },
+      90s))
+      << "no figures";
+  EXPECT_TRUE(IsWindowEnabled(window->control(btnQuality)) || waitFor([&] {
+                return IsWindowEnabled(window->control(btnQuality)) != 0;
+              }));
   PostMessageW(dialog, WM_CLOSE, 0, 0);
   EXPECT_TRUE(waitFor([&] { return !IsWindowVisible(dialog); }));
 }
