@@ -1,11 +1,19 @@
 #include "SweepWindow.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include "Dpi.h"
 #include "FormColours.h"
 #include "FormDesign.h"
+#include "GdiPlotPainter.h"
+#include "LatencyWriters.h"
 #include "NumberText.h"
+#include "PngWriter.h"
+#include "SweepPlot.h"
 #include "UserLocale.h"
 #include "WideText.h"
 
@@ -14,10 +22,15 @@ namespace quorvel::win32 {
 namespace {
 
 constexpr wchar_t kClassName[] = L"QuorvelSweep";
-constexpr int kWidth = 520, kHeight = 320;  // design pixels
+constexpr int kWidth = 640, kHeight = 600;  // design pixels
 constexpr int kMargin = 8, kStatusHeight = 17;
+constexpr int kTableHeight = 130, kButtonWidth = 80, kButtonHeight = 23;
 // Ids, for whatever reaches the dialog's controls from outside.
-constexpr int kStatusId = 1, kTableId = 2;
+constexpr int kStatusId = 1, kTableId = 2, kPlotId = 3, kSavePngId = 4,
+              kSaveCsvId = 5;
+// Names a folder a save writes sweep.png or sweep.csv into, in place of
+// asking: for tests driving the dialog from another process.
+constexpr wchar_t kSaveFolderVariable[] = L"QUORVEL_TEST_SAVE_FOLDER";
 
 const wchar_t *const kColumns[] = {L"Buffer",   L"Frames", L"Measured",
                                    L"Reported", L"Extra",  L"Runs"};
@@ -69,8 +82,19 @@ void SweepWindow::create() {
                           LVS_NOSORTHEADER | LVS_SINGLESEL,
                       0, 0, 0, 0, window_, reinterpret_cast<HMENU>(kTableId),
                       instance_, nullptr);
-  SendMessageW(status_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-  SendMessageW(table_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  plot_ = CreateWindowExW(
+      0, WC_STATICW, L"Sweep plot", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 0, 0,
+      0, 0, window_, reinterpret_cast<HMENU>(kPlotId), instance_, nullptr);
+  const auto button = [this](const wchar_t *text, int id) {
+    return CreateWindowExW(
+        0, WC_BUTTONW, text,
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON, 0, 0,
+        0, 0, window_, reinterpret_cast<HMENU>(id), instance_, nullptr);
+  };
+  savePng_ = button(L"Save PNG...", kSavePngId);
+  saveCsv_ = button(L"Save CSV...", kSaveCsvId);
+  for (HWND child : {status_, table_, savePng_, saveCsv_})
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   SendMessageW(table_, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT);
   for (int column = 0; column < int(std::size(kColumns)); ++column) {
     LVCOLUMNW header{};
@@ -90,15 +114,101 @@ void SweepWindow::layout() {
   const int dpi = dpiOf(window_);
   const int margin = scaled(kMargin, dpi);
   const int statusHeight = scaled(kStatusHeight, dpi);
-  MoveWindow(table_, margin, margin, client.right - 2 * margin,
-             client.bottom - 3 * margin - statusHeight, TRUE);
-  MoveWindow(status_, margin, client.bottom - margin - statusHeight,
-             client.right - 2 * margin, statusHeight, TRUE);
+  const int tableHeight = scaled(kTableHeight, dpi);
+  const int buttonWidth = scaled(kButtonWidth, dpi);
+  const int buttonHeight = scaled(kButtonHeight, dpi);
+  const int width = client.right - 2 * margin;
+  // From the bottom up: buttons with the status beside them, the table,
+  // and the plot taking what is left.
+  const int buttonsTop = client.bottom - margin - buttonHeight;
+  const int tableTop = buttonsTop - margin - tableHeight;
+  MoveWindow(plot_, margin, margin, width, std::max(0, tableTop - 2 * margin),
+             TRUE);
+  MoveWindow(table_, margin, tableTop, width, tableHeight, TRUE);
+  MoveWindow(savePng_, margin, buttonsTop, buttonWidth, buttonHeight, TRUE);
+  MoveWindow(saveCsv_, 2 * margin + buttonWidth, buttonsTop, buttonWidth,
+             buttonHeight, TRUE);
+  const int statusLeft = 3 * margin + 2 * buttonWidth;
+  MoveWindow(
+      status_, statusLeft, buttonsTop + (buttonHeight - statusHeight) / 2,
+      std::max(0, int(client.right) - margin - statusLeft), statusHeight, TRUE);
+}
+
+// The model at its own size, fitted into the control keeping its shape.
+void SweepWindow::paintPlot(const DRAWITEMSTRUCT &item) const {
+  const RECT area = item.rcItem;
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  FillRect(item.hDC, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  if (!report_ || width <= 0 || height <= 0) return;
+  const plot::PlotPixels pixels = plot::plotPixels(probe::sweepPlot(*report_));
+  if (pixels.width <= 0) return;
+  const double scale =
+      std::min(double(width) / pixels.width, double(height) / pixels.height);
+  const int shownWidth = int(pixels.width * scale),
+            shownHeight = int(pixels.height * scale);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = pixels.width;
+  info.bmiHeader.biHeight = -pixels.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  SetStretchBltMode(item.hDC, HALFTONE);
+  SetBrushOrgEx(item.hDC, 0, 0, nullptr);
+  StretchDIBits(item.hDC, area.left + (width - shownWidth) / 2,
+                area.top + (height - shownHeight) / 2, shownWidth, shownHeight,
+                0, 0, pixels.width, pixels.height, pixels.bgrx.data(), &info,
+                DIB_RGB_COLORS, SRCCOPY);
+}
+
+void SweepWindow::save(bool png) {
+  if (!report_) return;
+  const wchar_t *const fileName = png ? L"sweep.png" : L"sweep.csv";
+  wchar_t path[MAX_PATH] = {};
+  const DWORD folder =
+      GetEnvironmentVariableW(kSaveFolderVariable, path, MAX_PATH - 16);
+  if (folder > 0 && folder < MAX_PATH - 16) {
+    wcscat(path, L"\\");
+    wcscat(path, fileName);
+  } else {
+    wcscpy(path, fileName);
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = window_;
+    dialog.lpstrFilter =
+        png ? L"PNG image (*.png)\0*.png\0" : L"CSV table (*.csv)\0*.csv\0";
+    dialog.lpstrDefExt = png ? L"png" : L"csv";
+    dialog.lpstrFile = path;
+    dialog.nMaxFile = MAX_PATH;
+    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+    if (!GetSaveFileNameW(&dialog)) return;  // cancelled
+  }
+  std::string error;
+  if (png) {
+    error = plot::writePng(path, plot::plotPixels(probe::sweepPlot(*report_)));
+  } else {
+    const std::string csv = probe::latencyCsv(*report_);
+    FILE *file = _wfopen(path, L"wb");
+    if (!file)
+      error = "cannot open it for writing";
+    else if (std::fwrite(csv.data(), 1, csv.size(), file) != csv.size() ||
+             std::fclose(file) != 0)
+      error = "cannot write all of it";
+  }
+  const std::string name = narrow(path);
+  if (error.empty())
+    showStatus("Saved " + name, false);
+  else
+    showStatus("Could not save " + name + ": " + error, true);
 }
 
 void SweepWindow::open(const std::string &status) {
   if (!window_) create();
   SendMessageW(table_, LVM_DELETEALLITEMS, 0, 0);
+  report_.reset();
+  EnableWindow(savePng_, FALSE);
+  EnableWindow(saveCsv_, FALSE);
+  InvalidateRect(plot_, nullptr, FALSE);
   showStatus(status, false);
   ShowWindow(window_, SW_SHOWNORMAL);
   SetForegroundWindow(window_);
@@ -143,6 +253,10 @@ void SweepWindow::showReport(const probe::LatencyReport &report) {
     ++row;
   }
   SendMessageW(table_, WM_SETREDRAW, TRUE, 0);
+  report_ = report;
+  EnableWindow(savePng_, TRUE);
+  EnableWindow(saveCsv_, TRUE);
+  InvalidateRect(plot_, nullptr, FALSE);
 }
 
 LRESULT CALLBACK SweepWindow::windowProc(HWND window, UINT message,
@@ -164,6 +278,19 @@ LRESULT SweepWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       if (table_) layout();
       return 0;
+    case WM_DRAWITEM:
+      if (wParam == kPlotId) {
+        paintPlot(*reinterpret_cast<const DRAWITEMSTRUCT *>(lParam));
+        return TRUE;
+      }
+      break;
+    case WM_COMMAND:
+      if (HIWORD(wParam) == BN_CLICKED &&
+          (LOWORD(wParam) == kSavePngId || LOWORD(wParam) == kSaveCsvId)) {
+        save(LOWORD(wParam) == kSavePngId);
+        return 0;
+      }
+      break;
     case WM_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(wParam);
       SetTextColor(dc, failure_ ? kRed : GetSysColor(COLOR_BTNTEXT));

@@ -1,11 +1,14 @@
-// The sweep dialog: a status line and a table of every buffer size measured
-// so far (size, frames as run, measured and reported frames); closing it
-// tells the form, which cancels a sweep still running.
+// The sweep dialog: the sweep's plot, redrawn as each size is measured, a
+// table of every buffer size measured so far (size, frames as run, measured
+// and reported frames), buttons that save the plot as PNG and the figures as
+// CSV, and a status line; closing it tells the form, which cancels a sweep
+// still running.
 #pragma once
 
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "LatencyResults.h"
@@ -31,6 +34,8 @@ class SweepWindow {
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void create();
   void layout();
+  void paintPlot(const DRAWITEMSTRUCT &item) const;
+  void save(bool png);
 
   HINSTANCE instance_;
   HWND owner_;
@@ -38,6 +43,9 @@ class SweepWindow {
   HWND window_ = nullptr;
   HWND status_ = nullptr;
   HWND table_ = nullptr;
+  HWND plot_ = nullptr;
+  HWND savePng_ = nullptr, saveCsv_ = nullptr;
+  std::optional<probe::LatencyReport> report_;
   HFONT font_ = nullptr;
   bool failure_ = false;
   std::string decimalPoint_;

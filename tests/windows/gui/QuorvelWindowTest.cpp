@@ -10,7 +10,11 @@
 // After windows.h, which it needs.
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "DebugOutput.h"
 #include "FormColours.h"
@@ -40,6 +44,7 @@ class QuorvelWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetEnvironmentVariableW(L"QUORVEL_TEST_ASIO", nullptr);
+    SetEnvironmentVariableW(L"QUORVEL_TEST_SAVE_FOLDER", nullptr);
   }
   // Starts Quorvel.exe with the test driver configured by `driverConfig`.
   std::unique_ptr<QuorvelWindow> launch(const wchar_t *driverConfig = nullptr) {
@@ -527,9 +532,43 @@ TEST_F(SettingsDialogTest, SetsAndKeepsTheLoopbackDelay) {
   EXPECT_NE(line.find(L"(780.370 frames)"), std::wstring::npos) << line.size();
 }
 
+// Pixels of the client area within `tolerance` of `colour` on every channel.
+std::size_t pixelsNear(const wingui::ScreenPixels &pixels, COLORREF colour,
+                       int tolerance = 24) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i + 2 < pixels.rgb.size(); i += 3)
+    if (std::abs(pixels.rgb[i] - GetRValue(colour)) <= tolerance &&
+        std::abs(pixels.rgb[i + 1] - GetGValue(colour)) <= tolerance &&
+        std::abs(pixels.rgb[i + 2] - GetBValue(colour)) <= tolerance)
+      ++count;
+  return count;
+}
+
+std::string fileBytes(const std::wstring &path) {
+  std::string bytes;
+  if (FILE *file = _wfopen(path.c_str(), L"rb")) {
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, file)) > 0;)
+      bytes.append(buffer, n);
+    fclose(file);
+  }
+  return bytes;
+}
+
 // A sweep over every size the virtual device takes (32 to 2048 frames),
-// shown in its dialog as it goes, and cancelled by nothing.
+// shown in its dialog as it goes, and cancelled by nothing; its plot drawn
+// and saved as PNG, its figures as CSV.
 TEST_F(QuorvelWindowTest, SweepsEverySizeIntoItsDialog) {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring folder = std::wstring(temp) + L"quorvel-sweep-" +
+                              std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring csvPath = folder + L"\\sweep.csv",
+                     pngPath = folder + L"\\sweep.png";
+  DeleteFileW(csvPath.c_str());
+  DeleteFileW(pngPath.c_str());
+  SetEnvironmentVariableW(L"QUORVEL_TEST_SAVE_FOLDER", folder.c_str());
   auto window = launch();
   ASSERT_NE(window->form(), nullptr);
   selectDevice(*window, kVirtualDevice, L"0 : Tone 750 Hz -20 dBFS");
@@ -554,6 +593,40 @@ TEST_F(QuorvelWindowTest, SweepsEverySizeIntoItsDialog) {
   for (const std::wstring &line : window->logLines())
     if (line.find(L". Round trip at ") == 0) ++sizes;
   EXPECT_EQ(sizes, 7u);
+
+  // The plot shows both series: the reported frames in blue, the measured
+  // in red (the sweep plot's colours), on white.
+  const wingui::ScreenPixels plot = wingui::screenPixels(GetDlgItem(dialog, 3));
+  ASSERT_GT(plot.width, 200);
+  EXPECT_GT(pixelsNear(plot, RGB(40, 90, 200)), 100u);
+  EXPECT_GT(pixelsNear(plot, RGB(210, 50, 40)), 100u);
+  EXPECT_GT(pixelsNear(plot, RGB(255, 255, 255), 0), plot.rgb.size() / 3 / 2);
+  if (!screenshotDir.empty())
+    wingui::savePng(dialog, screenshotDir + L"\\sweep-dialog.png");
+
+  // Saved where the test's folder says, in place of the Save As dialog.
+  SendMessageW(GetDlgItem(dialog, 5), BM_CLICK, 0, 0);
+  EXPECT_EQ(status(), L"Saved " + csvPath);
+  const std::string csv = fileBytes(csvPath);
+  EXPECT_EQ(csv.substr(0, csv.find('\n')).substr(0, 23),
+            "buffer,run,sample_rate,");
+  // A line per run: each of the 7 sizes ran at least once.
+  EXPECT_GE(std::count(csv.begin(), csv.end(), '\n'), 8);
+  SendMessageW(GetDlgItem(dialog, 4), BM_CLICK, 0, 0);
+  EXPECT_EQ(status(), L"Saved " + pngPath);
+  const std::string png = fileBytes(pngPath);
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  // The header's size, big-endian: the plot model's own 960 by 600.
+  const auto be32 = [&](std::size_t at) {
+    return (unsigned(std::uint8_t(png[at])) << 24) |
+           (unsigned(std::uint8_t(png[at + 1])) << 16) |
+           (unsigned(std::uint8_t(png[at + 2])) << 8) |
+           unsigned(std::uint8_t(png[at + 3]));
+  };
+  EXPECT_EQ(png.substr(12, 4), "IHDR");
+  EXPECT_EQ(be32(16), 960u);
+  EXPECT_EQ(be32(20), 600u);
   PostMessageW(dialog, WM_CLOSE, 0, 0);
   EXPECT_TRUE(waitFor([&] { return !IsWindowVisible(dialog); }));
 }

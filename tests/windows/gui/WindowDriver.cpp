@@ -185,14 +185,15 @@ RECT QuorvelWindow::clientRectOf(int id) const {
   return rect;
 }
 
-bool QuorvelWindow::savePng(const std::wstring &path) const {
+ScreenPixels screenPixels(HWND window) {
   RECT client{};
-  GetClientRect(form_, &client);
+  GetClientRect(window, &client);
+  ScreenPixels pixels;
   const int width = client.right, height = client.bottom;
-  if (width <= 0 || height <= 0) return false;
+  if (width <= 0 || height <= 0) return pixels;
   // PrintWindow answers black under Wine: the pixels come from the screen.
   POINT origin{0, 0};
-  ClientToScreen(form_, &origin);
+  ClientToScreen(window, &origin);
   HDC source = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(source);
   BITMAPINFO info{};
@@ -208,18 +209,30 @@ bool QuorvelWindow::savePng(const std::wstring &path) const {
   HGDIOBJ previous = SelectObject(memory, bitmap);
   BitBlt(memory, 0, 0, width, height, source, origin.x, origin.y, SRCCOPY);
   GdiFlush();
-  std::vector<unsigned char> rgb(size_t(width) * size_t(height) * 3);
+  pixels.width = width;
+  pixels.height = height;
+  pixels.rgb.resize(size_t(width) * size_t(height) * 3);
   const auto *bgra = static_cast<const unsigned char *>(bits);
   for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
-    rgb[i * 3] = bgra[i * 4 + 2];
-    rgb[i * 3 + 1] = bgra[i * 4 + 1];
-    rgb[i * 3 + 2] = bgra[i * 4];
+    pixels.rgb[i * 3] = bgra[i * 4 + 2];
+    pixels.rgb[i * 3 + 1] = bgra[i * 4 + 1];
+    pixels.rgb[i * 3 + 2] = bgra[i * 4];
   }
   SelectObject(memory, previous);
   DeleteObject(bitmap);
   DeleteDC(memory);
   ReleaseDC(nullptr, source);
-  return writePng(path, width, height, rgb);
+  return pixels;
+}
+
+bool savePng(HWND window, const std::wstring &path) {
+  const ScreenPixels pixels = screenPixels(window);
+  return pixels.width > 0 &&
+         writePng(path, pixels.width, pixels.height, pixels.rgb);
+}
+
+bool QuorvelWindow::savePng(const std::wstring &path) const {
+  return wingui::savePng(form_, path);
 }
 
 }  // namespace wingui

@@ -19,6 +19,15 @@ using namespace std::chrono_literals;
 bool waitFor(const std::function<bool()> &ready,
              std::chrono::milliseconds deadline = 10s);
 
+// Any window's client area as the screen shows it, rows top down.
+struct ScreenPixels {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+};
+ScreenPixels screenPixels(HWND window);
+// The same as a 24-bit PNG.
+bool savePng(HWND window, const std::wstring &path);
+
 class QuorvelWindow {
  public:
   // Starts `exe` and waits for its form to show; form() is null if it did
