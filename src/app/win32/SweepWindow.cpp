@@ -134,31 +134,12 @@ void SweepWindow::layout() {
       std::max(0, int(client.right) - margin - statusLeft), statusHeight, TRUE);
 }
 
-// The model at its own size, fitted into the control keeping its shape.
 void SweepWindow::paintPlot(const DRAWITEMSTRUCT &item) const {
-  const RECT area = item.rcItem;
-  const int width = area.right - area.left, height = area.bottom - area.top;
-  FillRect(item.hDC, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  if (!report_ || width <= 0 || height <= 0) return;
-  const plot::PlotPixels pixels = plot::plotPixels(probe::sweepPlot(*report_));
-  if (pixels.width <= 0) return;
-  const double scale =
-      std::min(double(width) / pixels.width, double(height) / pixels.height);
-  const int shownWidth = int(pixels.width * scale),
-            shownHeight = int(pixels.height * scale);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = pixels.width;
-  info.bmiHeader.biHeight = -pixels.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  SetStretchBltMode(item.hDC, HALFTONE);
-  SetBrushOrgEx(item.hDC, 0, 0, nullptr);
-  StretchDIBits(item.hDC, area.left + (width - shownWidth) / 2,
-                area.top + (height - shownHeight) / 2, shownWidth, shownHeight,
-                0, 0, pixels.width, pixels.height, pixels.bgrx.data(), &info,
-                DIB_RGB_COLORS, SRCCOPY);
+  if (report_)
+    plot::paintPlotFitted(item.hDC, item.rcItem, probe::sweepPlot(*report_));
+  else
+    FillRect(item.hDC, &item.rcItem,
+             static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
 }
 
 void SweepWindow::save(bool png) {

@@ -299,4 +299,29 @@ PlotPixels plotPixels(const Plot &plot) {
   return pixels;
 }
 
+void paintPlotFitted(HDC dc, const RECT &area, const Plot &plot) {
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  if (width <= 0 || height <= 0) return;
+  const PlotPixels pixels = plotPixels(plot);
+  if (pixels.width <= 0) return;
+  const double scale =
+      std::min(double(width) / pixels.width, double(height) / pixels.height);
+  const int shownWidth = int(pixels.width * scale),
+            shownHeight = int(pixels.height * scale);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = pixels.width;
+  info.bmiHeader.biHeight = -pixels.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  SetStretchBltMode(dc, HALFTONE);
+  SetBrushOrgEx(dc, 0, 0, nullptr);
+  StretchDIBits(dc, area.left + (width - shownWidth) / 2,
+                area.top + (height - shownHeight) / 2, shownWidth, shownHeight,
+                0, 0, pixels.width, pixels.height, pixels.bgrx.data(), &info,
+                DIB_RGB_COLORS, SRCCOPY);
+}
+
 }  // namespace quorvel::plot

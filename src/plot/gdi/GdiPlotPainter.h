@@ -22,4 +22,8 @@ struct PlotPixels {
 };
 PlotPixels plotPixels(const Plot &plot);
 
+// Painted at its own size and fitted into `area` keeping its shape, on
+// white.
+void paintPlotFitted(HDC dc, const RECT &area, const Plot &plot);
+
 }  // namespace quorvel::plot
