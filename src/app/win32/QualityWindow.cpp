@@ -2,9 +2,13 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "Dpi.h"
 #include "FormColours.h"
 #include "FormDesign.h"
+#include "GdiPlotPainter.h"
+#include "QualityPlots.h"
 #include "QualityTable.h"
 #include "WideText.h"
 
@@ -13,10 +17,12 @@ namespace quorvel::win32 {
 namespace {
 
 constexpr wchar_t kClassName[] = L"QuorvelQuality";
-constexpr int kWidth = 620, kHeight = 360;  // design pixels
+constexpr int kWidth = 620, kHeight = 640;  // design pixels
 constexpr int kMargin = 8, kStatusHeight = 17, kProgressHeight = 15;
+constexpr int kTableHeight = 170, kChoiceWidth = 90, kChoiceHeight = 20;
 // Ids, for whatever reaches the dialog's controls from outside.
-constexpr int kStatusId = 1, kTableId = 2, kProgressId = 3;
+constexpr int kStatusId = 1, kTableId = 2, kProgressId = 3, kPlotId = 4,
+              kResponseId = 5, kSpectrumId = 6;
 
 const wchar_t *const kColumns[] = {L"Figure", L"Value", L"Unit",
                                    L"Band",   L"Limit", L"Result"};
@@ -64,6 +70,13 @@ void QualityWindow::create() {
     SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     return made;
   };
+  plot_ = child(WC_STATICW, L"Quality plot", SS_OWNERDRAW, kPlotId);
+  response_ = child(WC_BUTTONW, L"Response",
+                    WS_TABSTOP | WS_GROUP | WS_DISABLED | BS_AUTORADIOBUTTON,
+                    kResponseId);
+  spectrum_ = child(WC_BUTTONW, L"Spectrum", WS_DISABLED | BS_AUTORADIOBUTTON,
+                    kSpectrumId);
+  SendMessageW(response_, BM_SETCHECK, BST_CHECKED, 0);
   table_ = child(WC_LISTVIEWW, L"Quality figures",
                  WS_TABSTOP | LVS_REPORT | LVS_NOSORTHEADER | LVS_SINGLESEL,
                  kTableId);
@@ -93,7 +106,19 @@ void QualityWindow::layout() {
   const int width = client.right - 2 * margin;
   const int statusTop = client.bottom - margin - statusHeight;
   const int progressTop = statusTop - margin / 2 - progressHeight;
-  MoveWindow(table_, margin, margin, width, progressTop - 2 * margin, TRUE);
+  // From the bottom up: status, progress, the table, the plot's choice,
+  // and the plot taking what is left.
+  const int tableTop = progressTop - margin - scaled(kTableHeight, dpi);
+  const int choiceHeight = scaled(kChoiceHeight, dpi);
+  const int choiceTop = tableTop - margin - choiceHeight;
+  const int choiceWidth = scaled(kChoiceWidth, dpi);
+  MoveWindow(plot_, margin, margin, width, std::max(0, choiceTop - 2 * margin),
+             TRUE);
+  MoveWindow(response_, margin, choiceTop, choiceWidth, choiceHeight, TRUE);
+  MoveWindow(spectrum_, margin + choiceWidth, choiceTop, choiceWidth,
+             choiceHeight, TRUE);
+  MoveWindow(table_, margin, tableTop, width, progressTop - margin - tableTop,
+             TRUE);
   MoveWindow(progress_, margin, progressTop, width, progressHeight, TRUE);
   MoveWindow(status_, margin, statusTop, width, statusHeight, TRUE);
 }
@@ -101,6 +126,11 @@ void QualityWindow::layout() {
 void QualityWindow::open(const std::string &status) {
   if (!window_) create();
   SendMessageW(table_, LVM_DELETEALLITEMS, 0, 0);
+  responsePlot_.reset();
+  spectrumPlot_.reset();
+  EnableWindow(response_, FALSE);
+  EnableWindow(spectrum_, FALSE);
+  choose(false);
   showStatus(status, 0, false);
   ShowWindow(window_, SW_SHOWNORMAL);
   SetForegroundWindow(window_);
@@ -115,8 +145,33 @@ void QualityWindow::showStatus(const std::string &status, int percent,
   InvalidateRect(status_, nullptr, TRUE);
 }
 
+void QualityWindow::paintPlot(const DRAWITEMSTRUCT &item) const {
+  const std::optional<plot::Plot> &shown =
+      showSpectrum_ ? spectrumPlot_ : responsePlot_;
+  if (shown)
+    plot::paintPlotFitted(item.hDC, item.rcItem, *shown);
+  else
+    FillRect(item.hDC, &item.rcItem,
+             static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+}
+
+void QualityWindow::choose(bool spectrum) {
+  showSpectrum_ = spectrum;
+  SendMessageW(response_, BM_SETCHECK, spectrum ? BST_UNCHECKED : BST_CHECKED,
+               0);
+  SendMessageW(spectrum_, BM_SETCHECK, spectrum ? BST_CHECKED : BST_UNCHECKED,
+               0);
+  InvalidateRect(plot_, nullptr, FALSE);
+}
+
 void QualityWindow::showReport(const probe::QualityReport &report) {
   if (!window_) return;
+  responsePlot_ = probe::responsePlot(report);
+  spectrumPlot_ = probe::spectrumPlot(report);
+  EnableWindow(response_, responsePlot_.has_value());
+  EnableWindow(spectrum_, spectrumPlot_.has_value());
+  // The response where there is one; else whatever the run measured.
+  choose(!responsePlot_ && spectrumPlot_);
   SendMessageW(table_, WM_SETREDRAW, FALSE, 0);
   SendMessageW(table_, LVM_DELETEALLITEMS, 0, 0);
   int row = 0;
@@ -158,6 +213,19 @@ LRESULT QualityWindow::handleMessage(UINT message, WPARAM wParam,
     case WM_SIZE:
       if (table_) layout();
       return 0;
+    case WM_DRAWITEM:
+      if (wParam == kPlotId) {
+        paintPlot(*reinterpret_cast<const DRAWITEMSTRUCT *>(lParam));
+        return TRUE;
+      }
+      break;
+    case WM_COMMAND:
+      if (HIWORD(wParam) == BN_CLICKED &&
+          (LOWORD(wParam) == kResponseId || LOWORD(wParam) == kSpectrumId)) {
+        choose(LOWORD(wParam) == kSpectrumId);
+        return 0;
+      }
+      break;
     case WM_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(wParam);
       SetTextColor(dc, failure_ ? kRed : GetSysColor(COLOR_BTNTEXT));

@@ -1,14 +1,17 @@
-// The quality dialog: the stage and the share of the run done (a progress
-// bar, 0 to 100), then the table of figures (figure, value, unit, band,
-// limit, result); closing it tells the form, which cancels a run still
-// going.
+// The quality dialog: a plot of the frequency response or of the THD
+// tone's spectrum (two radio buttons switch), the table of figures (figure,
+// value, unit, band, limit, result), then the stage and the share of the
+// run done (a progress bar, 0 to 100); closing it tells the form, which
+// cancels a run still going.
 #pragma once
 
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "Plot.h"
 #include "QualityResults.h"
 
 namespace quorvel::win32 {
@@ -31,6 +34,8 @@ class QualityWindow {
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void create();
   void layout();
+  void paintPlot(const DRAWITEMSTRUCT &item) const;
+  void choose(bool spectrum);
 
   HINSTANCE instance_;
   HWND owner_;
@@ -39,6 +44,10 @@ class QualityWindow {
   HWND status_ = nullptr;
   HWND progress_ = nullptr;
   HWND table_ = nullptr;
+  HWND plot_ = nullptr;
+  HWND response_ = nullptr, spectrum_ = nullptr;
+  std::optional<plot::Plot> responsePlot_, spectrumPlot_;
+  bool showSpectrum_ = false;
   HFONT font_ = nullptr;
   bool failure_ = false;
 };

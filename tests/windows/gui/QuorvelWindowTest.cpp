@@ -649,6 +649,22 @@ TEST_F(QuorvelWindowTest, MeasuresTheQualityFiguresIntoTheirDialog) {
       },
       90s))
       << "no figures";
+  // Its plot: the response in blue first, then by the other button the
+  // spectrum in grey with its harmonics marked in red (the plots' colours).
+  HWND plot = GetDlgItem(dialog, 4);
+  ASSERT_TRUE(waitFor([&] {
+    return pixelsNear(wingui::screenPixels(plot), RGB(40, 90, 200)) > 100;
+  })) << "no response drawn";
+  EXPECT_LT(pixelsNear(wingui::screenPixels(plot), RGB(210, 50, 40)), 20u);
+  SendMessageW(GetDlgItem(dialog, 6), BM_CLICK, 0, 0);
+  EXPECT_TRUE(waitFor([&] {
+    const wingui::ScreenPixels shown = wingui::screenPixels(plot);
+    return pixelsNear(shown, RGB(60, 60, 60), 16) > 100 &&
+           pixelsNear(shown, RGB(210, 50, 40)) > 20 &&
+           pixelsNear(shown, RGB(40, 90, 200)) < 20;
+  })) << "no spectrum drawn";
+  if (!screenshotDir.empty())
+    wingui::savePng(dialog, screenshotDir + L"\\quality-dialog.png");
   EXPECT_TRUE(IsWindowEnabled(window->control(btnQuality)) || waitFor([&] {
                 return IsWindowEnabled(window->control(btnQuality)) != 0;
               }));
