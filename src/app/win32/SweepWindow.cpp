@@ -4,7 +4,9 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "Dpi.h"
 #include "FormColours.h"
@@ -171,7 +173,8 @@ void SweepWindow::save(bool png) {
     const std::string csv = probe::latencyCsv(*report_);
     FILE *file = _wfopen(path, L"wb");
     if (!file)
-      error = "cannot open it for writing";
+      error =
+          std::string("cannot open it for writing: ") + std::strerror(errno);
     else if (std::fwrite(csv.data(), 1, csv.size(), file) != csv.size() ||
              std::fclose(file) != 0)
       error = "cannot write all of it";

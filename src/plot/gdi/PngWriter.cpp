@@ -19,11 +19,19 @@ struct Com {
   T *operator->() const { return p; }
 };
 
+// The step, and the system's words for why where it has any.
 std::string failed(const char *step, HRESULT result) {
+  char reason[256] = {};
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                 nullptr, DWORD(result), 0, reason, sizeof reason, nullptr);
+  std::string why = reason;
+  while (!why.empty() && (why.back() == '\n' || why.back() == '\r' ||
+                          why.back() == ' ' || why.back() == '.'))
+    why.pop_back();
   char line[96];
   snprintf(line, sizeof line, "%s failed (0x%08lx)", step,
            static_cast<unsigned long>(result));
-  return line;
+  return why.empty() ? std::string(line) : std::string(line) + ": " + why;
 }
 
 }  // namespace

@@ -631,6 +631,45 @@ TEST_F(QuorvelWindowTest, SweepsEverySizeIntoItsDialog) {
   EXPECT_TRUE(waitFor([&] { return !IsWindowVisible(dialog); }));
 }
 
+// A save that cannot be written says so in the status line, in red, with
+// the path and the reason, and writes nothing.
+TEST_F(QuorvelWindowTest, ASweepSavedWhereNoFolderIsSaysSo) {
+  const std::wstring folder = L"Z:\\nonexistent-quorvel-folder";
+  SetEnvironmentVariableW(L"QUORVEL_TEST_SAVE_FOLDER", folder.c_str());
+  auto window = launch();
+  ASSERT_NE(window->form(), nullptr);
+  selectDevice(*window, kVirtualDevice, L"0 : Tone 750 Hz -20 dBFS");
+  window->selectByUser(lstAsioInputs, 4);  // Loopback Out 1
+  window->click(btnSweep);
+  HWND dialog = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    dialog = FindWindowW(L"QuorvelSweep", nullptr);
+    return dialog != nullptr && IsWindowVisible(dialog);
+  })) << "no sweep dialog";
+  const auto status = [&] {
+    wchar_t text[512] = {};
+    GetWindowTextW(GetDlgItem(dialog, 1), text, 512);
+    return std::wstring(text);
+  };
+  ASSERT_TRUE(waitFor(
+      [&] { return status() == L"7 of 7 buffer sizes measured"; }, 60s));
+  for (const auto &[button, name] :
+       {std::pair{5, L"sweep.csv"}, std::pair{4, L"sweep.png"}}) {
+    SendMessageW(GetDlgItem(dialog, button), BM_CLICK, 0, 0);
+    const std::wstring prefix =
+        L"Could not save " + folder + L"\\" + name + L": ";
+    const std::wstring line = status();
+    EXPECT_EQ(line.substr(0, prefix.size()), prefix) << line.size();
+    EXPECT_GT(line.size(), prefix.size());
+    EXPECT_EQ(line.find(L'\n'), std::wstring::npos);
+    EXPECT_TRUE(waitFor([&] {
+      return pixelsNear(wingui::screenPixels(GetDlgItem(dialog, 1)), kRed, 40) >
+             5;
+    })) << "not in red";
+  }
+  PostMessageW(dialog, WM_CLOSE, 0, 0);
+}
+
 // The quality figures of the virtual loopback, into their dialog's table.
 TEST_F(QuorvelWindowTest, MeasuresTheQualityFiguresIntoTheirDialog) {
   auto window = launch();
