@@ -27,8 +27,10 @@ struct DriverScript {
   std::optional<std::chrono::milliseconds> openDeadline;
   bool starts = true;
   const char *startFailure = nullptr;  // why, when it does not start
-  // How long close() takes (a server that takes clients up once a cycle).
-  std::chrono::milliseconds closeTakes{0};
+  // How long close() takes (a server that takes clients up once a cycle);
+  // a test may change it while a late close still runs.
+  std::atomic<std::chrono::milliseconds> closeTakes{
+      std::chrono::milliseconds(0)};
   std::vector<std::string> inputs{"In 1", "In 2"};
   std::vector<std::string> outputs{"Out 1", "Out 2"};
   double rate = 48000.0;
@@ -82,7 +84,7 @@ class ScriptedDriver final : public Driver {
   }
   void close() override {
     stop();
-    std::this_thread::sleep_for(script_->closeTakes);
+    std::this_thread::sleep_for(script_->closeTakes.load());
     ++script_->closed;
   }
   int channelCount(Direction d) const override {
