@@ -2,7 +2,7 @@
 # table at the end, also when a stage fails (the failed one marked), so a
 # slow or broken CI run shows where its time went.
 #   stage NAME COMMAND...     runs COMMAND as the stage NAME
-#   slowest_tests NAME LOG... the 15 slowest tests in ctest output logs
+#   slowest_tests NAME LOG    the 15 slowest tests of a ctest output log
 stage_names=()
 stage_seconds=()
 stage_running=""
@@ -35,13 +35,12 @@ print_stage_times() {
 }
 
 # ctest's log holds a line per test: "12/811 Test #34: name ....   Passed
-# 0.05 sec"; the whole table, slowest first, is kept beside the logs.
-slowest_tests() {  # suite name, ctest output logs...
-  local name=$1 table
-  shift
-  table="$(dirname "$1")/ctest-times.txt"
-  cat "$@" 2>/dev/null | sed -nE \
-    's/^ *[0-9]+\/[0-9]+ +Test +#[0-9]+: (.*[^. ]) [. ]*\. *(\*\*\*)?([A-Za-z][^.]*[^ .]) +([0-9.]+) sec$/\4\t\3\t\1/p' |
+# 0.05 sec"; the whole table, slowest first, is kept beside it.
+slowest_tests() {  # stage name, its ctest output log
+  local name=$1 log=$2 table=${2%.log}-times.txt
+  [ -f "$log" ] || return 0
+  sed -nE \
+    's/^ *[0-9]+\/[0-9]+ +Test +#[0-9]+: (.*[^. ]) [. ]*\. *(\*\*\*)?([A-Za-z][^.]*[^ .]) +([0-9.]+) sec$/\4\t\3\t\1/p' "$log" |
     sort -t $'\t' -k1,1 -rn >"$table"
   echo
   echo "Slowest tests of $name (seconds; all in $table):"

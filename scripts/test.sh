@@ -8,7 +8,8 @@
 # clang's RealtimeSanitizer (Debian's Qt and libjack are not built for those);
 # then the Debian package is built, installed, run and removed; last, the
 # fuzz targets run. Each stage's time is printed at the end, and each test
-# suite's slowest tests (all its times in build-test-<suite>/ctest-times.txt).
+# test stage's slowest tests (all its times in
+# build-test-<suite>/ctest-<other|paced>-times.txt).
 #   QUORVEL_JOBS        parallel build jobs and CPU-bound tests (every core)
 #   QUORVEL_PACED_JOBS  tests on a real clock run at once (4)
 set -euo pipefail
@@ -27,13 +28,23 @@ suite_flags=(-G Ninja -DQUORVEL_BENCHMARKS=OFF -DQUORVEL_PACED_LOCK=OFF
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+# The sanitizers' builds at -O1, the level their runtimes are documented
+# with: half the compile time of -O2 with full debug information.
+sanitized=("-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 
 build_suite() {  # name, extra cmake arguments...
   local name=$1 build="$root/build-test-$1"
   shift
   echo "=== $name ==="
+  stage "$name build" configure_and_build "$build" "$@"
+}
+
+configure_and_build() {  # build folder, extra cmake arguments...
+  local build=$1
+  shift
   cmake -S "$root" -B "$build" "${suite_flags[@]}" "$@" >/dev/null
-  stage "$name build" cmake --build "$build" -j "$jobs"
+  cmake --build "$build" -j "$jobs"
 }
 
 run_ctest() {  # build folder, log name, [wrapper...] -- ctest arguments...
@@ -54,9 +65,10 @@ test_suite() {  # name, [wrapper...]
   shift
   # What computes first, a test per job; then the tests on a real clock.
   stage "$name tests" run_ctest "$build" other "$@" -- -LE '^paced$' -j "$jobs"
+  slowest_tests "$name tests" "$build/ctest-other.log"
   stage "$name paced tests" run_ctest "$build" paced "$@" -- -L '^paced$' \
     -j "$paced_jobs"
-  slowest_tests "$name" "$build/ctest-other.log" "$build/ctest-paced.log"
+  slowest_tests "$name paced tests" "$build/ctest-paced.log"
 }
 
 # Window tests use Qt's offscreen platform; a virtual X server is there
@@ -71,12 +83,14 @@ test_suite full "${display[@]}"
 build_suite windows \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake"
 test_suite windows
-build_suite asan-ubsan -DQUORVEL_SANITIZE=address,undefined
+build_suite asan-ubsan "${sanitized[@]}" -DQUORVEL_SANITIZE=address,undefined
 test_suite asan-ubsan "${display[@]}"
-build_suite tsan -DQUORVEL_LIBS_ONLY=ON -DQUORVEL_SANITIZE=thread
+build_suite tsan "${sanitized[@]}" -DQUORVEL_LIBS_ONLY=ON \
+  -DQUORVEL_SANITIZE=thread
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   test_suite tsan "${display[@]}"
-build_suite rtsan -DQUORVEL_LIBS_ONLY=ON -DQUORVEL_SANITIZE=realtime \
+build_suite rtsan "${sanitized[@]}" -DQUORVEL_LIBS_ONLY=ON \
+  -DQUORVEL_SANITIZE=realtime \
   -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22
 test_suite rtsan "${display[@]}"
 echo "=== Debian package ==="
