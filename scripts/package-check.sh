@@ -46,6 +46,14 @@ if [ -x /usr/bin/quorvel-probe ]; then
   grep -qF "\"$device\"" <<<"$listing" ||
     { echo "FAIL: quorvel-probe list --json does not list \"$device\"" >&2; exit 1; }
   echo "ok: quorvel-probe lists \"$device\""
+  # --plot draws through the module the package installs beside it.
+  plot_dir=$(mktemp -d)
+  /usr/bin/quorvel-probe latency --device "$device" --out 0 --in 4 --sweep \
+    --plot "$plot_dir/sweep.png" >/dev/null
+  [ "$(head -c 8 "$plot_dir/sweep.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+    { echo "FAIL: quorvel-probe --plot wrote no PNG" >&2; exit 1; }
+  rm -rf "$plot_dir"
+  echo "ok: quorvel-probe --plot draws through its plot module"
 elif [ -n "$(find "$(dirname "$deb")" -name quorvel-probe -type f -perm -u+x -print -quit)" ]; then
   echo "FAIL: the build made quorvel-probe but the package does not install it" >&2
   exit 1

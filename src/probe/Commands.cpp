@@ -15,7 +15,7 @@
 #include "Text.h"
 #include "Waiting.h"
 #ifdef QUORVEL_PROBE_PLOT
-#include "SweepPlot.h"
+#include "PlotFile.h"
 #endif
 
 namespace quorvel::probe {

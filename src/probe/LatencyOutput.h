@@ -1,16 +1,14 @@
-// The latency command's output: text, JSON or CSV.
+// The latency command's text; its JSON and CSV are the report's own
+// (LatencyWriters.h).
 #pragma once
 
 #include <string>
 
 #include "LatencyResults.h"
+#include "LatencyWriters.h"
 
 namespace quorvel::probe {
 
 std::string latencyText(const LatencyReport &report);
-std::string latencyJson(const LatencyReport &report);
-std::string latencyCsv(const LatencyReport &report);
-
-const char *polarityName(measure::Polarity polarity);
 
 }  // namespace quorvel::probe

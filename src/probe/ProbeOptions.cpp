@@ -190,6 +190,7 @@ ProbeOptions readOptions(const CommandLine &line) {
       if (!canPlot()) throw Failure{"this build of the probe draws no plot"};
       if (!options.sweep) throw Failure{"--plot draws a sweep: add --sweep"};
       options.plotPath = line.value("plot");
+      if (options.plotPath.empty()) throw Failure{"--plot needs a file name"};
     }
     if (line.isSet("max-extra"))
       options.maxExtraFrames =

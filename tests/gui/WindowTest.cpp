@@ -239,7 +239,7 @@ class WindowTest : public QObject {
         {"btnMeasure", "Measuring...", 684 + 72},
         {"btnSweep", nullptr, 684 + 72},
         {"Label13", nullptr, 684 + 72},
-        {"lblMeasured", "1000.000 ms", 684 + 72},
+        {"lblMeasured", "1000.000 ms @ 8192", 608 + 148},
     };
     for (const auto &row : rows)
       QTest::newRow(row.name)

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +21,10 @@ struct DriverScript {
   std::string name = "Scripted";
   std::string type = "scripted";  // the driver type, as typeId() names it
   bool opens = true;
+  // How long open() blocks first, as a driver waiting on its server does.
+  std::chrono::milliseconds openDelay{0};
+  // How long the host lets open() take (the contract's default unless set).
+  std::optional<std::chrono::milliseconds> openDeadline;
   bool starts = true;
   std::vector<std::string> inputs{"In 1", "In 2"};
   std::vector<std::string> outputs{"Out 1", "Out 2"};
@@ -62,9 +68,14 @@ class ScriptedDriver final : public Driver {
   std::string name() const override { return script_->name; }
   std::string typeId() const override { return script_->type; }
   bool open() override {
+    if (script_->openDelay.count() > 0)
+      std::this_thread::sleep_for(script_->openDelay);
     ++script_->opened;
     script_->events = &events();
     return script_->opens;
+  }
+  std::chrono::milliseconds openDeadline() const override {
+    return script_->openDeadline.value_or(Driver::openDeadline());
   }
   void close() override {
     stop();

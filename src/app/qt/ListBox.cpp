@@ -43,8 +43,11 @@ QString ListBox::selectedText(const QString &whenNone) const {
 }
 
 void ListBox::clearItems() {
-  const QSignalBlocker blocker(this);
-  clear();
+  {
+    const QSignalBlocker blocker(this);
+    clear();
+  }
+  emit selectionMoved(-1);
 }
 
 void ListBox::addItemText(const QString &text) {
@@ -58,8 +61,11 @@ void ListBox::setItemText(int row, const QString &text) {
 }
 
 void ListBox::selectIndex(int row) {
-  const QSignalBlocker blocker(this);
-  setCurrentRow(row);
+  {
+    const QSignalBlocker blocker(this);
+    setCurrentRow(row);
+  }
+  emit selectionMoved(selectedIndex());
 }
 
 void ListBox::mousePressEvent(QMouseEvent *event) {
@@ -89,6 +95,7 @@ QItemSelectionModel::SelectionFlags ListBox::selectionCommand(
 void ListBox::onSelectionChanged() {
   // The press that changed the selection has been answered here already.
   pressedOnSelectedRow_ = false;
+  emit selectionMoved(selectedIndex());
   emit userClicked();
 }
 

@@ -1,7 +1,9 @@
 // A single-selection list whose click event fires when the user selects an
 // item (mouse or keyboard, also a click on the selected item), never when code
-// changes the items or the selection. As a native list box, the user can move
-// the selection with the left button or the keyboard but never clear it.
+// changes the items or the selection. Whoever keeps the selection hears of
+// every change, by the user or from code, through selectionMoved. As a native
+// list box, the user can move the selection with the left button or the
+// keyboard but never clear it.
 #pragma once
 
 #include <QListWidget>
@@ -26,6 +28,8 @@ class ListBox : public QListWidget {
 
  signals:
   void userClicked();
+  // The selected row, -1 for none, after any change of it.
+  void selectionMoved(int row);
 
  protected:
   void mousePressEvent(QMouseEvent *event) override;

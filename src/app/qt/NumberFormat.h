@@ -1,8 +1,15 @@
-// Figures as the user reads them: plain ASCII digits, the locale's decimal
-// separator, no group separators.
+// Figures as the user reads them, in Qt's strings: the presenter's number
+// formats with the decimal separator of the user's locale.
 #pragma once
 
 #include <QString>
+
+#include "Figures.h"
+
+// The formats with the separator of the locale in effect now.
+quorvel::window::Figures userFigures();
+// The user's decimal separator.
+QString userDecimalPoint();
 
 // `value` with `decimals` places, rounded half away from zero on its exact
 // binary value; a negative value that rounds to zero loses its sign.

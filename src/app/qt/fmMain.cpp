@@ -1,20 +1,24 @@
-// The form's life: creation, destruction, the log and the wiring of events.
+// The form's life, the log and the wiring of events to the presenter.
 #include "fmMain.h"
 
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTimer>
 
-#include "AsioRelay.h"
-#include "BassASIO.h"
-#include "Colours.h"
 #include "EventLog.h"
-#include "Lamp.h"
+#include "FormView.h"
 #include "ListBox.h"
+#include "NumberFormat.h"
+#include "QtSettingsStore.h"
 #include "SettingsPanel.h"
-#include "SettingsStore.h"
+#include "SweepDialog.h"
 
-TForm1::TForm1(QWidget *parent) : QWidget(parent) {
+TForm1::TForm1(QWidget *parent)
+    : QWidget(parent),
+      settingsStore(std::make_unique<QtSettingsStore>()),
+      view(std::make_unique<FormView>(*this)),
+      presenter(std::make_unique<quorvel::window::Presenter>(
+          *view, *settingsStore, userDecimalPoint().toStdString())) {
   CreateControls();
   SetTabOrder();
   ConnectEvents();
@@ -24,7 +28,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent) {
 
 TForm1::~TForm1() {
   FormDestroy();
-  UnwatchAsioDevice();
+  // Stops listening to the host before the view goes.
+  presenter.reset();
 }
 
 void TForm1::ConnectEvents() {
@@ -34,47 +39,51 @@ void TForm1::ConnectEvents() {
           &TForm1::btnAsioPanelClick);
   connect(lstAsioDevices, &ListBox::userClicked, this,
           &TForm1::lstAsioDevicesClick);
+  connect(lstAsioInputs, &ListBox::selectionMoved, this,
+          [this](int row) { presenter->inputSelected(row); });
+  connect(lstAsioOutputs, &ListBox::selectionMoved, this,
+          [this](int row) { presenter->outputSelected(row); });
   connect(cbInputAsMono, &QCheckBox::toggled, this,
-          [](bool checked) { MonoInput.store(checked); });
+          [this](bool checked) { presenter->monoChanged(checked); });
   connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
   connect(btnMeasure, &QPushButton::clicked, this, &TForm1::btnMeasureClick);
   connect(btnSweep, &QPushButton::clicked, this, &TForm1::btnSweepClick);
 }
 
 void TForm1::FormCreate() {
-  // The values chosen in an earlier run reach the drivers as they are
-  // listed, so before the search below.
-  handStoredSettingsToHost();
-  settingsPanel = std::make_unique<SettingsPanel>(
-      this, [this] { return SelectedDriverType(); });
-  SetLamps(clSilver);
-  AddLog(QStringLiteral("App starting..."), clSilver);
-  WatchAsioDevice();
-  SearchAsioDevices();
+  settingsPanel = std::make_unique<SettingsPanel>(this, [this] {
+    return QByteArray::fromStdString(presenter->selectedDriverType());
+  });
+  presenter->formCreate();
 }
+
+void TForm1::FormDestroy() { presenter->closing(); }
 
 void TForm1::AddLog(const QString &text, const QColor &colour) {
   reLog->appendLine(text, colour);
 }
 
-void TForm1::SetLamps(const QColor &colour) {
-  shBass->setColour(colour);
-  shBassAsio->setColour(colour);
-  shBassAsioStarted->setColour(colour);
+void TForm1::lstAsioDevicesClick() {
+  presenter->deviceClicked(lstAsioDevices->selectedIndex());
 }
-
-QByteArray TForm1::SelectedDriverType() const {
-  const int index = lstAsioDevices->selectedIndex();
-  BASS_ASIO_DEVICEINFO info;
-  if (index < 0 || !BASS_ASIO_GetDeviceInfo(DWORD(index), &info) ||
-      !info.driver)
-    return {};
-  return QByteArray(info.driver);
+void TForm1::btnStartClick() { presenter->startClicked(); }
+void TForm1::btnStopClick() { presenter->stopClicked(); }
+void TForm1::btnAsioPanelClick() { presenter->panelClicked(); }
+bool TForm1::ReportAsioLatency(double &inputMs, double &outputMs,
+                               double &totalMs, int &bufferPref) {
+  return presenter->reportAsioLatency(inputMs, outputMs, totalMs, bufferPref);
 }
+void TForm1::Timer1Timer() { presenter->timerTick(); }
+void TForm1::btnMeasureClick() { presenter->measureClicked(); }
+void TForm1::btnSweepClick() { presenter->sweepClicked(); }
+bool TForm1::Measuring() const { return presenter->measuring(); }
 
-void TForm1::btnAsioPanelClick() {
-  EndMeasurement();
-  BASS_ASIO_ControlPanel();
-  // What was changed there may rename the channels (the rate, say).
-  RenameAsioChannels();
+SweepDialog *TForm1::OpenSweepDialog() {
+  if (!sweepDialog) {
+    sweepDialog = new SweepDialog(this);
+    // Closing the dialog mid-sweep cancels it.
+    connect(sweepDialog, &QDialog::finished, this,
+            [this] { presenter->sweepClosed(); });
+  }
+  return sweepDialog;
 }

@@ -1,15 +1,14 @@
-// The main window: every control, the handlers the user triggers and the
-// event log. State shared with the audio callback lives in AsioRelay.h.
+// The main window: every control, and the handlers the user triggers, each
+// forwarding to the presenter, which decides what the controls show.
 #pragma once
 
 #include <QWidget>
-#include <cstddef>
-#include <limits>
 #include <memory>
 
-#include "BassASIO.h"
+#include "Presenter.h"
 
 class EventLog;
+class FormView;
 class Lamp;
 class LevelBar;
 class ListBox;
@@ -17,17 +16,9 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTimer;
-class RoundTripJob;
+class QtSettingsStore;
 class SettingsPanel;
 class SweepDialog;
-namespace quorvel::probe {
-struct LatencyReport;
-struct RoundTripOutcome;
-}  // namespace quorvel::probe
-
-// Levels in dB as last shown; GUI thread only.
-extern float DbLeft;
-extern float DbRight;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -43,14 +34,7 @@ class TForm1 : public QWidget {
   // Appends one line to the log in `colour` and scrolls to it.
   void AddLog(const QString &text, const QColor &colour);
 
-  void SearchAsioDevices();
   void lstAsioDevicesClick();
-  void ListAsioChannels();
-  // The names of the listed channels as the initialised device gives them
-  // now (a rate change renames the virtual device's tones), keeping the
-  // user's selection.
-  void RenameAsioChannels();
-
   void btnStartClick();
   void btnStopClick();
   void btnAsioPanelClick();
@@ -59,27 +43,18 @@ class TForm1 : public QWidget {
   // unwritten when the driver information cannot be read.
   bool ReportAsioLatency(double &inputMs, double &outputMs, double &totalMs,
                          int &bufferPref);
-
   void Timer1Timer();
-
   // The round trip from the selected output to the selected input, at the
-  // size Start would use, measured by the session quorvel-probe runs, on a
-  // thread of its own; pressed again while it runs, it cancels. A relay
-  // running is stopped first, with the Stop sequence.
+  // size Start would use, measured off the GUI thread; pressed again while
+  // it runs, it cancels.
   void btnMeasureClick();
   // The same over every buffer size the device takes, plotted live in the
   // sweep dialog.
   void btnSweepClick();
   bool Measuring() const;
-  // Cancels a measurement still running and waits for it, logging its end,
-  // so the device is free again: whatever else uses the device calls it
-  // first (Start, Stop, a device selection, the panel, closing the window).
-  void EndMeasurement();
 
-  // Answers the device's own news (BASS_ASIO_NOTIFY_*) on the GUI thread: a
-  // device that stopped by itself turns the Started lamp red and logs one
-  // red line; a new buffer size shows the new latency figures.
-  void AsioDeviceNotified(DWORD notify);
+  // The sweep dialog, made by the first sweep; stays for the next.
+  SweepDialog *OpenSweepDialog();
 
   // The controls, named as in the design.
   QPushButton *btnStart = nullptr;
@@ -118,64 +93,19 @@ class TForm1 : public QWidget {
   QLabel *Label11 = nullptr;
   QLabel *Label12 = nullptr;
   QLabel *Label13 = nullptr;
-  // Created by the first sweep; stays for the next.
   SweepDialog *sweepDialog = nullptr;
 
  protected:
   void resizeEvent(QResizeEvent *event) override;
 
  private:
-  // The levels the display shows; none before the first tick.
-  float shownDbLeft_ = std::numeric_limits<float>::quiet_NaN();
-  float shownDbRight_ = std::numeric_limits<float>::quiet_NaN();
-
   void CreateControls();
   void SetTabOrder();
   void ConnectEvents();
-  void SetLamps(const QColor &colour);
-  void WatchAsioDevice();
-  void UnwatchAsioDevice();
-  // The driver type of the device selected in the list, which is the one
-  // initialised whenever one is.
-  QByteArray SelectedDriverType() const;
 
-  // The stages of btnStartClick. Each logs its own lines; false ends Start.
-  bool CheckSelection(const char *role, const char *indexName, int index,
-                      const QString &text);
-  bool InitStreamLibrary();
-  bool InitDevice(int device);
-  void CreateRelayStream();
-  void BindChannels(int input, int output);
-  bool StartDevice();
-  void ShowLatency();
-  // ShowLatency again only if the figures differ from those it showed:
-  // news of a change merely scheduled for the next Start changes none.
-  void ShowChangedLatency();
-
-  // What ShowLatency read from the device, to tell a real change.
-  struct LatencyFigures {
-    double rate = 0;
-    DWORD input = 0, output = 0;
-    BOOL infoRead = BASS_ASIO_FALSE;
-    DWORD bufmin = 0, bufmax = 0, bufpref = 0, bufgran = 0;
-    bool operator==(const LatencyFigures &) const = default;
-  };
-  static LatencyFigures ReadLatencyFigures();
-  LatencyFigures shownFigures;
-
-  // The stages of a measurement.
-  void StartMeasurement(bool sweep);
-  void MeasurementStarting(int frames, int index, int count);
-  void SizesMeasured(const quorvel::probe::LatencyReport &report);
-  void MeasurementFinished(const quorvel::probe::RoundTripOutcome &outcome);
-  // Discovery keeps the selected device initialised; a measurement opened
-  // and freed it on its own.
-  void ReopenSelectedDevice();
-
-  RoundTripJob *measureJob = nullptr;
-  bool measuringSweep = false;
-  std::size_t sizesLogged = 0;
-
+  std::unique_ptr<QtSettingsStore> settingsStore;
+  std::unique_ptr<FormView> view;
+  std::unique_ptr<quorvel::window::Presenter> presenter;
   // Opens the driver settings dialog for BASS_ASIO_ControlPanel.
   std::unique_ptr<SettingsPanel> settingsPanel;
 };

@@ -126,8 +126,10 @@ void TForm1::CreateControls() {
   btnMeasure = button(this, "btnMeasure", "Measure", {684, 16, 72, 25});
   btnSweep = button(this, "btnSweep", "Sweep...", {684, 45, 72, 25});
   Label13 = label(this, "Label13", "Measured :", 684, 75);
+  // Wide enough for its size beside the figure, under the buffer size's
+  // column and clear of the Outputs caption.
   lblMeasured =
-      valueLabel(this, "lblMeasured", "0 ms", {684, 92, 72, 15}, Qt::AlignTop);
+      valueLabel(this, "lblMeasured", "0 ms", {608, 92, 148, 15}, Qt::AlignTop);
 
   Label11 = label(this, "Label11", "L", 16, 56);
   Label12 = label(this, "Label12", "R", 16, 75);

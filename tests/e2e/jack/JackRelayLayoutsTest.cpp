@@ -87,10 +87,13 @@ class JackRelayLayoutsTest : public QObject {
     QVERIFY(server.ready());
     quorvel::bassasio::setDriverDiscovery({});  // lists this server afresh
     auto form = std::make_unique<TForm1>();
-    QCOMPARE(form->lstAsioInputs->selectedIndex(), 0);
+    // A long-period server takes longer to open than the window waits
+    // for: the window answers meanwhile and fills its lists once it opens.
+    QTRY_COMPARE_WITH_TIMEOUT(form->lstAsioInputs->selectedIndex(), 0, 10000);
     QCOMPARE(form->lstAsioOutputs->selectedIndex(), 0);
     QTest::mouseClick(form->btnStart, Qt::LeftButton);
-    QCOMPARE(gui_test::lampCode(*form), QStringLiteral("lll"));
+    QTRY_COMPARE_WITH_TIMEOUT(gui_test::lampCode(*form), QStringLiteral("lll"),
+                              10000);
 
     const int inputs = layout.server.captures;
     const int outputs = int(layout.expectedSources.size());

@@ -20,9 +20,10 @@
 #include "DriverRegistry.h"
 #include "EventLog.h"
 #include "FormHarness.h"
-#include "LatencyOutput.h"
+#include "LatencyWriters.h"
 #include "ListBox.h"
-#include "SettingsStore.h"
+#include "QtPlotPainter.h"
+#include "QtSettingsStore.h"
 #include "SweepDialog.h"
 #include "SweepPlot.h"
 #include "VirtualDevice.h"
@@ -127,7 +128,7 @@ class VirtualMeasureTest : public QObject {
     QCOMPARE(texts(log.entries), (QStringList{kAnnounce, figure}));
     QCOMPARE(log.entries[0].colour, clSilver);
     QCOMPARE(log.entries[1].colour, clYellow);
-    QCOMPARE(ui->lblMeasured->text(), QStringLiteral("16.258 ms"));
+    QCOMPARE(ui->lblMeasured->text(), QStringLiteral("16.258 ms @ 256"));
     QCOMPARE(lampCode(ui.form()), QStringLiteral("sss"));
     QVERIFY(ui->btnSweep->isEnabled());
     QVERIFY(deviceInitialised());
@@ -313,7 +314,8 @@ class VirtualMeasureTest : public QObject {
       QCOMPARE(buffer.frames, frames);
     }
     const QImage shown = dialog->plot();
-    QCOMPARE(shown, quorvel::probe::drawSweepPlot(report));
+    QCOMPARE(shown,
+             quorvel::plot::plotImage(quorvel::probe::sweepPlot(report)));
 
     QTemporaryDir dir;
     QString error;
@@ -330,17 +332,22 @@ class VirtualMeasureTest : public QObject {
     QCOMPARE(written.count('\n'), 1 + 7);
     QVERIFY(!dialog->savePng(dir.filePath(QStringLiteral("no/such/x.png")),
                              &error));
+    // A full disk is told in one line, by its own reason.
+    const QString full = dir.filePath(QStringLiteral("full.png"));
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), full));
+    QVERIFY(!dialog->savePng(full, &error));
+    QCOMPARE(error, QStringLiteral("could not write the plot to ") + full +
+                        QStringLiteral(": No space left on device"));
 
-    // One yellow line a size in the log, the label at the last one.
+    // One yellow line a size in the log; the label stays Measure's, at the
+    // size Start runs.
     int yellow = 0;
     for (const LogLine &line : shownLines(*ui->reLog))
       if (line.colour == clYellow &&
           line.text.startsWith(QStringLiteral(". Round trip at ")))
         ++yellow;
     QCOMPARE(yellow, 7);
-    QCOMPARE(
-        ui->lblMeasured->text(),
-        QString::number((6144 + 12.37) / 48.0, 'f', 3) + QStringLiteral(" ms"));
+    QCOMPARE(ui->lblMeasured->text(), QStringLiteral("0 ms"));
     QVERIFY(deviceInitialised());
   }
 

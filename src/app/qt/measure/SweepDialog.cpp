@@ -11,10 +11,12 @@
 #include <QVBoxLayout>
 
 #include "Colours.h"
-#include "LatencyOutput.h"
+#include "LatencyWriters.h"
 #include "NumberFormat.h"
+#include "QtPlotPainter.h"
 #include "RoundTripText.h"
 #include "SweepPlot.h"
+#include "WholeFile.h"
 
 using quorvel::probe::BufferMeasurement;
 using quorvel::probe::LatencyReport;
@@ -113,7 +115,7 @@ void SweepDialog::showStatus(const QString &status, bool failure) {
 
 void SweepDialog::showReport(const LatencyReport &report) {
   report_ = report;
-  plot_ = quorvel::probe::drawSweepPlot(report_);
+  plot_ = quorvel::plot::plotImage(quorvel::probe::sweepPlot(report_));
   showPlot();
   fillTable();
   savePngButton_->setEnabled(true);
@@ -166,11 +168,17 @@ void SweepDialog::fillTable() {
 }
 
 bool SweepDialog::savePng(const QString &path, QString *error) const {
-  std::string why;
-  if (quorvel::probe::saveSweepPlot(report_, path.toLocal8Bit().toStdString(),
-                                    &why))
+  // Encoded whole first, then written: a full disk is told by the write's
+  // own reason, in one line, as the probe's --plot tells it.
+  const QByteArray png =
+      quorvel::plot::encodePlotImage(quorvel::probe::sweepPlot(report_), "png");
+  std::string why = "Qt writes no PNG image";
+  if (!png.isEmpty() &&
+      quorvel::probe::writeWholeFile(path.toLocal8Bit().toStdString(),
+                                     png.toStdString(), &why))
     return true;
-  *error = fromSession(why);
+  *error = QStringLiteral("could not write the plot to ") + path +
+           QStringLiteral(": ") + fromSession(why);
   return false;
 }
 

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "SettingEditors.h"
-#include "SettingsStore.h"
+#include "QtSettingsStore.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
 #include "LevelScale.h"
 
-#include <QString>
 #include <climits>
 #include <cmath>
 
-#include "NumberFormat.h"
+namespace quorvel::window {
 
 float rmsToDb(float rms) {
   const double value = rms;
@@ -22,6 +21,4 @@ int barPosition(float db) {
   return int(position);
 }
 
-QString dbCaption(float db) {
-  return formatFixed(db, 1) + QStringLiteral(" dB");
-}
+}  // namespace quorvel::window

@@ -1,15 +1,14 @@
-// The level display, refreshed by Timer1.
-#include <QLabel>
-
+// The level display, refreshed by the window's 100 ms timer.
 #include "AsioRelay.h"
-#include "LevelBar.h"
 #include "LevelScale.h"
-#include "fmMain.h"
+#include "Presenter.h"
 
 float DbLeft = 0;
 float DbRight = 0;
 
-void TForm1::Timer1Timer() {
+namespace quorvel::window {
+
+void Presenter::showLevels() {
   // One read per side: the value tested is the value converted.
   DbLeft = rmsToDb(RmsLeft.load(std::memory_order_relaxed));
   DbRight = rmsToDb(RmsRight.load(std::memory_order_relaxed));
@@ -18,8 +17,8 @@ void TForm1::Timer1Timer() {
   if (DbLeft == shownDbLeft_ && DbRight == shownDbRight_) return;
   shownDbLeft_ = DbLeft;
   shownDbRight_ = DbRight;
-  lblLevelLeft->setText(dbCaption(DbLeft));
-  lblLevelRight->setText(dbCaption(DbRight));
-  pbLevelLeft->setPosition(barPosition(DbLeft));
-  pbLevelRight->setPosition(barPosition(DbRight));
+  view_.showLevels({figures_.decibels(DbLeft), barPosition(DbLeft)},
+                   {figures_.decibels(DbRight), barPosition(DbRight)});
 }
+
+}  // namespace quorvel::window

@@ -5,10 +5,14 @@
 
 #include <QByteArray>
 
+#include "SettingsStore.h"
+
+class QtSettingsStore : public quorvel::window::SettingsStore {
+ public:
+  std::vector<quorvel::window::StoredSetting> load() const override;
+  void save(const quorvel::window::StoredSetting &setting) override;
+};
+
+// Keeps one value the user applied in the panel.
 void rememberSetting(const QByteArray &driverType, const QByteArray &id,
                      const QByteArray &value);
-
-// Hands every stored value to the ASIO host, which applies them to the
-// devices it lists; call before the first device is listed. Returns how
-// many it handed over.
-int handStoredSettingsToHost();

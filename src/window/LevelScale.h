@@ -1,7 +1,7 @@
 // The level display's scale: RMS to dB, dB to a bar position.
 #pragma once
 
-#include <QString>
+namespace quorvel::window {
 
 // 20 log10(rms), with log10 e taken as a 32-bit float; -100 (silence) for a
 // level not above 0.00001, NaN included. An infinite level gives +inf.
@@ -12,5 +12,4 @@ float rmsToDb(float rms);
 // there) it saturates.
 int barPosition(float db);
 
-// The dB label: "%.1f dB"; an infinite level reads "INF dB".
-QString dbCaption(float db);
+}  // namespace quorvel::window

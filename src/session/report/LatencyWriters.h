@@ -1,0 +1,16 @@
+// A latency report (one buffer size or a sweep) as the files both front-ends
+// write: the JSON document and the CSV table, a row a run.
+#pragma once
+
+#include <string>
+
+#include "LatencyResults.h"
+
+namespace quorvel::probe {
+
+std::string latencyJson(const LatencyReport &report);
+std::string latencyCsv(const LatencyReport &report);
+
+const char *polarityName(measure::Polarity polarity);
+
+}  // namespace quorvel::probe
