@@ -5,6 +5,7 @@
 #include "DeviceSession.h"
 #include "DropoutOutput.h"
 #include "DropoutRunner.h"
+#include "DropoutTone.h"
 #include "Interruption.h"
 #include "LatencyOutput.h"
 #include "ListOutput.h"
@@ -14,6 +15,7 @@
 #include "QualityOutput.h"
 #include "QualityRunner.h"
 #include "RoundTripSession.h"
+#include "StandardOutput.h"
 #include "Text.h"
 #include "Waiting.h"
 #include "WavFile.h"
@@ -25,10 +27,7 @@ namespace quorvel::probe {
 
 namespace {
 
-void print(const std::string &text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
+void print(const std::string &text) { writeOut(text); }
 
 // A command's results in the format asked for.
 template <typename Report>
@@ -62,6 +61,14 @@ Request requestFrom(const ProbeOptions &options) {
   return request;
 }
 
+// The latency command's request: it alone waits for loops longer than the
+// tones' range.
+RoundTripRequest roundTripRequestFrom(const ProbeOptions &options) {
+  auto request = requestFrom<RoundTripRequest>(options);
+  request.timing.longestLoopSeconds = options.longestLoopSeconds;
+  return request;
+}
+
 int bufferFramesOf(const ProbeOptions &options, const DeviceSession &session) {
   return options.bufferFrames > 0 ? options.bufferFrames
                                   : session.facts().buffers.preferred;
@@ -90,6 +97,12 @@ Verdict latencyVerdict(const LatencyReport &report,
                             generalNumber(*options.maxExtraFrames)));
       }
     }
+  if (report.preferredSize && !report.preferredSize->restored)
+    verdict =
+        graver(verdict, Verdict::couldNotMeasure(
+                            "the device's buffer size was not set back to " +
+                            number(report.preferredSize->before) +
+                            " frames: " + report.preferredSize->failure));
   if (report.serverSize && !report.serverSize->restored)
     verdict =
         graver(verdict, Verdict::couldNotMeasure(
@@ -121,7 +134,7 @@ Verdict runLatency(const ProbeOptions &options) {
     return Verdict::couldNotMeasure(error);
 #endif
   const Stopwatch timer;
-  auto request = requestFrom<RoundTripRequest>(options);
+  auto request = roundTripRequestFrom(options);
   request.output = options.output;
   request.input = options.input;
   request.sweep = options.sweep;
@@ -170,8 +183,22 @@ Verdict runDropouts(const ProbeOptions &options) {
   report.output = options.output;
   report.input = options.input;
   report.secondsAsked = options.seconds;
-  trackDropoutTone(session, frames, options.warmupSeconds, report);
+  if (options.toneHz > 0) {
+    const double rate = session.facts().sampleRate;
+    const double highest = rate / double(measure::kMinimumDropoutPeriod);
+    if (rate > 0 && options.toneHz > highest)
+      return Verdict::couldNotMeasure(
+          "--tone-hz " + generalNumber(options.toneHz) + " is above " +
+          fixed(highest, 1) + " Hz, the highest tone at " + fixed(rate, 0) +
+          " Hz");
+  }
+  trackDropoutTone(session, frames, options.warmupSeconds, options.toneHz,
+                   report);
   if (report.verdict.status == ExitStatus::pass) {
+    const std::string tone =
+        report.tonePeriodFrames > 0 && report.sampleRate > 0
+            ? fixed(report.sampleRate / report.tonePeriodFrames, 1) + " Hz "
+            : std::string();
     if (!report.locked && report.smallestCycle != report.largestCycle)
       report.verdict =
           Verdict::couldNotMeasure("the buffer size changed during the run (" +
@@ -181,12 +208,18 @@ Verdict runDropouts(const ProbeOptions &options) {
       report.verdict = Verdict::couldNotMeasure(
           std::to_string(report.xruns) +
           " xruns during the run: the tone never held still");
+    else if (!report.locked && report.peak > 0)
+      report.verdict = Verdict::couldNotMeasure(
+          "no signal: the " + tone + "tone never came back steady on input " +
+          number(options.input) + "; what came back (peaking at " +
+          dbfs(report.peak) + " dBFS) held no such tone" +
+          (options.toneHz > 0 ? std::string()
+                              : std::string(": try --tone-hz within the "
+                                            "loop's band")));
     else if (!report.locked)
       report.verdict = Verdict::couldNotMeasure(
           "no signal: the tone never came back on input " +
-          number(options.input) +
-          (report.peak > 0 ? " (its peak: " + dbfs(report.peak) + " dBFS)"
-                           : std::string(", which stayed silent")));
+          number(options.input) + ", which stayed silent");
     else if (options.maxDropouts &&
              report.dropouts() > std::uint64_t(*options.maxDropouts))
       report.verdict = Verdict::failed(std::to_string(report.dropouts()) +

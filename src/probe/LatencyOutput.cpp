@@ -26,6 +26,15 @@ std::string statusName(const LatencyRun &run) {
   return measure::toString(run.result.status);
 }
 
+// Beside a figure whose loop drifts: by how much, and when the figure holds.
+std::string driftNote(const LatencyRun &run) {
+  // Below half a ppm it is within what the first figure can tell.
+  if (!run.hasFigure() || std::fabs(run.result.drift * 1e6) < 0.5) return {};
+  return padded("", 6) + "  drifts " + signedFixed(run.result.drift * 1e6, 1) +
+         " ppm: the figure holds for " + fixed(run.figureAtSeconds(), 3) +
+         " s into the signal\n";
+}
+
 std::string msOf(double frames, double rate) {
   return rate > 0 ? fixed(frames * 1000.0 / rate, 3) : std::string("?");
 }
@@ -41,6 +50,21 @@ std::string burstNote(const LatencyRun &run) {
          (before > 0 ? "before" : "after") +
          " the figure: the loop's delay depends on frequency (it filters); "
          "the figure is its delay at fs/16\n";
+}
+
+// Beside a run whose reported latency changed while it ran (a driver's
+// figures that settle after Start): what it was, and when it changed.
+std::string reportedNote(const LatencyRun &run) {
+  if (!run.reportedChangedAt) return {};
+  const auto figures = [](int input, int output) {
+    return number(input + output) + " (" + number(input) + " + " +
+           number(output) + ")";
+  };
+  return padded("", 6) + "  reported latency changed " +
+         fixed(*run.reportedChangedAt, 2) + " s after Start, from " +
+         figures(run.reportedInputAtStart, run.reportedOutputAtStart) + " to " +
+         figures(run.reportedInput, run.reportedOutput) +
+         " frames: the extra is told against the latter\n";
 }
 
 // Where a sweep set the server's sizes: what it found and whether it set
@@ -82,7 +106,7 @@ std::string latencyText(const LatencyReport &r) {
                    fixed(run.result.ms, 3) + " ms";
         extra = signedFixed(run.extraFrames, 3) + " fr " +
                 signedFixed(run.extraMs, 3) + " ms";
-        verdict = std::string(polarityName(run.result.polarity)) + ", " +
+        verdict = std::string(polarityWord(run.result.polarity)) + ", " +
                   statusName(run);
       } else if (!run.failure.empty()) {
         verdict = run.failure;
@@ -90,6 +114,8 @@ std::string latencyText(const LatencyReport &r) {
       text += row(i == 0 ? number(b.requestedFrames) : "",
                   i == 0 ? reported : "", measured, extra, verdict);
       text += burstNote(run);
+      text += driftNote(run);
+      text += reportedNote(run);
     }
     if (b.runs.size() > 1 && b.measured.count > 0)
       text += padded("", 6) + "  " + number(b.measured.count) + " of " +
@@ -100,6 +126,16 @@ std::string latencyText(const LatencyReport &r) {
               fixed(b.measured.deviation, 4) + " frames\n";
   }
   if (r.serverSize) text += serverSizeLine(*r.serverSize);
+  if (r.preferredSize)
+    text += r.preferredSize->restored
+                ? "buffer size set back to " + number(r.preferredSize->before) +
+                      " frames, the size the device preferred before the "
+                      "sweep\n"
+                : "buffer size NOT set back to " +
+                      number(r.preferredSize->before) +
+                      " frames (the size the device preferred before the "
+                      "sweep): " +
+                      r.preferredSize->failure + "\n";
   return text;
 }
 

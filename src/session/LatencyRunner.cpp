@@ -1,6 +1,7 @@
 #include "LatencyRunner.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ExtraLatency.h"
 #include "NumberText.h"
@@ -31,7 +32,8 @@ std::string inputList(const std::vector<InputEcho> &echoes) {
 }
 
 std::string noSignal(const measure::RoundTripResult &result, int input,
-                     const std::vector<InputEcho> &echoes) {
+                     const std::vector<InputEcho> &echoes,
+                     double longestSeconds) {
   std::vector<InputEcho> elsewhere;
   for (const InputEcho &echo : echoes)
     if (echo.input != input) elsewhere.push_back(echo);
@@ -45,6 +47,10 @@ std::string noSignal(const measure::RoundTripResult &result, int input,
          dbfs(measure::PhaseMeter::kNoSignalMagnitude) +
          " dBFS it needs (played at " + dbfs(measure::kFineAmplitude) +
          " dBFS)";
+}
+
+double longestSeconds(const LatencyRun &run) {
+  return run.sampleRate > 0 ? double(run.longestFrames) / run.sampleRate : 0.0;
 }
 
 // A run that broke because the device did: its cause, before what the
@@ -61,13 +67,27 @@ std::optional<std::string> deviceCause(const LatencyRun &run) {
 }
 
 std::string whyNoFigure(const measure::RoundTripResult &result, int input,
-                        const std::vector<InputEcho> &echoes) {
+                        const std::vector<InputEcho> &echoes,
+                        double longestSeconds) {
   switch (result.status) {
     case RoundTripStatus::noSignal:
-      return noSignal(result, input, echoes);
+      return noSignal(result, input, echoes, longestSeconds);
+    case RoundTripStatus::tooLong:
+      return "the signal came back, but its start lies beyond " +
+             fixed(longestSeconds, 2) +
+             " s, the longest round trip waited for (--longest-loop)";
     case RoundTripStatus::tooLoud:
       return "the input peaked above -3 dBFS: lower the loop's gain";
     case RoundTripStatus::unstable:
+      // No start of the signal came back where the tones put it: perhaps
+      // a loop longer than the longest waited for.
+      if (result.crossCheck.done &&
+          result.crossCheck.confidence < measure::kMinimumConfidence)
+        return "the loop gives no steady, single figure: the signal's start "
+               "did not come back within " +
+               fixed(longestSeconds, 2) +
+               " s, the longest round trip waited for (a longer loop needs "
+               "--longest-loop)";
       return "the loop gives no steady, single figure";
     default:
       return {};
@@ -128,7 +148,8 @@ LatencyRun LatencyRunner::runOnce(int frames, BufferMeasurement &measurement) {
       run.failure = search.failure;
     } else {
       run.echoes = search.echoes;
-      run.failure = whyNoFigure(run.result, input_, run.echoes);
+      run.failure =
+          whyNoFigure(run.result, input_, run.echoes, longestSeconds(run));
     }
   }
   return run;
@@ -137,12 +158,19 @@ LatencyRun LatencyRunner::runOnce(int frames, BufferMeasurement &measurement) {
 LatencyRun LatencyRunner::runHearing(int frames, BufferMeasurement *measurement,
                                      Hearing hearing) {
   LatencyRun run;
+  endedByReset_ = false;
+  if (followPreferred_)
+    if (const int preferred = session_.preferredFrames(); preferred > 0)
+      frames = preferred;
   const double rate = BASS_ASIO_GetRate();
   const std::vector<int> listened =
       hearing == Hearing::asked ? std::vector<int>{input_} : inputs_;
   listenedSlots_ = listened.size();
-  if (!loop_.prepare(rate, listened)) {
-    failure_ = run.failure = "the device reports no sample rate";
+  if (!loop_.prepare(rate, listened, longestFrames(rate, hearing))) {
+    // No rate from a device the host gave up on: why it did.
+    const std::optional<std::string> lost = session_.lost();
+    failure_ = run.failure = lost ? "the device was lost: " + *lost
+                                  : "the device reports no sample rate";
     return run;
   }
   // The signal starts once the loop is quiet (after the warm-up, if any).
@@ -152,36 +180,56 @@ LatencyRun LatencyRunner::runHearing(int frames, BufferMeasurement *measurement,
   if (stream && stream->sampleRate != rate) {
     // The rate a setting chose took effect at Start: measure at that one.
     session_.stop();
-    loop_.prepare(stream->sampleRate, listened);
+    loop_.prepare(stream->sampleRate, listened,
+                  longestFrames(stream->sampleRate, hearing));
     stream = session_.start(frames, output_, listened, loop_, &error);
   }
   if (!stream) {
     failure_ = run.failure = error;
     return run;
   }
-  const Stopwatch sinceStart;
+  const Stopwatch &sinceStart = sinceStart_ = Stopwatch();
+  latencyChangesSeen_ = session_.latencyChanges();
   DWORD xrunsAtStart = session_.xruns();
-  if (measurement) {
-    measurement->started = true;
-    measurement->frames = stream->frames;
-    measurement->sampleRate = stream->sampleRate;
-    measurement->reportedInput = stream->inputLatency;
-    measurement->reportedOutput = stream->outputLatency;
-  }
+  run.frames = stream->frames;
+  run.reportedInput = run.reportedInputAtStart = stream->inputLatency;
+  run.reportedOutput = run.reportedOutputAtStart = stream->outputLatency;
 
   if (auto lost = waitWatching(session_, timing_.warmupSeconds, cancel_)) {
     failure_ = run.failure =
         cancelled() ? *lost : "the device was lost: " + *lost;
   } else {
     run.quietWaitSeconds = waitForQuiet(stream->sampleRate);
+    run.longestFrames = longestFrames(stream->sampleRate, hearing);
+    run.sampleRate = stream->sampleRate;
     // Xruns while it measures; a server may miss a cycle or two as the
     // device's client activates.
     xrunsAtStart = session_.xruns();
+    // Likewise a reset: a server may settle its size as the client joins.
+    const DWORD resetsAtArm = session_.resets();
     loop_.arm();
-    follow(run, hearing);
+    follow(run, hearing, resetsAtArm);
     run.secondsToResult = sinceStart.seconds();
   }
+  // Some drivers settle their figures only a while after Start: the ones
+  // told against are those of the run's end.
+  watchReported(run);
+  if (!run.reportedChangedAt &&
+      session_.reportedLatency() !=
+          ReportedLatency{run.reportedInput, run.reportedOutput}) {
+    const ReportedLatency now = session_.reportedLatency();
+    run.reportedInput = now.input;
+    run.reportedOutput = now.output;
+    run.reportedChangedAt = sinceStart.seconds();
+  }
   session_.stop();
+  if (measurement) {
+    measurement->started = true;
+    measurement->frames = run.frames;
+    measurement->sampleRate = stream->sampleRate;
+    measurement->reportedInput = run.reportedInput;
+    measurement->reportedOutput = run.reportedOutput;
+  }
   heardBefore_.clear();
   for (const InputEcho &echo : run.echoes)
     for (std::size_t slot = 0; slot < inputs_.size(); ++slot)
@@ -196,12 +244,16 @@ LatencyRun LatencyRunner::runHearing(int frames, BufferMeasurement *measurement,
   const bool broken = !run.failure.empty() &&
                       (run.result.status == RoundTripStatus::unstable ||
                        run.result.status == RoundTripStatus::notSettled);
-  if (!failure_ && (resized || broken))
+  if (run.reportedChangedAt && run.reportedInput == run.reportedInputAtStart &&
+      run.reportedOutput == run.reportedOutputAtStart)
+    run.reportedChangedAt.reset();  // back to what it was: no change
+  // The sizes seen say more than the reset that announced them.
+  if (!failure_ && (resized || (broken && !endedByReset_)))
     if (auto cause = deviceCause(run)) run.failure = *cause;
   if (run.hasFigure()) {
     const measure::ExtraLatency extra =
-        measure::extraLatency(run.result.frames, stream->inputLatency,
-                              stream->outputLatency, stream->sampleRate);
+        measure::extraLatency(run.result.frames, run.reportedInput,
+                              run.reportedOutput, stream->sampleRate);
     run.extraFrames = extra.frames;
     run.extraMs = extra.ms;
   }
@@ -213,7 +265,8 @@ double LatencyRunner::waitForQuiet(double sampleRate) {
   // has been quiet for kQuietFrames, or until the longest delay the tones
   // resolve has gone by (a loop that is never quiet: noise that loud).
   const Stopwatch waiting;
-  const double longest = measure::kUnambiguousFrames / sampleRate + 0.25;
+  const double longest =
+      double(longestFrames(sampleRate, Hearing::asked)) / sampleRate + 0.25;
   while (!quiet() && waiting.seconds() < longest && !cancelled() &&
          !session_.lost())
     pollPause();
@@ -259,12 +312,38 @@ std::vector<InputEcho> LatencyRunner::echoes() {
   return found;
 }
 
+std::size_t LatencyRunner::longestFrames(double sampleRate,
+                                         Hearing hearing) const {
+  // Where else the signal came back is looked for over the tones' range.
+  const double seconds =
+      hearing == Hearing::elsewhere ? 0.0 : timing_.longestLoopSeconds;
+  return std::max(std::size_t(measure::kUnambiguousFrames),
+                  std::size_t(std::ceil(seconds * sampleRate)));
+}
+
 bool LatencyRunner::cancelled() const {
   return cancel_ && cancel_->load(std::memory_order_relaxed);
 }
 
-void LatencyRunner::follow(LatencyRun &run, Hearing hearing) {
+void LatencyRunner::watchReported(LatencyRun &run) {
+  const DWORD changes = session_.latencyChanges();
+  if (changes == latencyChangesSeen_) return;
+  latencyChangesSeen_ = changes;
+  const ReportedLatency now = session_.reportedLatency();
+  if (now == ReportedLatency{run.reportedInput, run.reportedOutput}) return;
+  run.reportedInput = now.input;
+  run.reportedOutput = now.output;
+  run.reportedChangedAt = sinceStart_.seconds();
+}
+
+void LatencyRunner::follow(LatencyRun &run, Hearing hearing,
+                           DWORD resetsBefore) {
   const Stopwatch sinceArmed;
+  // The timeout runs from when the signal came back (a long loop's takes
+  // seconds), and not before the longest loop's silence has gone by.
+  const double longest =
+      run.sampleRate > 0 ? double(run.longestFrames) / run.sampleRate : 0.0;
+  std::optional<double> backAt;
   for (;;) {
     pollPause();
     if (cancelled()) {
@@ -275,6 +354,16 @@ void LatencyRunner::follow(LatencyRun &run, Hearing hearing) {
       failure_ = run.failure = "the device was lost: " + *lost;
       return;
     }
+    // Cycles after a reset may run at another size, or not be the device's
+    // at all: the run ends; the next one starts the device afresh.
+    if (auto reset = session_.resetSince(resetsBefore)) {
+      run.result = loop_.result();  // what it had analysed until then
+      run.failure =
+          *reset + " at " + fixedDecimals(sinceStart_.seconds(), 2) + " s";
+      endedByReset_ = true;
+      return;
+    }
+    watchReported(run);
     if (hearing == Hearing::elsewhere) {
       // The asked input has had its say: only where else it came back.
       if (heardElsewhere() || othersFinal()) {
@@ -285,11 +374,18 @@ void LatencyRunner::follow(LatencyRun &run, Hearing hearing) {
       run.result = loop_.result();
       if (isFinal(run.result) && (hearing == Hearing::asked || othersFinal())) {
         run.echoes = echoes();
-        run.failure = whyNoFigure(run.result, input_, run.echoes);
+        run.failure =
+            whyNoFigure(run.result, input_, run.echoes, longestSeconds(run));
         return;
       }
     }
-    if (sinceArmed.seconds() > timing_.timeoutSeconds) {
+    if (!backAt &&
+        loop_.phase(0).fineMagnitude >= measure::PhaseMeter::kNoSignalMagnitude)
+      backAt = sinceArmed.seconds();
+    const double deadline =
+        backAt ? std::max(*backAt + timing_.timeoutSeconds, longest + 1.0)
+               : timing_.timeoutSeconds + longest;
+    if (sinceArmed.seconds() > deadline) {
       run.echoes = echoes();
       run.failure = "no steady figure within " +
                     generalNumber(timing_.timeoutSeconds) + " s";

@@ -13,12 +13,17 @@
 #include "DeviceSession.h"
 #include "LatencyResults.h"
 #include "RoundTripLoop.h"
+#include "Waiting.h"
 
 namespace quorvel::probe {
 
 struct RunTiming {
   double warmupSeconds = 0;
+  // How long a figure may take once the signal came back.
   double timeoutSeconds = 10;
+  // The longest round trip waited for; 0: the tones' range (65,536
+  // frames, 1.4 s at 48 kHz), as a cable map needs.
+  double longestLoopSeconds = 0;
 };
 
 // Which inputs a run waits for: the asked one alone (the others are only
@@ -37,6 +42,10 @@ class LatencyRunner {
 
   // Between measurements: the output the next one plays on.
   void playOn(int output) { output_ = output; }
+  // Each run starts at the size the device prefers at that moment, not at
+  // the size measure() is given: the size asked for was its preferred one,
+  // which a reset may change.
+  void followPreferredSize() { followPreferred_ = true; }
 
   // Stops short when the device is lost or fails to start, or on cancel:
   // deviceFailure() then says why, and no further measurement should be
@@ -55,8 +64,13 @@ class LatencyRunner {
   LatencyRun runHearing(int frames, BufferMeasurement *measurement,
                         Hearing hearing);
   // Follows the loop until its figure is final; the run's failure if not.
-  void follow(LatencyRun &run, Hearing hearing);
+  // A reset the device asks for after `resetsBefore` of them ends the run.
+  void follow(LatencyRun &run, Hearing hearing, DWORD resetsBefore);
+  // Takes note of a change of the reported latencies, when first seen.
+  void watchReported(LatencyRun &run);
   bool heardElsewhere() const;
+  // The longest round trip a run waits for, in frames at `sampleRate`.
+  std::size_t longestFrames(double sampleRate, Hearing hearing) const;
   bool cancelled() const;
   // Seconds waited until the inputs a tail may come back on are quiet.
   double waitForQuiet(double sampleRate);
@@ -79,6 +93,12 @@ class LatencyRunner {
   const std::atomic<bool> *const cancel_;
   RoundTripLoop loop_;
   std::optional<std::string> failure_;
+  bool followPreferred_ = false;
+  bool endedByReset_ = false;  // the last run, by a reset it asked for
+  // While a run is under way: when it started, and the latency changes the
+  // device had told of when it was last looked at.
+  Stopwatch sinceStart_;
+  DWORD latencyChangesSeen_ = 0;
 };
 
 }  // namespace quorvel::probe

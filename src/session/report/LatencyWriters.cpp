@@ -41,9 +41,21 @@ Json runJson(const LatencyRun &run) {
             {"quietWaitSeconds", run.quietWaitSeconds},
             {"cycleFrames",
              {{"smallest", run.smallestCycle}, {"largest", run.largestCycle}}}};
+  if (run.frames > 0) {
+    json["cycleFramesAtStart"] = run.frames;
+    json["reported"] = {{"input", run.reportedInput},
+                        {"output", run.reportedOutput}};
+  }
+  if (run.reportedChangedAt)
+    json["reportedChanged"] = {{"seconds", *run.reportedChangedAt},
+                               {"atStart",
+                                {{"input", run.reportedInputAtStart},
+                                 {"output", run.reportedOutputAtStart}}}};
   if (run.hasFigure()) {
     json["measured"] = {{"frames", r.frames}, {"ms", r.ms}};
     json["extra"] = {{"frames", run.extraFrames}, {"ms", run.extraMs}};
+    json["driftPpm"] = r.drift * 1e6;
+    json["figureAtSeconds"] = run.figureAtSeconds();
   } else {
     json["failure"] = run.failure;
   }
@@ -76,6 +88,11 @@ const char *polarityName(measure::Polarity polarity) {
   }
 }
 
+const char *polarityWord(measure::Polarity polarity) {
+  return polarity == measure::Polarity::upright ? "normal"
+                                                : polarityName(polarity);
+}
+
 std::string latencyJson(const LatencyReport &r) {
   Json buffers = Json::array();
   for (const BufferMeasurement &b : r.buffers) {
@@ -98,6 +115,12 @@ std::string latencyJson(const LatencyReport &r) {
   }
   Json json = measuredPathJson(r.device, r.output, r.input);
   json["buffers"] = buffers;
+  if (r.preferredSize) {
+    json["preferredBufferSize"] = {{"before", r.preferredSize->before},
+                                   {"restored", r.preferredSize->restored}};
+    if (!r.preferredSize->restored)
+      json["preferredBufferSize"]["failure"] = r.preferredSize->failure;
+  }
   if (r.serverSize) {
     json["serverBufferSize"] = {{"before", r.serverSize->before},
                                 {"restored", r.serverSize->restored}};
@@ -117,7 +140,7 @@ std::string latencyCsv(const LatencyReport &r) {
       "residual,fine_level,input_peak,seconds,failure,burst_peak_frames,"
       "burst_differs,frames_analysed,xruns,cycle_frames_smallest,"
       "cycle_frames_largest,server_frames_before,server_frames_restored,"
-      "came_back_on\n";
+      "drift_ppm,figure_at_seconds,came_back_on\n";
   const auto decimal = [](double value) { return generalNumber(value, 12); };
   for (const BufferMeasurement &b : r.buffers) {
     for (std::size_t i = 0; i < b.runs.size(); ++i) {
@@ -136,7 +159,7 @@ std::string latencyCsv(const LatencyReport &r) {
                       figure ? decimal(run.result.ms) : "",
                       figure ? decimal(run.extraFrames) : "",
                       figure ? decimal(run.extraMs) : "",
-                      polarityName(run.result.polarity),
+                      polarityWord(run.result.polarity),
                       statusName(run),
                       decimal(run.result.residual),
                       decimal(run.result.fineLevel),
@@ -154,6 +177,8 @@ std::string latencyCsv(const LatencyReport &r) {
                       number(run.largestCycle),
                       r.serverSize ? number(r.serverSize->before) : "",
                       r.serverSize ? (r.serverSize->restored ? "1" : "0") : "",
+                      figure ? decimal(run.result.drift * 1e6) : "",
+                      figure ? decimal(run.figureAtSeconds()) : "",
                       echoInputs(run, ' ')},
                      ',') +
               "\n";

@@ -11,8 +11,10 @@
 #include "BASS.h"
 #include "BassASIO.h"
 #include "DriverRegistry.h"
+#include "ListingRemark.h"
 #include "Presenter.h"
 #include "ScriptedDevices.h"
+#include "ScriptedDriver.h"
 #include "ScriptedView.h"
 #include "VirtualDevice.h"
 
@@ -171,6 +173,19 @@ INSTANTIATE_TEST_SUITE_P(
                           std::to_string(BASS_ASIO_ERROR_DRIVER)},
                          kStopLines}),
                  "ooo"},
+        Sequence{"DeviceFailsToStartAndSaysWhy",
+                 [](Presenter &p, Scripts &s) {
+                   s[0]->starts = false;
+                   s[0]->startFailure = "ports not connected";
+                   p.startClicked();
+                 },
+                 joined({prefix(kStartOk, 9),
+                         {"red . BASS ASIO Start error : " +
+                          std::to_string(BASS_ASIO_ERROR_DRIVER)},
+                         kStopLines,
+                         {"red . ASIO device did not start : ports not "
+                          "connected"}}),
+                 "ooo"},
         Sequence{"NoInputSelected",
                  [](Presenter &p, Scripts &) {
                    p.inputSelected(-1);
@@ -292,6 +307,55 @@ TEST_F(PresenterFixture, RefreshListsWhatTheHostFindsNowAfterEndingARelay) {
   EXPECT_EQ(view_.lists[0].size(), 2u);
   EXPECT_EQ(view_.selected[0], 0);
   EXPECT_EQ(view_.lamps, "ooo");
+}
+
+// The host is asked to list anew: a device that appeared since (a server
+// started after the window) is listed without the discovery being changed.
+TEST_F(PresenterFixture, RefreshFindsADeviceThatAppearedSince) {
+  auto listings = std::make_shared<int>(0);
+  quorvel::bassasio::setDriverDiscovery([listings] {
+    quorvel::bassasio::DriverList drivers;
+    const int count = ++*listings;
+    for (int i = 0; i < count; ++i)
+      drivers.push_back(
+          std::make_unique<quorvel::bassasio::testing::ScriptedDriver>(
+              scripted("Scripted " + std::string(1, char('A' + i)))));
+    return drivers;
+  });
+  createPresenter();
+  ASSERT_EQ(view_.lists[0].size(), 1u);
+  presenter_->refreshClicked();
+  EXPECT_EQ(view_.lists[0].size(), 2u);
+  EXPECT_EQ(*listings, 2);
+}
+
+// Why a kind of device is missing (a JACK server name the driver refuses)
+// follows the search's count, in red, with or without other devices.
+TEST_F(PresenterFixture, ADeviceKindLeftUnlistedIsNamedWithItsReason) {
+  static const char kRemark[] =
+      "JACK server \"qqq...\" refused: its name has 300 characters, at most "
+      "88 fit";
+  for (const bool others : {true, false}) {
+    quorvel::bassasio::setDriverDiscovery([others] {
+      quorvel::bassasio::remarkOnListing(kRemark);
+      quorvel::bassasio::DriverList drivers;
+      if (others)
+        drivers.push_back(
+            std::make_unique<quorvel::bassasio::testing::ScriptedDriver>(
+                scripted("Scripted A")));
+      return drivers;
+    });
+    const std::size_t from = view_.calls.size();
+    createPresenter();
+    const std::vector<std::string> expected = {
+        "silver App starting...", "silver Search ASIO devices...",
+        others ? "lime . 1 ASIO device(s) found."
+               : "red . No ASIO device found.",
+        std::string("red . ") + kRemark};
+    EXPECT_EQ(view_.logSince(from), expected) << (others ? "others" : "none");
+    presenter_->closing();
+    presenter_.reset();
+  }
 }
 
 // A driver that blocks in its init (one waiting on its server): the
@@ -424,5 +488,167 @@ TEST_F(PresenterOnVirtualDevice, ClosingTheSweepDialogCancelsTheSweep) {
   EXPECT_FALSE(presenter_->measuring());
   EXPECT_EQ(view_.controls.measureCaption, "Measure");
 }
+
+// A second harmonic of known answer: y = x + 0.001 x^2 gives H2 at
+// 0.001 A / 2 of a tone of peak A, -67.03 dB at -1 dB FS.
+constexpr double kSquareH2Db = -67.03;
+
+TEST_F(PresenterOnVirtualDevice, QualityLogsItsFiguresAndReportsToItsDialog) {
+  store_.stored = {{"virtual", "loopback-distortion-a2", "0.001"}};
+  createOnVirtualDevice();
+  chooseLoop();
+  const std::size_t from = view_.calls.size();
+  presenter_->qualityClicked();
+  EXPECT_TRUE(presenter_->measuring());
+  EXPECT_EQ(view_.qualityOpened, 1);
+  EXPECT_EQ(view_.controls.measureCaption, "Measuring...");
+  EXPECT_FALSE(view_.controls.sweepEnabled);
+  EXPECT_FALSE(view_.controls.qualityEnabled);
+  ASSERT_TRUE(waitForIdle());
+
+  const auto lines = view_.logSince(from);
+  ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0].rfind("silver Measure quality on \"Quorvel Virtual "
+                           "Device\" from Out = \"0 : ",
+                           0),
+            0u)
+      << lines[0];
+  EXPECT_EQ(lines[1].rfind("yellow . Quality : THD -67,0", 0), 0u) << lines[1];
+  EXPECT_NE(lines[1].find(", THD+N -67,0"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find(" dB, noise "), std::string::npos) << lines[1];
+
+  ASSERT_TRUE(view_.qualityReport.has_value());
+  const auto &report = *view_.qualityReport;
+  ASSERT_TRUE(report.distortion.has_value());
+  ASSERT_GE(report.distortion->harmonics.harmonics.size(), 1u);
+  EXPECT_NEAR(report.distortion->harmonics.harmonics[0].db, kSquareH2Db, 0.05);
+  EXPECT_TRUE(report.response.has_value());
+  EXPECT_FALSE(report.spectrum.empty());
+  ASSERT_EQ(report.loops.size(), 1u);
+  EXPECT_EQ(report.loops[0].output, 0);
+  EXPECT_EQ(report.loops[0].input, 4);
+
+  // The bar went up as the program played, and ends full.
+  int statuses = 0, last = -1;
+  bool rising = true;
+  for (const std::string &call : view_.calls) {
+    if (call.rfind("quality status ", 0) != 0) continue;
+    const int percent = std::stoi(call.substr(15));
+    rising = rising && percent >= last;
+    last = percent;
+    ++statuses;
+  }
+  EXPECT_TRUE(rising);
+  EXPECT_GT(statuses, 3);
+  EXPECT_EQ(view_.qualityPercent, 100);
+  EXPECT_FALSE(view_.qualityFailed);
+  EXPECT_EQ(view_.qualityStatus.rfind("Measured in ", 0), 0u)
+      << view_.qualityStatus;
+
+  EXPECT_EQ(view_.controls.measureCaption, "Measure");
+  EXPECT_TRUE(view_.controls.qualityEnabled);
+  BASS_ASIO_INFO info;
+  EXPECT_TRUE(BASS_ASIO_GetInfo(&info));
+}
+
+// Closing the dialog, or Measure (showing "Measuring..."), cancels.
+class QualityCancelled
+    : public PresenterOnVirtualDevice,
+      public ::testing::WithParamInterface<void (Presenter::*)()> {};
+
+TEST_P(QualityCancelled, WithARedLineAndNoFigures) {
+  createOnVirtualDevice();
+  chooseLoop();
+  const std::size_t from = view_.calls.size();
+  presenter_->qualityClicked();
+  (presenter_.get()->*GetParam())();
+  EXPECT_FALSE(presenter_->measuring());
+  view_.pump();
+  const auto lines = view_.logSince(from);
+  ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[1].rfind("red . Quality not measured : ", 0), 0u) << lines[1];
+  EXPECT_TRUE(view_.qualityFailed);
+  EXPECT_FALSE(view_.qualityReport.has_value());
+  EXPECT_EQ(view_.controls.measureCaption, "Measure");
+  BASS_ASIO_INFO info;
+  EXPECT_TRUE(BASS_ASIO_GetInfo(&info));
+}
+
+INSTANTIATE_TEST_SUITE_P(Presenter, QualityCancelled,
+                         ::testing::Values(&Presenter::qualityClosed,
+                                           &Presenter::measureClicked),
+                         [](const auto &info) {
+                           return std::string(info.index == 0
+                                                  ? "ClosingTheDialog"
+                                                  : "PressingMeasure");
+                         });
+
+TEST_F(PresenterOnVirtualDevice, ClosingAnIdleQualityDialogDoesNothing) {
+  createOnVirtualDevice();
+  chooseLoop();
+  const std::size_t from = view_.calls.size();
+  presenter_->qualityClosed();
+  EXPECT_EQ(view_.calls.size(), from);
+}
+
+TEST_F(PresenterOnVirtualDevice, QualityStopsARelayFirst) {
+  createOnVirtualDevice();
+  chooseLoop();
+  presenter_->startClicked();
+  ASSERT_EQ(view_.lamps, "lll");
+  const std::size_t from = view_.calls.size();
+  presenter_->qualityClicked();
+  EXPECT_EQ(prefix(view_.logSince(from), 3), kStopLines);
+  EXPECT_EQ(view_.lamps, "ooo");
+  EXPECT_TRUE(presenter_->measuring());
+  ASSERT_TRUE(waitForIdle());
+}
+
+TEST_F(PresenterOnVirtualDevice, QualityWaitsForARoundTripToEnd) {
+  createOnVirtualDevice();
+  chooseLoop();
+  presenter_->measureClicked();
+  const std::size_t from = view_.calls.size();
+  presenter_->qualityClicked();
+  EXPECT_EQ(view_.qualityOpened, 0);
+  EXPECT_EQ(view_.calls.size(), from);
+  ASSERT_TRUE(waitForIdle());
+}
+
+// Quality refused where there is nothing to measure: one silver line, one
+// red reason, no dialog.
+struct QualityRefusal {
+  const char *name;
+  std::function<Scripts()> devices;
+  std::string reason;
+};
+
+class QualityRefused : public PresenterFixture,
+                       public ::testing::WithParamInterface<QualityRefusal> {};
+
+TEST_P(QualityRefused, WithItsReason) {
+  create(GetParam().devices());
+  const std::size_t from = view_.calls.size();
+  presenter_->qualityClicked();
+  const auto lines = view_.logSince(from);
+  ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0].rfind("silver Measure quality on ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], "red . Quality not measured : " + GetParam().reason);
+  EXPECT_EQ(view_.qualityOpened, 0);
+  EXPECT_FALSE(presenter_->measuring());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presenter, QualityRefused,
+    ::testing::Values(QualityRefusal{"NoDevice", [] { return Scripts{}; },
+                                     "no device selected"},
+                      QualityRefusal{"DeviceThatCannotOpen",
+                                     [] {
+                                       auto broken = scripted("Scripted A");
+                                       broken->opens = false;
+                                       return Scripts{broken};
+                                     },
+                                     "no output selected"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
