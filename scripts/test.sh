@@ -11,7 +11,8 @@
 # test stage's slowest tests (all its times in
 # build-test-<suite>/ctest-<other|paced>-times.txt).
 #   QUORVEL_JOBS        parallel build jobs and CPU-bound tests (every core)
-#   QUORVEL_PACED_JOBS  tests on a real clock run at once (4)
+#   QUORVEL_PACED_JOBS  tests on a real clock run at once (4; one under the
+#                       address sanitizer's leak checker)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/stage-times.sh"
@@ -60,14 +61,14 @@ run_ctest() {  # build folder, log name, [wrapper...] -- ctest arguments...
     -O "$log" "$@")
 }
 
-test_suite() {  # name, [wrapper...]
-  local name=$1 build="$root/build-test-$1"
-  shift
+test_suite() {  # name, paced tests at once, [wrapper...]
+  local name=$1 build="$root/build-test-$1" paced=$2
+  shift 2
   # What computes first, a test per job; then the tests on a real clock.
   stage "$name tests" run_ctest "$build" other "$@" -- -LE '^paced$' -j "$jobs"
   slowest_tests "$name tests" "$build/ctest-other.log"
   stage "$name paced tests" run_ctest "$build" paced "$@" -- -L '^paced$' \
-    -j "$paced_jobs"
+    -j "$paced"
   slowest_tests "$name paced tests" "$build/ctest-paced.log"
 }
 
@@ -76,23 +77,26 @@ test_suite() {  # name, [wrapper...]
 display=(xvfb-run -a -s "-screen 0 1024x768x24")
 
 build_suite full
-test_suite full "${display[@]}"
+test_suite full "$paced_jobs" "${display[@]}"
 # Windows: the libraries, the probe and their tests cross-built with
 # mingw-w64 and run under wine64, each test program headless in a fresh
 # Wine prefix of its own (see scripts/wine-run.sh).
 build_suite windows \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake"
-test_suite windows
+test_suite windows "$paced_jobs"
 build_suite asan-ubsan "${sanitized[@]}" -DQUORVEL_SANITIZE=address,undefined
-test_suite asan-ubsan "${display[@]}"
+# One at a time under the leak checker: every server of a user shares one
+# JACK metadata database in /dev/shm (jack_db-<uid>); beside other servers
+# its files went missing under a running test, whose libdb then leaked.
+test_suite asan-ubsan 1 "${display[@]}"
 build_suite tsan "${sanitized[@]}" -DQUORVEL_LIBS_ONLY=ON \
   -DQUORVEL_SANITIZE=thread
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  test_suite tsan "${display[@]}"
+  test_suite tsan "$paced_jobs" "${display[@]}"
 build_suite rtsan "${sanitized[@]}" -DQUORVEL_LIBS_ONLY=ON \
   -DQUORVEL_SANITIZE=realtime \
   -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22
-test_suite rtsan "${display[@]}"
+test_suite rtsan "$paced_jobs" "${display[@]}"
 echo "=== Debian package ==="
 stage package "$root/scripts/package-check.sh"
 stage fuzz "$root/scripts/fuzz.sh"  # libFuzzer on both C APIs, 60 s each
