@@ -78,12 +78,15 @@ display=(xvfb-run -a -s "-screen 0 1024x768x24")
 
 build_suite full
 test_suite full "$paced_jobs" "${display[@]}"
-# Windows: the libraries, the probe and their tests cross-built with
-# mingw-w64 and run under wine64, each test program headless in a fresh
-# Wine prefix of its own (see scripts/wine-run.sh).
+# Windows: the libraries, the probe, the native window and their tests
+# cross-built with mingw-w64 and run under wine64, each test program in a
+# fresh Wine prefix of its own (see scripts/wine-run.sh): headless, or the
+# window's on a private Xvfb; then the installer and the zip, installed,
+# run and uninstalled under Wine.
 build_suite windows \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake"
 test_suite windows "$paced_jobs"
+stage "windows package" "$root/scripts/package-check-windows.sh"
 build_suite asan-ubsan "${sanitized[@]}" -DQUORVEL_SANITIZE=address,undefined
 # One at a time under the leak checker: every server of a user shares one
 # JACK metadata database in /dev/shm (jack_db-<uid>); beside other servers

@@ -336,6 +336,18 @@ void LatencyRunner::watchReported(LatencyRun &run) {
   run.reportedChangedAt = sinceStart_.seconds();
 }
 
+void LatencyRunner::letNewSizeShow() {
+  // A server announces a new buffer size before the cycles that run at it:
+  // a few more polls let them show, so the run names the size change
+  // rather than the reset that told of it. A device that stopped cycling
+  // shows nothing more, and the wait ends.
+  constexpr double kCyclesAtTheNewSize = 0.25;  // seconds
+  const Stopwatch since;
+  while (since.seconds() < kCyclesAtTheNewSize &&
+         loop_.smallestCycle() == loop_.largestCycle() && !session_.lost())
+    pollPause();
+}
+
 void LatencyRunner::follow(LatencyRun &run, Hearing hearing,
                            DWORD resetsBefore) {
   const Stopwatch sinceArmed;
@@ -357,6 +369,7 @@ void LatencyRunner::follow(LatencyRun &run, Hearing hearing,
     // Cycles after a reset may run at another size, or not be the device's
     // at all: the run ends; the next one starts the device afresh.
     if (auto reset = session_.resetSince(resetsBefore)) {
+      letNewSizeShow();
       run.result = loop_.result();  // what it had analysed until then
       run.failure =
           *reset + " at " + fixedDecimals(sinceStart_.seconds(), 2) + " s";

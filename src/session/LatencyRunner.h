@@ -66,6 +66,7 @@ class LatencyRunner {
   // Follows the loop until its figure is final; the run's failure if not.
   // A reset the device asks for after `resetsBefore` of them ends the run.
   void follow(LatencyRun &run, Hearing hearing, DWORD resetsBefore);
+  void letNewSizeShow();
   // Takes note of a change of the reported latencies, when first seen.
   void watchReported(LatencyRun &run);
   bool heardElsewhere() const;
