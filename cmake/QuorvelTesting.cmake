@@ -13,30 +13,40 @@
 # from a GoogleTest executable is registered through it.
 #
 # Tests that run on a real clock (the virtual device paced in real time,
-# jackd, PipeWire, ALSA through the jack plug-in) hold one lock, so they
-# never run beside each other: a missed deadline there is an xrun that
-# would fail them, and a machine full of parallel tests misses deadlines.
-# Both helpers take it by the labels.
+# jackd, PipeWire, ALSA through the jack plug-in) get the label "paced" and,
+# unless QUORVEL_PACED_LOCK is off, hold one lock, so they never run beside
+# each other: a missed deadline there is an xrun that would fail them, and a
+# machine full of parallel tests misses deadlines. They mostly wait, so a
+# runner that keeps CPU-bound tests away from them may run a few at once
+# (scripts/test.sh: every other test first, then `ctest -L paced -j 4`
+# in a build configured with the lock off; JACK's eight server slots set
+# the bound). Both helpers take label and lock by the labels.
 include_guard(GLOBAL)
 include(GoogleTest)
 set(QUORVEL_PACED_LABELS e2e jack alsa pipewire probe)
+option(QUORVEL_PACED_LOCK "Run the tests on a real clock one at a time" ON)
 
-function(quorvel_paced_lock out labels)
+function(quorvel_paced_properties labels_out lock_out labels)
   set(lock "")
   foreach(label IN LISTS labels)
     if(label IN_LIST QUORVEL_PACED_LABELS)
-      set(lock RESOURCE_LOCK paced_audio)
+      list(APPEND labels paced)
+      if(QUORVEL_PACED_LOCK)
+        set(lock RESOURCE_LOCK paced_audio)
+      endif()
+      break()
     endif()
   endforeach()
-  set(${out} ${lock} PARENT_SCOPE)
+  set(${labels_out} "${labels}" PARENT_SCOPE)
+  set(${lock_out} ${lock} PARENT_SCOPE)
 endfunction()
 
 function(quorvel_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "COMMAND;LABELS;ENVIRONMENT;PROPERTIES"
                         ${ARGN})
   add_test(NAME ${name} COMMAND ${T_COMMAND})
-  quorvel_paced_lock(lock "${T_LABELS}")
-  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ${lock}
+  quorvel_paced_properties(labels lock "${T_LABELS}")
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" ${lock}
                        ${T_PROPERTIES})
   if(T_TIMEOUT)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
@@ -101,9 +111,18 @@ function(quorvel_add_gtest name)
       COMMAND $<TARGET_FILE:${name}>)
     return()
   endif()
-  quorvel_paced_lock(lock "${T_LABELS}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" ${lock})
+  quorvel_paced_properties(labels lock "${T_LABELS}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS
+    PROPERTIES ${lock})
+  # gtest_discover_tests writes a list property out as separate words (the
+  # first label only, the rest read as property names): the labels are set
+  # on the discovered tests by a script of their own, read after its list.
+  set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${label_script}
+    "foreach(test IN LISTS ${name}_TESTS)\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels}\")\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()
 
 function(quorvel_add_qtest name source)

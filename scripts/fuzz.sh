@@ -25,25 +25,51 @@ symbolizer=$(command -v llvm-symbolizer-22 || true)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in "${targets[@]}"; do
-  echo "=== fuzz $target (${seconds} s) ==="
+fuzz() {  # target: its exit status is the run's
   # A copy, so the run never writes into the tree; what it finds stays in
   # $work/<target>-artifacts until the script ends.
-  cp -r "$root/tests/fuzz/corpus/$target" "$work/$target"
-  mkdir -p "$work/$target-artifacts"
-  if ! "$build/tests/fuzz/quorvel_fuzz_$target" -max_total_time="$seconds" \
+  cp -r "$root/tests/fuzz/corpus/$1" "$work/$1"
+  mkdir -p "$work/$1-artifacts"
+  "$build/tests/fuzz/quorvel_fuzz_$1" -max_total_time="$seconds" \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$work/$target-artifacts/" "$work/$target" \
-    >"$work/$target.log" 2>&1; then
-    tail -n 80 "$work/$target.log" >&2
-    for found in "$work/$target-artifacts"/*; do
+    -artifact_prefix="$work/$1-artifacts/" "$work/$1" >"$work/$1.log" 2>&1
+}
+report() {  # target, its exit status
+  echo "=== fuzz $1 (${seconds} s) ==="
+  if [ "$2" -ne 0 ]; then
+    tail -n 80 "$work/$1.log" >&2
+    for found in "$work/$1-artifacts"/*; do
       [ -f "$found" ] && echo "input: $(base64 -w0 "$found")" >&2
     done
-    echo "FAIL: fuzz target $target" >&2
-    exit 1
+    echo "FAIL: fuzz target $1" >&2
+    return 1
   fi
   grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' \
-    "$work/$target.log" || true
-  grep -E '^#[0-9]+[[:space:]]+DONE' "$work/$target.log" | tail -n 1 || true
+    "$work/$1.log" || true
+  grep -E '^#[0-9]+[[:space:]]+DONE' "$work/$1.log" | tail -n 1 || true
+}
+# Each target is one process on one core: with a core for each they run
+# side by side.
+declare -A status
+if [ "$jobs" -ge "${#targets[@]}" ]; then
+  declare -A pids
+  for target in "${targets[@]}"; do
+    fuzz "$target" &
+    pids[$target]=$!
+  done
+  for target in "${targets[@]}"; do
+    status[$target]=0
+    wait "${pids[$target]}" || status[$target]=$?
+  done
+else
+  for target in "${targets[@]}"; do
+    status[$target]=0
+    fuzz "$target" || status[$target]=$?
+  done
+fi
+failed=0
+for target in "${targets[@]}"; do
+  report "$target" "${status[$target]}" || failed=1
 done
+[ "$failed" -eq 0 ] || exit 1
 echo "Fuzz targets ran clean."
