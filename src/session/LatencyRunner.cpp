@@ -137,6 +137,8 @@ LatencyRun LatencyRunner::runOnce(int frames, BufferMeasurement &measurement) {
 LatencyRun LatencyRunner::runHearing(int frames, BufferMeasurement *measurement,
                                      Hearing hearing) {
   LatencyRun run;
+  // The previous run's device still plays into the loop.
+  finish();
   const double rate = BASS_ASIO_GetRate();
   const std::vector<int> listened =
       hearing == Hearing::asked ? std::vector<int>{input_} : inputs_;
@@ -181,7 +183,6 @@ LatencyRun LatencyRunner::runHearing(int frames, BufferMeasurement *measurement,
     follow(run, hearing);
     run.secondsToResult = sinceStart.seconds();
   }
-  session_.stop();
   heardBefore_.clear();
   for (const InputEcho &echo : run.echoes)
     for (std::size_t slot = 0; slot < inputs_.size(); ++slot)

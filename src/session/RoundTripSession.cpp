@@ -63,15 +63,22 @@ RoundTripOutcome measureRoundTrip(const RoundTripRequest &request,
     if (serverSweep && cancelled(watch)) {
       report.buffers.push_back(refusedSize(sizes[i], kCancelled));
       last = true;
-    } else if (serverSweep && !server.set(sizes[i], &refusal, &last)) {
-      report.buffers.push_back(refusedSize(sizes[i], std::move(refusal)));
     } else {
-      report.buffers.push_back(runner.measure(sizes[i], request.repeat));
+      // The server changes its size with no run of ours going on.
+      if (serverSweep) runner.finish();
+      if (serverSweep && !server.set(sizes[i], &refusal, &last))
+        report.buffers.push_back(refusedSize(sizes[i], std::move(refusal)));
+      else
+        report.buffers.push_back(runner.measure(sizes[i], request.repeat));
     }
     if (watch.measured) watch.measured(report);
     if (last) break;
   }
-  if (serverSweep) report.serverSize = server.restore();
+  if (serverSweep) {
+    runner.finish();
+    report.serverSize = server.restore();
+  }
+  if (watch.finished) watch.finished(report);
   return outcome;
 }
 
