@@ -175,11 +175,10 @@ LatencyRun LatencyRunner::runHearing(int frames, BufferMeasurement *measurement,
     failure_ = run.failure =
         cancelled() ? *lost : "the device was lost: " + *lost;
   } else {
-    run.quietWaitSeconds = waitForQuiet(stream->sampleRate);
-    // Xruns while it measures; a server may miss a cycle or two as the
-    // device's client activates.
+    run.quietWaitSeconds = startWhenQuiet(stream->sampleRate);
+    // Xruns while it measures, from within a poll of its start; a server
+    // may miss a cycle or two as the device's client activates.
     xrunsAtStart = session_.xruns();
-    loop_.arm();
     follow(run, hearing);
     run.secondsToResult = sinceStart.seconds();
   }
@@ -209,16 +208,23 @@ LatencyRun LatencyRunner::runHearing(int frames, BufferMeasurement *measurement,
   return run;
 }
 
-double LatencyRunner::waitForQuiet(double sampleRate) {
+double LatencyRunner::startWhenQuiet(double sampleRate) {
   // A long loop may still return the previous run's signal: wait until it
   // has been quiet for kQuietFrames, or until the longest delay the tones
   // resolve has gone by (a loop that is never quiet: noise that loud).
   const Stopwatch waiting;
   const double longest = measure::kUnambiguousFrames / sampleRate + 0.25;
-  while (!quiet() && waiting.seconds() < longest && !cancelled() &&
-         !session_.lost())
+  // Where only the asked input must be quiet, the loop starts in the very
+  // cycle that makes it so.
+  const bool byItself =
+      listening_ == Listening::askedInput && listenedSlots_ == 1;
+  if (byItself) loop_.armWhenQuiet(kQuietFrames);
+  while (!(byItself ? loop_.started() : quiet()) &&
+         waiting.seconds() < longest && !cancelled() && !session_.lost())
     pollPause();
-  return waiting.seconds();
+  const double waited = waiting.seconds();
+  loop_.arm();
+  return waited;
 }
 
 bool LatencyRunner::quiet() const {

@@ -65,8 +65,9 @@ class LatencyRunner {
   void follow(LatencyRun &run, Hearing hearing);
   bool heardElsewhere() const;
   bool cancelled() const;
-  // Seconds waited until the inputs a tail may come back on are quiet.
-  double waitForQuiet(double sampleRate);
+  // Starts the signal once the inputs a tail may come back on are quiet;
+  // the seconds waited.
+  double startWhenQuiet(double sampleRate);
   bool quiet() const;
   // Whether every input other than the asked one has its verdict.
   bool othersFinal();
