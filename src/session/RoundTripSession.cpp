@@ -2,6 +2,7 @@
 
 #include "DeviceSession.h"
 #include "ServerBufferSize.h"
+#include "SineTable.h"
 #include "Waiting.h"
 
 namespace quorvel::probe {
@@ -26,6 +27,9 @@ bool cancelled(const RoundTripWatch &watch) {
 
 RoundTripOutcome measureRoundTrip(const RoundTripRequest &request,
                                   const RoundTripWatch &watch) {
+  // The measurement's sine table takes about a millisecond to fill: filled
+  // before the device search, which waits for a server reached ahead.
+  measure::SineTable::instance();
   RoundTripOutcome outcome;
   DeviceSession session(request.verbose);
   if (!openChecked(session, request.device, request.settings, request.output,
