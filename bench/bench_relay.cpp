@@ -1,8 +1,9 @@
 // The relay callback per audio buffer (an input call and an output call
 // through a real stream, as one cycle of the host makes them) against a
 // memcpy of one output buffer, measured in the same run, with the stream's
-// put and get alone beside them. The table at the end gives each time as a
-// multiple of the memcpy time.
+// put and get alone beside them, and the level meter alone beside a sum of
+// the same squares free of the meter's numeric form (what that form costs).
+// The table at the end gives each time as a multiple of the memcpy time.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 
 #include "AsioRelay.h"
 #include "BufferSweep.h"
+#include "LevelMeter.h"
 #include "RatioReporter.h"
 
 namespace {
@@ -80,6 +82,46 @@ void queueCycle(benchmark::State &state, int frames) {
   BASS_Free();
 }
 
+std::vector<float> stereoTone(int frames) {
+  std::vector<float> samples(size_t(frames) * 2);
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = 0.25f * float(std::sin(0.1 * double(i)));
+  return samples;
+}
+
+// The meter as the relay runs it on one stereo buffer: per channel one
+// chain of float sums, each step widened to double and rounded back.
+void meterCycle(benchmark::State &state, int frames) {
+  const std::vector<float> samples = stereoTone(frames);
+  const auto *bytes = reinterpret_cast<const std::byte *>(samples.data());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(stereoLevels(bytes, size_t(frames)));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * frames * kFrameBytes);
+}
+
+// The same squares summed in double in four independent chains per
+// channel, which the compiler may keep in vector registers: faster, but its
+// figures differ from the meter's in the last bits, so only a yardstick.
+void unchainedSumCycle(benchmark::State &state, int frames) {
+  const std::vector<float> samples = stereoTone(frames);
+  for (auto _ : state) {
+    double sums[8] = {};
+    for (int i = 0; i + 4 <= frames; i += 4)
+      for (int k = 0; k < 8; ++k) {
+        const double value = samples[size_t(i) * 2 + size_t(k)];
+        sums[k] += value * value;
+      }
+    StereoLevels levels{
+        float(std::sqrt((sums[0] + sums[2] + sums[4] + sums[6]) / frames)),
+        float(std::sqrt((sums[1] + sums[3] + sums[5] + sums[7]) / frames))};
+    benchmark::DoNotOptimize(levels);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * frames * kFrameBytes);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -91,6 +133,10 @@ int main(int argc, char **argv) {
       benchmark::RegisterBenchmark(
           runName(relaySeries(channels), frames).c_str(), relayCycle, channels,
           frames);
+    benchmark::RegisterBenchmark(runName("meter", frames).c_str(), meterCycle,
+                                 frames);
+    benchmark::RegisterBenchmark(runName("unchained", frames).c_str(),
+                                 unchainedSumCycle, frames);
   }
   // Plain text: the table is read from logs more often than from a terminal.
   quorvel::bench::RatioReporter reporter(
@@ -99,7 +145,9 @@ int main(int argc, char **argv) {
           "relay time / memcpy time of one output buffer",
           {{"queue", "queue"},
            {"stereo", relaySeries(2)},
-           {"mono", relaySeries(1)}},
+           {"mono", relaySeries(1)},
+           {"meter", "meter"},
+           {"unchained sum", "unchained"}},
           1, "x"),
       benchmark::ConsoleReporter::OO_Tabular);
   return quorvel::bench::runAll(argc, argv, reporter);

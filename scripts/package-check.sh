@@ -13,7 +13,7 @@ device="Quorvel Virtual Device"
 echo "=== package ==="
 deb=$("$root/scripts/package.sh" | tail -n 1)
 echo "built $deb"
-# Errors fail; warnings and notes are shown (README, "Packaging").
+# Errors fail; warnings and notes are shown (docs/packaging.md, "Checks").
 lintian --info --fail-on error "$deb"
 
 echo "=== install ==="

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The README's pictures of the window measuring, taken from the real program:
+# The pictures of the window measuring (docs/window.md), taken from the real program:
 # Quorvel from the build folder under a virtual X server, on the virtual
 # device with an unreported loopback delay of 12.37 frames in the stored
 # settings, driven through the accessibility bus. Writes

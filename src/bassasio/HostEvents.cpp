@@ -14,14 +14,14 @@ void post(std::atomic<DWORD> &pending,
 
 }  // namespace
 
-// Not marked nonblocking as a whole: outside a started device's cycles the
-// post also wakes the notifier, which takes a lock.
+// Not marked nonblocking as a whole: outside a cycle scope the post also
+// wakes the notifier, which takes a lock.
 void HostEvents::deviceLost(const char *reason) noexcept {
   // The first loss decides the reason; a driver may notice it twice.
   if (lost_.exchange(true, std::memory_order_acq_rel)) return;
   reason_.store(reason, std::memory_order_release);
   post(pending_, BASS_ASIO_NOTIFY_LOST);
-  wakeUnlessCycling();
+  wakeUnlessInsideCycle();
 }
 
 void HostEvents::resetNeeded(const char *reason) noexcept {
@@ -29,20 +29,20 @@ void HostEvents::resetNeeded(const char *reason) noexcept {
     reason_.store(reason, std::memory_order_release);
   resets_.fetch_add(1, std::memory_order_acq_rel);
   post(pending_, BASS_ASIO_NOTIFY_RESET);
-  wakeUnlessCycling();
+  wakeUnlessInsideCycle();
 }
 
 void HostEvents::xruns(unsigned count) noexcept {
   if (count == 0) return;
   xruns_.fetch_add(count, std::memory_order_relaxed);
   post(pending_, BASS_ASIO_NOTIFY_XRUN);
-  wakeUnlessCycling();
+  wakeUnlessInsideCycle();
 }
 
-void HostEvents::wakeUnlessCycling() noexcept {
-  // A cycle runs only while cycling_ is set, so a post seen without it
-  // comes from a thread that may wait.
-  if (cycling_.load(std::memory_order_acquire)) return;
+void HostEvents::wakeUnlessInsideCycle() noexcept {
+  // Inside a cycle nothing may wait or call the system: the notifier finds
+  // the post on its next look.
+  if (insideCycle()) return;
   if (PostWaker *waker = waker_.load(std::memory_order_acquire)) waker->wake();
 }
 

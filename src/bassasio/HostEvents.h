@@ -11,8 +11,8 @@
 
 namespace quorvel::bassasio {
 
-// Told of a post made while no cycle can run, so whoever collects the news
-// need not look for it on a clock.
+// Told of a post made outside a cycle, so whoever collects the news need
+// not look for it on a clock.
 class PostWaker {
  public:
   virtual void wake() noexcept = 0;
@@ -23,15 +23,16 @@ class PostWaker {
 
 class HostEvents final : public DriverEvents {
  public:
-  // A post calls only atomics while a device is started (it may come from
-  // a cycle) and wakes the waker otherwise, when it can come from no cycle.
+  // A post inside a cycle scope calls only atomics; outside every scope it
+  // also wakes the waker, as the thread posting may wait.
   void deviceLost(const char *reason) noexcept override;
   void resetNeeded(const char *reason) noexcept override;
   void xruns(unsigned count) noexcept override;
 
   void setWaker(PostWaker *waker) noexcept;
   // Set before a device starts, cleared once no cycle runs any more; the
-  // waker is woken on each change.
+  // waker is woken on each change. While it is set, posts from a cycle may
+  // be waiting that woke nobody.
   void setCycling(bool cycling) noexcept;
   bool cycling() const noexcept {
     return cycling_.load(std::memory_order_acquire);
@@ -65,7 +66,7 @@ class HostEvents final : public DriverEvents {
   std::atomic<bool> cycling_{false};
   std::atomic<PostWaker *> waker_{nullptr};
 
-  void wakeUnlessCycling() noexcept;
+  void wakeUnlessInsideCycle() noexcept;
 };
 
 }  // namespace quorvel::bassasio

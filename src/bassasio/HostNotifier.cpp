@@ -1,5 +1,6 @@
 #include "HostNotifier.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -7,8 +8,17 @@
 namespace quorvel::bassasio {
 namespace {
 
-// Well inside the second a user may wait to see a device stop.
-constexpr auto kPollInterval = std::chrono::milliseconds(20);
+// Posts from outside a cycle wake the thread; one from inside a cycle (an
+// xrun a cycle noticed) cannot, so while a device runs the thread also
+// looks once a second, the longest a user may wait to see it.
+constexpr auto kLookInterval = std::chrono::seconds(1);
+
+void nameThisThread() {
+#ifdef __linux__
+  // Shown by top -H and ps -L; what the benchmarks count wake-ups of.
+  pthread_setname_np(pthread_self(), "quorvel-notify");
+#endif
+}
 
 thread_local bool notifying = false;
 
@@ -66,6 +76,7 @@ void HostNotifier::wake() noexcept {
 }
 
 void HostNotifier::loop() {
+  nameThisThread();
   for (;;) {
     passes_.fetch_add(1, std::memory_order_relaxed);
     deliverPending();
@@ -74,7 +85,7 @@ void HostNotifier::loop() {
     // Read under sleepMutex_: a start wakes this thread after setting it,
     // so the change is never missed.
     if (events_.cycling())
-      wakeUp_.wait_for(sleep, kPollInterval, wokenOrStopping);
+      wakeUp_.wait_for(sleep, kLookInterval, wokenOrStopping);
     else
       wakeUp_.wait(sleep, wokenOrStopping);
     woken_ = false;

@@ -1,9 +1,9 @@
 // The host's own thread that hands what drivers posted to the user's
 // notification proc: drivers may post from a cycle, where nothing may wait
 // for the user, so the news is collected here and delivered outside the
-// host's lock. While a device is started the thread looks every few
-// milliseconds (a cycle cannot wake it); otherwise it sleeps until a post
-// wakes it, and costs nothing while the application idles.
+// host's lock. It sleeps until a post wakes it; while a device is started
+// it also looks once a second, for posts from a cycle (which may not wake
+// anyone), so relaying costs it one wake-up a second beyond the events.
 #pragma once
 
 #include <sys/types.h>

@@ -11,9 +11,12 @@
 #include "MapOutput.h"
 #include "NumberText.h"
 #include "Progress.h"
+#include "QualityOutput.h"
+#include "QualityRunner.h"
 #include "RoundTripSession.h"
 #include "Text.h"
 #include "Waiting.h"
+#include "WavFile.h"
 #ifdef QUORVEL_PROBE_PLOT
 #include "PlotFile.h"
 #endif
@@ -44,6 +47,19 @@ void printAs(OutputFormat format, const Report &report,
       print(text(report));
       break;
   }
+}
+
+// What every run over a device takes from the command line, set in one
+// place for each kind of request.
+template <typename Request>
+Request requestFrom(const ProbeOptions &options) {
+  Request request;
+  request.device = options.device;
+  request.settings = options.settings;
+  request.bufferFrames = options.bufferFrames;
+  request.timing = {options.warmupSeconds, options.timeoutSeconds};
+  request.verbose = options.verbose;
+  return request;
 }
 
 int bufferFramesOf(const ProbeOptions &options, const DeviceSession &session) {
@@ -105,16 +121,11 @@ Verdict runLatency(const ProbeOptions &options) {
     return Verdict::couldNotMeasure(error);
 #endif
   const Stopwatch timer;
-  RoundTripRequest request;
-  request.device = options.device;
-  request.settings = options.settings;
+  auto request = requestFrom<RoundTripRequest>(options);
   request.output = options.output;
   request.input = options.input;
-  request.bufferFrames = options.bufferFrames;
   request.sweep = options.sweep;
   request.repeat = options.repeat;
-  request.timing = {options.warmupSeconds, options.timeoutSeconds};
-  request.verbose = options.verbose;
   RoundTripOutcome outcome;
   Verdict verdict;
   {
@@ -193,12 +204,7 @@ Verdict runDropouts(const ProbeOptions &options) {
 }
 
 Verdict runMap(const ProbeOptions &options) {
-  CableMapRequest request;
-  request.device = options.device;
-  request.settings = options.settings;
-  request.bufferFrames = options.bufferFrames;
-  request.timing = {options.warmupSeconds, options.timeoutSeconds};
-  request.verbose = options.verbose;
+  auto request = requestFrom<CableMapRequest>(options);
   CableMapOutcome outcome;
   {
     ProgressLine progress;
@@ -213,6 +219,58 @@ Verdict runMap(const ProbeOptions &options) {
   const CableMap &map = outcome.map;
   printAs(options.format, map, mapText, mapJson, mapCsv);
   return map.verdict;
+}
+
+Verdict runQuality(const ProbeOptions &options) {
+#ifdef QUORVEL_PROBE_PLOT
+  if (std::string error;
+      !options.plotPath.empty() && !checkPlotPath(options.plotPath, &error))
+    return Verdict::couldNotMeasure(error);
+#endif
+  const Stopwatch timer;
+  QualityRequest request;
+  request.device = options.device;
+  request.settings = options.settings;
+  request.outputs = options.outputs;
+  request.inputs = options.inputs;
+  request.bufferFrames = options.bufferFrames;
+  request.selection = options.selection;
+  request.levels = options.levels;
+  request.limits = options.qualityLimits;
+  request.timing = {options.warmupSeconds, options.timeoutSeconds};
+  request.verbose = options.verbose;
+  request.version = QUORVEL_VERSION;
+  QualityOutcome outcome;
+  {
+    const InterruptionCancels interruption;
+    ProgressLine progress;
+    QualityWatch watch;
+    watch.cancel = interruption.flag();
+    watch.stage = [&](const std::string &stage) {
+      progress.show("quorvel-probe: " + stage);
+    };
+    outcome = measureQuality(request, watch);
+  }
+  // What came back is kept even when it could not be analysed: it shows
+  // why.
+  std::string error;
+  Verdict recorded;
+  if (!options.recordPath.empty() && !outcome.recordings.empty() &&
+      !writeFloatWav(options.recordPath, outcome.recordings,
+                     outcome.report.sampleRate, &error))
+    recorded = Verdict::couldNotMeasure(error);
+  if (!outcome.refused.empty())
+    return graver(Verdict::couldNotMeasure(outcome.refused), recorded);
+  QualityReport &report = outcome.report;
+  report.seconds = timer.seconds();
+  report.verdict = graver(report.verdict, recorded);
+#ifdef QUORVEL_PROBE_PLOT
+  if (!options.plotPath.empty() &&
+      !saveQualityPlots(report, options.plotPath, &error))
+    report.verdict = graver(report.verdict, Verdict::couldNotMeasure(error));
+#endif
+  printAs(options.format, report, qualityText, qualityJson, qualityCsv);
+  return report.verdict;
 }
 
 }  // namespace quorvel::probe

@@ -12,5 +12,6 @@ Verdict runList(const ProbeOptions &options);
 Verdict runLatency(const ProbeOptions &options);
 Verdict runDropouts(const ProbeOptions &options);
 Verdict runMap(const ProbeOptions &options);
+Verdict runQuality(const ProbeOptions &options);
 
 }  // namespace quorvel::probe

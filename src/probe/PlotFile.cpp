@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "PlotModuleLoader.h"
+#include "QualityPlots.h"
 #include "SweepPlot.h"
 #include "WholeFile.h"
 
@@ -51,17 +52,40 @@ bool checkPlotPath(const std::string &path, std::string *error) {
   return plotModule(error) != nullptr;
 }
 
-bool saveSweepPlot(const LatencyReport &report, const std::string &path,
-                   std::string *error) {
+namespace {
+
+bool savePlot(const plot::Plot &plot, const std::string &path,
+              std::string *error) {
   const EncodePlotEntry encode = plotModule(error);
   if (encode == nullptr) return false;
-  const plot::Plot plot = sweepPlot(report);
   std::string bytes, reason;
   if (!encode(&plot, formatOf(path), &bytes, &reason) ||
       !writeWholeFile(path, bytes, &reason)) {
     *error = cannotWrite(path, reason);
     return false;
   }
+  return true;
+}
+
+// "dir/loop.png" with `suffix` before the extension.
+std::string beside(const std::string &path, const std::string &suffix) {
+  const std::size_t dot = path.rfind('.');
+  return path.substr(0, dot) + "-" + suffix + path.substr(dot);
+}
+
+}  // namespace
+
+bool saveSweepPlot(const LatencyReport &report, const std::string &path,
+                   std::string *error) {
+  return savePlot(sweepPlot(report), path, error);
+}
+
+bool saveQualityPlots(const QualityReport &report, const std::string &path,
+                      std::string *error) {
+  if (const auto response = responsePlot(report))
+    if (!savePlot(*response, beside(path, "response"), error)) return false;
+  if (const auto spectrum = spectrumPlot(report))
+    if (!savePlot(*spectrum, beside(path, "spectrum"), error)) return false;
   return true;
 }
 

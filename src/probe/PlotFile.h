@@ -5,6 +5,7 @@
 #include <string>
 
 #include "LatencyResults.h"
+#include "QualityResults.h"
 
 namespace quorvel::probe {
 
@@ -17,5 +18,11 @@ bool checkPlotPath(const std::string &path, std::string *error);
 // cannot be written.
 bool saveSweepPlot(const LatencyReport &report, const std::string &path,
                    std::string *error);
+
+// The quality figures' plots, each beside `path`: "loop.png" gives
+// loop-response.png and loop-spectrum.png, those the report has figures
+// for. False, with the reason, when one cannot be written.
+bool saveQualityPlots(const QualityReport &report, const std::string &path,
+                      std::string *error);
 
 }  // namespace quorvel::probe

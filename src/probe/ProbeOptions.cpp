@@ -28,6 +28,9 @@ const char *const kDescription =
     "             with its position\n"
     "  map        plays on each output in turn: the inputs it reaches, with\n"
     "             round trip and level each (the loop and cable map)\n"
+    "  quality    frequency response, THD, THD+N, noise, dynamic range, IMD\n"
+    "             and (with two loops) crosstalk and channel match, over\n"
+    "             20 Hz-20 kHz as AES17 measures them\n"
     "\n"
     "Channels are numbered from 0, as the host numbers them (see list).\n"
     "Exit status: 0 pass, 1 a limit exceeded, 2 could not measure (no\n"
@@ -43,8 +46,14 @@ std::vector<OptionSpec> optionSpecs() {
       {{"json"}, "Print the results as JSON.", ""},
       {{"csv"}, "Print the results as CSV, one line each.", ""},
       {{"device"}, "The device: its index in list, or its name.", "D"},
-      {{"out"}, "The output channel that plays the signal (from 0).", "O"},
-      {{"in"}, "The input channel it comes back on (from 0).", "I"},
+      {{"out"},
+       "The output channel that plays the signal (from 0); quality: or two, "
+       "O1,O2.",
+       "O"},
+      {{"in"},
+       "The input channel it comes back on (from 0); quality: or two, "
+       "I1,I2.",
+       "I"},
       {{"buffer"},
        "Buffer size in frames (default: the device's preferred).",
        "N"},
@@ -54,7 +63,9 @@ std::vector<OptionSpec> optionSpecs() {
        "K"},
       {{"seconds"}, "dropouts: how long to listen.", "S"},
       {{"plot"},
-       "latency --sweep: draw latency against buffer size as PNG.",
+       "latency --sweep: draw latency against buffer size as PNG; quality: "
+       "the response and the spectrum as FILE-response.png and "
+       "FILE-spectrum.png.",
        "FILE.png",
        canPlot()},
       {{"max-extra"},
@@ -63,6 +74,28 @@ std::vector<OptionSpec> optionSpecs() {
       {{"max-dropouts"},
        "dropouts: fail when more than N dropouts are found.",
        "N"},
+      {{"only"},
+       "quality: the figures to measure, of response, thd, thdn, noise, dr, "
+       "imd, crosstalk (default all).",
+       "LIST"},
+      {{"level"},
+       "quality: the THD and THD+N tone's level (default -1).",
+       "DBFS"},
+      {{"response-level"},
+       "quality: the response multitone's peak level (default -12).",
+       "DBFS"},
+      {{"imd-level"},
+       "quality: the IMD tone pairs' peak level (default -1).",
+       "DBFS"},
+      {{"max-thdn"}, "quality: fail when THD+N exceeds DB.", "DB"},
+      {{"min-dr"}, "quality: fail when the dynamic range is below DB.", "DB"},
+      {{"max-deviation"},
+       "quality: fail when the response deviates more than DB from 1 kHz "
+       "over 20 Hz-20 kHz.",
+       "DB"},
+      {{"record"},
+       "quality: keep what came back as a 32-bit float WAV file.",
+       "FILE.wav"},
       {{"set"},
        "Apply a driver setting before the device starts (repeatable).",
        "ID=VALUE"},
@@ -71,7 +104,8 @@ std::vector<OptionSpec> optionSpecs() {
        "0).",
        "SECONDS"},
       {{"timeout"},
-       "latency, map: give up on a figure after this long (default 10).",
+       "latency, map, quality: give up on a figure after this long (default "
+       "10).",
        "SECONDS"},
       {{"verbose"}, "Tell on stderr when a device starts and stops.", ""},
   };
@@ -108,6 +142,62 @@ double decimalWithin(const CommandLine &line, const std::string &option,
 
 using Names = std::vector<std::string>;
 
+// "5" or "5,6": one loop's channel or a pair's.
+std::vector<int> channelList(const CommandLine &line,
+                             const std::string &option) {
+  const std::string text = line.value(option);
+  std::vector<int> channels;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', from);
+    const auto value = readWholeNumber(text.substr(from, comma - from));
+    if (!value || *value < 0)
+      throw Failure{"--" + option +
+                    " takes a channel or two, as 0 or 0,1, not '" + text + "'"};
+    channels.push_back(*value);
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  if (channels.size() > 2)
+    throw Failure{"--" + option + " takes at most two channels, not '" + text +
+                  "'"};
+  if (channels.size() == 2 && channels[0] == channels[1])
+    throw Failure{"--" + option + " names channel " + number(channels[0]) +
+                  " twice"};
+  return channels;
+}
+
+QualitySelection selectionOf(const std::string &text) {
+  QualitySelection none{false, false, false, false, false, false, false};
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', from);
+    const std::string name = text.substr(from, comma - from);
+    if (name == "response")
+      none.response = true;
+    else if (name == "thd")
+      none.thd = true;
+    else if (name == "thdn")
+      none.thdn = true;
+    else if (name == "noise")
+      none.noise = true;
+    else if (name == "dr")
+      none.dynamicRange = true;
+    else if (name == "imd")
+      none.imd = true;
+    else if (name == "crosstalk")
+      none.crosstalk = true;
+    else
+      throw Failure{
+          "--only takes response, thd, thdn, noise, dr, imd or "
+          "crosstalk, not '" +
+          name + "'"};
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  return none;
+}
+
 Names operator+(Names a, const Names &b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -139,7 +229,14 @@ std::vector<SettingAssignment> settingAssignments(const Names &values) {
 
 void readMeasurementOptions(const CommandLine &line, ProbeOptions &options) {
   options.device = line.value("device");
-  if (options.command != Command::map) {
+  if (options.command == Command::quality) {
+    options.outputs = channelList(line, "out");
+    options.inputs = channelList(line, "in");
+    if (options.outputs.size() != options.inputs.size())
+      throw Failure{"--out and --in name as many channels each"};
+    options.output = options.outputs.front();
+    options.input = options.inputs.front();
+  } else if (options.command != Command::map) {
     options.output = wholeAtLeast(line, "out", 0);
     options.input = wholeAtLeast(line, "in", 0);
   }
@@ -155,7 +252,7 @@ void readMeasurementOptions(const CommandLine &line, ProbeOptions &options) {
 ProbeOptions readOptions(const CommandLine &line) {
   const Names &positional = line.positional();
   if (positional.empty())
-    throw Failure{"no command given: list, latency, dropouts or map"};
+    throw Failure{"no command given: list, latency, dropouts, map or quality"};
   if (positional.size() > 1)
     throw Failure{"unexpected argument '" + positional[1] + "'"};
   const std::string command = positional.front();
@@ -170,16 +267,20 @@ ProbeOptions readOptions(const CommandLine &line) {
                            "set",    "warmup", "verbose"};
   const Names latencyOnly = {"sweep", "repeat", "plot", "max-extra", "timeout"};
   const Names dropoutsOnly = {"seconds", "max-dropouts"};
+  const Names qualityOnly = {"only",          "level",    "response-level",
+                             "imd-level",     "max-thdn", "min-dr",
+                             "max-deviation", "record"};
   if (command == "list") {
     options.command = Command::list;
     if (options.format == OutputFormat::csv)
       throw Failure{"--csv is not an option of list"};
-    refuseFor(line, measuring + latencyOnly + dropoutsOnly, command);
+    refuseFor(line, measuring + latencyOnly + dropoutsOnly + qualityOnly,
+              command);
     return options;
   }
   if (command == "latency") {
     options.command = Command::latency;
-    refuseFor(line, dropoutsOnly, command);
+    refuseFor(line, dropoutsOnly + qualityOnly, command);
     require(line, {"device", "out", "in"}, command);
     readMeasurementOptions(line, options);
     options.sweep = line.isSet("sweep");
@@ -202,7 +303,7 @@ ProbeOptions readOptions(const CommandLine &line) {
   }
   if (command == "dropouts") {
     options.command = Command::dropouts;
-    refuseFor(line, latencyOnly, command);
+    refuseFor(line, latencyOnly + qualityOnly, command);
     require(line, {"device", "out", "in", "seconds"}, command);
     readMeasurementOptions(line, options);
     options.seconds =
@@ -219,7 +320,7 @@ ProbeOptions readOptions(const CommandLine &line) {
     options.command = Command::map;
     refuseFor(line,
               Names{"out", "in", "sweep", "repeat", "plot", "max-extra"} +
-                  dropoutsOnly,
+                  dropoutsOnly + qualityOnly,
               command);
     require(line, {"device"}, command);
     readMeasurementOptions(line, options);
@@ -228,8 +329,59 @@ ProbeOptions readOptions(const CommandLine &line) {
           decimalWithin(line, "timeout", 0, kLongestWaitSeconds, true);
     return options;
   }
+  if (command == "quality") {
+    options.command = Command::quality;
+    refuseFor(line, Names{"sweep", "repeat", "max-extra"} + dropoutsOnly,
+              command);
+    require(line, {"device", "out", "in"}, command);
+    readMeasurementOptions(line, options);
+    if (line.isSet("only")) {
+      options.selection = selectionOf(line.value("only"));
+      const QualitySelection &only = options.selection;
+      const bool crosstalkAlone = only.crosstalk && !only.response &&
+                                  !only.thd && !only.thdn && !only.noise &&
+                                  !only.dynamicRange && !only.imd;
+      if (crosstalkAlone && options.outputs.size() < 2)
+        throw Failure{"crosstalk needs two loops: --out O1,O2 --in I1,I2"};
+    }
+    const auto level = [&](const char *option, double &into) {
+      if (line.isSet(option))
+        into = decimalWithin(line, option, -120, 0, false);
+    };
+    level("level", options.levels.tone);
+    level("response-level", options.levels.response);
+    level("imd-level", options.levels.imd);
+    const auto limit = [&](const char *option, bool measured,
+                           const char *figure, std::optional<double> &into) {
+      if (!line.isSet(option)) return;
+      if (!measured)
+        throw Failure{"--" + std::string(option) + " needs " + figure +
+                      " in --only"};
+      into = decimalWithin(line, option, -1000, 1000, false);
+    };
+    limit("max-thdn", options.selection.thdn, "thdn",
+          options.qualityLimits.maxThdnDb);
+    limit("min-dr", options.selection.dynamicRange, "dr",
+          options.qualityLimits.minDynamicRangeDb);
+    limit("max-deviation", options.selection.response, "response",
+          options.qualityLimits.maxDeviationDb);
+    if (line.isSet("plot")) {
+      if (!canPlot()) throw Failure{"this build of the probe draws no plot"};
+      options.plotPath = line.value("plot");
+      if (options.plotPath.empty()) throw Failure{"--plot needs a file name"};
+    }
+    if (line.isSet("record")) {
+      options.recordPath = line.value("record");
+      if (options.recordPath.empty())
+        throw Failure{"--record takes a file name"};
+    }
+    if (line.isSet("timeout"))
+      options.timeoutSeconds =
+          decimalWithin(line, "timeout", 0, kLongestWaitSeconds, true);
+    return options;
+  }
   throw Failure{"unknown command '" + command +
-                "': list, latency, dropouts or map"};
+                "': list, latency, dropouts, map or quality"};
 }
 
 }  // namespace
@@ -256,7 +408,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments) {
   if (line.isSet("help") || line.isSet("help-all")) {
     parsed.outcome = ParsedCommandLine::Outcome::help;
     parsed.text = line.helpText(program, kDescription, "command",
-                                "list, latency, dropouts or map");
+                                "list, latency, dropouts, map or quality");
     return parsed;
   }
   if (line.isSet("version")) {

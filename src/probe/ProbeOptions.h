@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "QualityProgram.h"
+#include "QualityResults.h"
 #include "SettingAssignment.h"
 
 namespace quorvel::probe {
 
-enum class Command { list, latency, dropouts, map };
+enum class Command { list, latency, dropouts, map, quality };
 enum class OutputFormat { text, json, csv };
 
 struct ProbeOptions {
@@ -27,6 +29,13 @@ struct ProbeOptions {
   std::optional<double> maxExtraFrames;
   std::optional<long long> maxDropouts;
   std::vector<SettingAssignment> settings;
+  // quality: one loop, or two (--out O1,O2 --in I1,I2).
+  std::vector<int> outputs;
+  std::vector<int> inputs;
+  QualitySelection selection;
+  QualityLevels levels;
+  QualityLimits qualityLimits;
+  std::string recordPath;
   double warmupSeconds = 0;
   double timeoutSeconds = 10;
   bool verbose = false;

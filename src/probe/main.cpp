@@ -83,6 +83,9 @@ int main(int argc, char *argv[]) {
     case Command::map:
       verdict = runMap(options);
       break;
+    case Command::quality:
+      verdict = runQuality(options);
+      break;
   }
   if (!verdict.reason.empty())
     std::fprintf(stderr, "quorvel-probe: %s\n", verdict.reason.c_str());

@@ -85,18 +85,21 @@ bool DeviceSession::checkBuffer(int frames, std::string *error) const {
 }
 
 std::optional<RunningStream> DeviceSession::start(
-    int frames, int output, const std::vector<int> &inputs, ProbeLoop &loop,
-    std::string *error) {
+    int frames, const std::vector<int> &outputs, const std::vector<int> &inputs,
+    ProbeLoop &loop, std::string *error) {
   // A channel keeps its callback until told otherwise: one an earlier start
   // routed would play or listen on.
   for (std::size_t i = 0; i < facts_.inputs.size(); ++i)
     BASS_ASIO_ChannelEnable(BASS_ASIO_TRUE, DWORD(i), nullptr, nullptr);
   for (std::size_t i = 0; i < facts_.outputs.size(); ++i)
     BASS_ASIO_ChannelEnable(BASS_ASIO_FALSE, DWORD(i), nullptr, nullptr);
-  bool routed = BASS_ASIO_ChannelEnable(BASS_ASIO_FALSE, DWORD(output),
-                                        &ProbeLoop::callback, &loop) &&
-                BASS_ASIO_ChannelSetFormat(BASS_ASIO_FALSE, DWORD(output),
-                                           BASS_ASIO_FORMAT_FLOAT);
+  bool routed = true;
+  for (int output : outputs)
+    routed = routed &&
+             BASS_ASIO_ChannelEnable(BASS_ASIO_FALSE, DWORD(output),
+                                     &ProbeLoop::callback, &loop) &&
+             BASS_ASIO_ChannelSetFormat(BASS_ASIO_FALSE, DWORD(output),
+                                        BASS_ASIO_FORMAT_FLOAT);
   for (int input : inputs)
     routed = routed &&
              BASS_ASIO_ChannelEnable(BASS_ASIO_TRUE, DWORD(input),
@@ -125,7 +128,8 @@ std::optional<RunningStream> DeviceSession::start(
     std::fprintf(stderr,
                  "quorvel-probe: started %s at %d frames, output %d, input "
                  "%d%s\n",
-                 facts_.summary.name.c_str(), stream.frames, output,
+                 facts_.summary.name.c_str(), stream.frames,
+                 outputs.empty() ? -1 : outputs.front(),
                  inputs.empty() ? -1 : inputs.front(),
                  inputs.size() > 1 ? " (and the others)" : "");
   return stream;

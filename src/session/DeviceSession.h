@@ -49,6 +49,13 @@ class DeviceSession {
   // start and not named here are silent and deaf again.
   std::optional<RunningStream> start(int frames, int output,
                                      const std::vector<int> &inputs,
+                                     ProbeLoop &loop, std::string *error) {
+    return start(frames, std::vector<int>{output}, inputs, loop, error);
+  }
+  // And with every output of `outputs` routed to the loop.
+  std::optional<RunningStream> start(int frames,
+                                     const std::vector<int> &outputs,
+                                     const std::vector<int> &inputs,
                                      ProbeLoop &loop, std::string *error);
   void stop();
 

@@ -15,6 +15,16 @@ void ProbeLoop::listenOn(const std::vector<int> &channels) {
     if (channels[slot] >= 0) slotOfChannel_[std::size_t(channels[slot])] = slot;
 }
 
+void ProbeLoop::playOn(const std::vector<int> &channels) {
+  outputSlotOfChannel_.clear();
+  if (channels.empty()) return;
+  const int highest = *std::max_element(channels.begin(), channels.end());
+  outputSlotOfChannel_.assign(std::size_t(std::max(highest, 0)) + 1, 0);
+  for (std::size_t slot = 0; slot < channels.size(); ++slot)
+    if (channels[slot] >= 0)
+      outputSlotOfChannel_[std::size_t(channels[slot])] = slot;
+}
+
 DWORD ProbeLoop::callback(BOOL input, DWORD channel, void *buffer, DWORD length,
                           void *user) QUORVEL_NONBLOCKING {
   auto &loop = *static_cast<ProbeLoop *>(user);
@@ -44,7 +54,10 @@ DWORD ProbeLoop::callback(BOOL input, DWORD channel, void *buffer, DWORD length,
   loop.cycleOpen_ = true;
   auto *out = static_cast<float *>(buffer);
   if (loop.running_) {
-    loop.play(out, frames);
+    const std::size_t slot = channel < loop.outputSlotOfChannel_.size()
+                                 ? loop.outputSlotOfChannel_[channel]
+                                 : 0;
+    loop.playSlot(slot, out, frames);
   } else {
     for (std::size_t i = 0; i < frames; ++i) out[i] = 0.0f;
   }

@@ -73,6 +73,20 @@ class ProbeLoop {
   std::size_t slotCount() const { return slots_; }
 
   virtual void play(float *out, std::size_t frames) QUORVEL_NONBLOCKING = 0;
+  // Where several outputs are routed to the loop (playOn): output slot
+  // `slot`'s block. By default the first slot plays play(), the others
+  // silence.
+  virtual void playSlot(std::size_t slot, float *out,
+                        std::size_t frames) QUORVEL_NONBLOCKING {
+    if (slot == 0) {
+      play(out, frames);
+    } else {
+      for (std::size_t i = 0; i < frames; ++i) out[i] = 0.0f;
+    }
+  }
+  // Before the stream starts (allocates): output channel `channels[i]`
+  // plays slot i. Until called, every output routed plays slot 0.
+  void playOn(const std::vector<int> &channels);
   virtual void listen(std::size_t slot, const float *in,
                       std::size_t frames) QUORVEL_NONBLOCKING = 0;
 
@@ -94,6 +108,7 @@ class ProbeLoop {
   std::size_t slots_ = 1;
   std::unique_ptr<QuietWatch[]> quiet_{new QuietWatch[1]};
   std::vector<std::size_t> slotOfChannel_;  // empty: every input in slot 0
+  std::vector<std::size_t> outputSlotOfChannel_;  // empty: all in slot 0
   // The callbacks' thread only.
   bool running_ = false;
   bool cycleOpen_ = true;  // no input served yet since the last output

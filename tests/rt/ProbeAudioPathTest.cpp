@@ -4,6 +4,8 @@
 // probe's own session and loops on the virtual device paced by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -14,6 +16,8 @@
 #include "DropoutRunner.h"
 #include "DropoutTone.h"
 #include "ForwardingDriver.h"
+#include "QualityLoop.h"
+#include "QualityProgram.h"
 #include "RoundTripLoop.h"
 #include "SyscallTrap.h"
 #include "VirtualDevice.h"
@@ -113,6 +117,45 @@ TEST_F(ProbeAudioPath, EveryInputCyclesNeitherAllocateNorLockAndFindTheLoop) {
   const quorvel::measure::RoundTripResult result = loop.result(5);
   ASSERT_TRUE(result.hasFigure) << toString(result.status);
   EXPECT_NEAR(result.frames, 3 * kFrames + 12.37, 0.001);
+}
+
+// The quality program on both loops, through every impairment of the
+// device: played and recorded without a heap call or a lock, and what came
+// back is what was played (the loop is clean apart from its delay).
+TEST_F(ProbeAudioPath, QualityCyclesNeitherAllocateNorLockAndRecord) {
+  // The low-pass's state runs on the cycle too; at 100 kHz it leaves the
+  // audio band alone, so the comparison below stays tight.
+  ASSERT_TRUE(open({{"loopback-lowpass", "100000"},
+                    {"loopback-distortion-a2", "0.001"},
+                    {"loopback-crosstalk", "-60"},
+                    {"loopback-noise", "-100 dBFS"}}));
+  const auto program =
+      buildQualityProgram(48000, QualitySelection{}, QualityLevels{}, 2);
+  ASSERT_TRUE(program);
+  const std::size_t delay = 3 * kFrames;
+  QualityLoop loop;
+  loop.prepare(program->outputs, {0, 1}, {4, 5}, program->frames() + delay);
+  loop.arm();
+  std::string error;
+  ASSERT_TRUE(session_->start(kFrames, {0, 1}, {4, 5}, loop, &error)) << error;
+  const int cycles = int((program->frames() + delay) / kFrames) + 1;
+  int ran = 0;
+  const rt_probe::Counts path =
+      rt_probe::countDuring([&] { ran = device_.runCycles(cycles); });
+  EXPECT_EQ(ran, cycles);
+  EXPECT_EQ(path.heapCalls, 0);
+  EXPECT_EQ(path.mutexLocks, 0);
+  ASSERT_EQ(loop.recordedFrames(), loop.recordFrames());
+  // Each loop returns its own output, barely changed: the distortion and
+  // the crosstalk add 0.001 of it at most, the noise 2e-5.
+  for (std::size_t slot = 0; slot < 2; ++slot) {
+    double worst = 0;
+    for (std::size_t t = 0; t < program->frames(); ++t)
+      worst = std::max(worst, double(std::abs(loop.recording(slot)[t + delay] -
+                                              program->outputs[slot][t])));
+    EXPECT_LT(worst, 0.005) << slot;
+    EXPECT_GT(worst, 0.0) << slot;
+  }
 }
 
 // Before it is armed the loop only watches how long the input has been

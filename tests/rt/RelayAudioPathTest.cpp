@@ -52,7 +52,8 @@ TEST_P(RelayAudioPath, CyclesMakeNoSystemCall) {
   EXPECT_TRUE(verdict.clean()) << verdict.detail;
 }
 
-// The settings a round-trip meter is tested with, applied between cycles:
+// The settings a round-trip meter and the quality figures are tested with,
+// applied between cycles:
 // the cycles follow them (a new delay filter, noise, dropouts reported as
 // xruns to the host) without leaving the real-time rules.
 void applyMeterTestSettings(RelayRig &rig) {
@@ -60,6 +61,10 @@ void applyMeterTestSettings(RelayRig &rig) {
   ASSERT_TRUE(rig.setDeviceSetting("loopback-noise", "-60 dBFS"));
   ASSERT_TRUE(rig.setDeviceSetting("loopback-polarity", "inverted"));
   ASSERT_TRUE(rig.setDeviceSetting("test-skip-cycle-every", "5"));
+  ASSERT_TRUE(rig.setDeviceSetting("loopback-lowpass", "10000"));
+  ASSERT_TRUE(rig.setDeviceSetting("loopback-distortion-a2", "0.001"));
+  ASSERT_TRUE(rig.setDeviceSetting("loopback-distortion-a3", "0.001"));
+  ASSERT_TRUE(rig.setDeviceSetting("loopback-crosstalk", "-60"));
 }
 
 DWORD xrunsSinceInit() {

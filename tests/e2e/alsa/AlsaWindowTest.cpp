@@ -1,24 +1,21 @@
 // The whole program on an ALSA PCM: the window relays what a feeder plays
 // into the PCM's capture to its playback, which a recorder takes, sample
-// for sample; the latency labels show what the driver reports. Run with
-// QUORVEL_SCREENSHOT=<file.png> it saves the window while relaying. A
-// server killed mid-relay shows as a lost device.
+// for sample after the latency the driver reports, and a server killed
+// mid-relay shows as a lost device (the suite every backend runs); the
+// device is listed after JACK and before the virtual device. Run with
+// QUORVEL_SCREENSHOT=<file.png> it saves the window while relaying.
 #include <QLabel>
-#include <QPushButton>
 #include <QTest>
 #include <cstdlib>
 #include <memory>
 
 #include "AlsaRig.h"
-#include "BASS.h"
 #include "BassASIO.h"
-#include "Colours.h"
-#include "DriverRegistry.h"
-#include "EventLog.h"
 #include "FormHarness.h"
 #include "ListBox.h"
 #include "ProcessEnvironment.h"
 #include "RelayCheck.h"
+#include "WindowRelaySuite.h"
 #include "fmMain.h"
 
 using namespace quorvel::testing;
@@ -33,52 +30,38 @@ int rowOf(ListBox *list, const QString &text) {
   return -1;
 }
 
-}  // namespace
-
-class AlsaWindowTest : public QObject {
-  Q_OBJECT
-
- private slots:
-  void init() {
-    rig_ = std::make_unique<AlsaRig>();
-    QVERIFY(rig_->ready());
-    // The PCM connects to these when it starts: they come first.
+// The rig's jackd and its relay PCM, named for the window to list. The PCM
+// connects to the feeder and the recorder when it starts: they come first.
+class AlsaWindowRig final : public WindowRelayRig {
+ public:
+  AlsaWindowRig() {
+    if (!rig_.ready()) return;
     feeder_ = std::make_unique<SignalFeeder>(2, countingSignal);
     recorder_ = std::make_unique<Recorder>(4, 48000);  // relayed, reference
-    QVERIFY(feeder_->activate());
-    QVERIFY(recorder_->activate());
-    for (int k = 0; k < 2; ++k)
-      QVERIFY(feeder_->connect(feeder_->output(k), recorder_->input(k + 2)));
-    quorvel::testing::setEnvironment("QUORVEL_ALSA_PCMS", "rig_relay");
-    quorvel::bassasio::setDriverDiscovery({});  // lists the devices afresh
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    clientsReady_ = feeder_->activate() && recorder_->activate();
+    for (int k = 0; k < 2 && clientsReady_; ++k)
+      clientsReady_ =
+          feeder_->connect(feeder_->output(k), recorder_->input(k + 2));
+    setEnvironment("QUORVEL_ALSA_PCMS", "rig_relay");
+  }
+  ~AlsaWindowRig() override { clearEnvironment("QUORVEL_ALSA_PCMS"); }
+
+  QString failure() const override {
+    if (!rig_.ready()) return QStringLiteral("the ALSA rig did not come up");
+    return clientsReady_ ? QString()
+                         : QStringLiteral("the test's clients did not connect");
   }
 
-  void cleanup() {
-    form_.reset();  // its Stop sequence closes the device
-    BASS_Free();
-    recorder_.reset();
-    feeder_.reset();
-    rig_.reset();
-    quorvel::testing::clearEnvironment("QUORVEL_ALSA_PCMS");
+  // The relay PCM, started on its first input and output as a user would.
+  void startRelay(TForm1 &form) override {
+    const int row = rowOf(form.lstAsioDevices, QString::fromUtf8(kRelayDevice));
+    QVERIFY(row >= 0);
+    gui_test::clickItem(form.lstAsioDevices, row);
+    QVERIFY(gui_test::startOnFirstChannels(form));
   }
 
-  void listsTheAlsaDeviceAfterJackAndBeforeTheVirtualOne() {
-    QStringList names;
-    for (int row = 0; row < form_->lstAsioDevices->count(); ++row)
-      names << form_->lstAsioDevices->item(row)->text();
-    const int alsa = names.indexOf(QString::fromUtf8(kRelayDevice));
-    QVERIFY2(alsa > 0, qPrintable(names.join(", ")));
-    QVERIFY(names.first().startsWith(QStringLiteral("JACK")));
-    QVERIFY(names.last().contains(QStringLiteral("Virtual")) ||
-            alsa == names.size() - 2);
-  }
-
-  void relaysSampleForSampleAfterTheReportedLatency() {
-    QVERIFY(startRelayOnFirstChannels());
-    QCOMPARE(form_->lblBufSize->text(), QStringLiteral("256"));
+  void checkRelaysSampleForSample(TForm1 &form) override {
+    QCOMPARE(form.lblBufSize->text(), QStringLiteral("256"));
     recorder_->record();
     QVERIFY(recorder_->waitUntilFull());
     const long reported = long(BASS_ASIO_GetLatency(BASS_ASIO_TRUE) +
@@ -87,60 +70,67 @@ class AlsaWindowTest : public QObject {
       const RelayResult relay =
           checkRelay(recorder_->samples(k), recorder_->samples(k + 2),
                      recorder_->samples(k).size() / 2);
-      const long delay = relay.delay, mismatches = relay.mismatches;
-      QVERIFY2(delay >= 0, "the relay stayed silent");
+      QVERIFY2(relay.delay >= 0, "the relay stayed silent");
       // Capture and playback are one device: the relay adds exactly what
       // the driver reports, and no frame is lost or doubled.
       if (recorder_->xruns() == 0) {
-        QCOMPARE(delay, reported);
-        QCOMPARE(mismatches, 0L);
+        QCOMPARE(relay.delay, reported);
+        QCOMPARE(relay.mismatches, 0L);
       }
     }
     if (const char *path = std::getenv("QUORVEL_SCREENSHOT")) {
       QTest::qWait(500);  // levels settle
-      QVERIFY(form_->grab().save(QString::fromLocal8Bit(path)));
+      QVERIFY(form.grab().save(QString::fromLocal8Bit(path)));
     }
   }
 
-  void serverKilledMidRelayShowsTheLostDeviceThenInitFails() {
-    QVERIFY(startRelayOnFirstChannels());
-    // The test's own clients of the server go first, leaving Quorvel's
-    // alone as in real use.
+  void waitUntilRelaying(TForm1 &) override {}
+
+  // The PCM's server gone, the driver sees a device that stopped
+  // delivering: its watchdog's limit, then the notification.
+  Death death() const override {
+    return {QStringLiteral(". ASIO device stopped : device stopped delivering"),
+            5000};
+  }
+  // The test's own clients of the server go first, leaving Quorvel's alone
+  // as in real use.
+  void killServer() override {
+    dropClients();
+    rig_.dropLoop();
+    rig_.server().kill();
+  }
+  void dropClients() override {
     recorder_.reset();
     feeder_.reset();
-    rig_->dropLoop();
-    rig_->server().kill();
-    QTRY_VERIFY_WITH_TIMEOUT(
-        gui_test::logHas(
-            *form_,
-            QStringLiteral(". ASIO device stopped : device stopped "
-                           "delivering"),
-            clRed),
-        5000);
-    QCOMPARE(gui_test::lampCode(*form_), QStringLiteral("llr"));
-    QTest::mouseClick(form_->btnStop, Qt::LeftButton);
-    QVERIFY(gui_test::logHas(*form_, QStringLiteral(". BASS closed."), clLime));
-    QTest::mouseClick(form_->btnStart, Qt::LeftButton);
-    QVERIFY(gui_test::logHas(*form_,
-                             QStringLiteral(". BASS ASIO Init Error : .") +
-                                 QString::number(BASS_ASIO_ERROR_DRIVER),
-                             clRed));
   }
 
  private:
-  // The relay PCM, started on its first input and output as a user would.
-  bool startRelayOnFirstChannels() {
-    const int row =
-        rowOf(form_->lstAsioDevices, QString::fromUtf8(kRelayDevice));
-    if (row < 0) return false;
-    gui_test::clickItem(form_->lstAsioDevices, row);
-    return gui_test::startOnFirstChannels(*form_);
-  }
-
-  std::unique_ptr<AlsaRig> rig_;
+  AlsaRig rig_;
   std::unique_ptr<SignalFeeder> feeder_;
   std::unique_ptr<Recorder> recorder_;
-  std::unique_ptr<TForm1> form_;
+  bool clientsReady_ = false;
+};
+
+}  // namespace
+
+class AlsaWindowTest : public WindowRelaySuite {
+  Q_OBJECT
+
+ public:
+  AlsaWindowTest()
+      : WindowRelaySuite([] { return std::make_unique<AlsaWindowRig>(); }) {}
+
+ private slots:
+  void listsTheAlsaDeviceAfterJackAndBeforeTheVirtualOne() {
+    QStringList names;
+    for (int row = 0; row < form().lstAsioDevices->count(); ++row)
+      names << form().lstAsioDevices->item(row)->text();
+    const int alsa = names.indexOf(QString::fromUtf8(kRelayDevice));
+    QVERIFY2(alsa > 0, qPrintable(names.join(", ")));
+    QVERIFY(names.first().startsWith(QStringLiteral("JACK")));
+    QVERIFY(names.last().contains(QStringLiteral("Virtual")) ||
+            alsa == names.size() - 2);
+  }
 };
 
 QTEST_MAIN(AlsaWindowTest)

@@ -1,5 +1,6 @@
 #include "JackLoopClient.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -13,7 +14,9 @@ constexpr std::size_t kHistoryFrames = 1 << 18;
 }  // namespace
 
 JackLoopClient::JackLoopClient(const std::string &name, LoopShape shape)
-    : TestClient(name), shape_(std::move(shape)), history_(kHistoryFrames) {
+    : TestClient(name), shape_(std::move(shape)) {
+  for (int c = 0; c < std::min(shape_.channels, 2); ++c)
+    history_[c].assign(kHistoryFrames, 0.0f);
   const unsigned long physical =
       shape_.physical ? JackPortIsPhysical | JackPortIsTerminal : 0;
   // As a card's ports: what the graph plays into, what it captures from.
@@ -21,6 +24,12 @@ JackLoopClient::JackLoopClient(const std::string &name, LoopShape shape)
                 JackPortIsInput | physical);
   out_ = addPort(shape_.physical ? "capture_loop" : "out_1",
                  JackPortIsOutput | physical);
+  if (shape_.channels > 1) {
+    in2_ = addPort(shape_.physical ? "playback_loop_2" : "in_2",
+                   JackPortIsInput | physical);
+    out2_ = addPort(shape_.physical ? "capture_loop_2" : "out_2",
+                    JackPortIsOutput | physical);
+  }
   if (handle() != nullptr) {
     jack_set_latency_callback(handle(), setLatencies, this);
     if (shape_.lowPassHz > 0)
@@ -32,8 +41,12 @@ JackLoopClient::JackLoopClient(const std::string &name, LoopShape shape)
 
 JackLoopClient::~JackLoopClient() { deactivate(); }
 
-std::string JackLoopClient::input() const { return jack_port_name(in_); }
-std::string JackLoopClient::output() const { return jack_port_name(out_); }
+std::string JackLoopClient::input(int channel) const {
+  return jack_port_name(channel == 0 ? in_ : in2_);
+}
+std::string JackLoopClient::output(int channel) const {
+  return jack_port_name(channel == 0 ? out_ : out2_);
+}
 
 bool JackLoopClient::wireBetween(const std::string &source,
                                  const std::string &destination) {
@@ -50,13 +63,16 @@ void JackLoopClient::setLatencies(jack_latency_callback_mode_t mode,
   if (mode == JackCaptureLatency) {
     range.min = range.max = loop.shape_.captureLatency;
     jack_port_set_latency_range(loop.out_, mode, &range);
+    if (loop.out2_) jack_port_set_latency_range(loop.out2_, mode, &range);
   } else {
     range.min = range.max = loop.shape_.playbackLatency;
     jack_port_set_latency_range(loop.in_, mode, &range);
+    if (loop.in2_) jack_port_set_latency_range(loop.in2_, mode, &range);
   }
 }
 
-float JackLoopClient::take(std::int64_t outputFrame) {
+float JackLoopClient::take(std::int64_t outputFrame, int channel) {
+  const std::vector<float> &history = history_[channel];
   // Output frame n plays what came in `delay` frames before, shifted by the
   // spans already passed.
   std::int64_t source = outputFrame - std::int64_t(shape_.delayFrames);
@@ -83,9 +99,9 @@ float JackLoopClient::take(std::int64_t outputFrame) {
     }
   }
   if (source < 0 || source >= inFrames_ ||
-      inFrames_ - source > std::int64_t(history_.size()))
+      inFrames_ - source > std::int64_t(history.size()))
     return click;
-  return history_[std::size_t(source) % history_.size()] + click;
+  return history[std::size_t(source) % history.size()] + click;
 }
 
 float JackLoopClient::noise() {
@@ -99,24 +115,42 @@ float JackLoopClient::noise() {
 }
 
 void JackLoopClient::processCycle(jack_nframes_t frames) {
-  const auto *in =
-      static_cast<const float *>(jack_port_get_buffer(in_, frames));
-  auto *out = static_cast<float *>(jack_port_get_buffer(out_, frames));
+  const int channels = in2_ ? 2 : 1;
+  const float *in[2] = {
+      static_cast<const float *>(jack_port_get_buffer(in_, frames)),
+      in2_ ? static_cast<const float *>(jack_port_get_buffer(in2_, frames))
+           : nullptr};
+  float *out[2] = {
+      static_cast<float *>(jack_port_get_buffer(out_, frames)),
+      out2_ ? static_cast<float *>(jack_port_get_buffer(out2_, frames))
+            : nullptr};
   for (jack_nframes_t i = 0; i < frames; ++i) {
-    if (firstSound_ < 0 && in[i] != 0.0f) {
-      firstSound_ = inFrames_;
-      heard_.store(true, std::memory_order_relaxed);
+    for (int c = 0; c < channels; ++c) {
+      if (firstSound_ < 0 && in[c][i] != 0.0f) {
+        firstSound_ = inFrames_;
+        heard_.store(true, std::memory_order_relaxed);
+      }
+      history_[c][std::size_t(inFrames_) % history_[c].size()] = in[c][i];
     }
-    history_[std::size_t(inFrames_) % history_.size()] = in[i];
     ++inFrames_;
   }
   for (jack_nframes_t i = 0; i < frames; ++i, ++outFrames_) {
-    double y = take(outFrames_);
-    if (lowPassCoefficient_ > 0) {
-      lowPassed_ += lowPassCoefficient_ * (y - lowPassed_);
-      y = lowPassed_;
+    double y[2] = {0, 0};
+    for (int c = 0; c < channels; ++c) {
+      double x = take(outFrames_, c);
+      if (lowPassCoefficient_ > 0) {
+        lowPassed_[c] += lowPassCoefficient_ * (x - lowPassed_[c]);
+        x = lowPassed_[c];
+      }
+      x *= shape_.gain;
+      y[c] = x + shape_.square * x * x + shape_.cube * x * x * x;
     }
-    out[i] = float(shape_.gain * y) + noise();
+    if (channels > 1 && shape_.crosstalkGain != 0) {
+      const double a = y[0], b = y[1];
+      y[0] = a + shape_.crosstalkGain * b;
+      y[1] = b + shape_.crosstalkGain * a;
+    }
+    for (int c = 0; c < channels; ++c) out[c][i] = float(y[c]) + noise();
   }
 }
 

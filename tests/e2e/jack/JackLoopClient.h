@@ -1,8 +1,9 @@
 // A JACK client that closes a loop the way a lab's cable, card or speaker
 // would, with every property a test may want to know exactly: a whole-frame
-// delay, a one-pole low-pass, a gain (negative: inverted), ports that are
-// physical and report chosen latencies, and spans dropped, repeated or
-// zeroed at chosen frames. What reaches its playback port comes back on its
+// delay, a one-pole low-pass, a gain (negative: inverted), a polynomial
+// distortion, ports that are physical and report chosen latencies, and
+// spans dropped, repeated or zeroed at chosen frames; with two channels,
+// crosstalk between them. What reaches its playback port comes back on its
 // capture port.
 #pragma once
 
@@ -37,6 +38,13 @@ struct LoopShape {
   double gain = 1.0;
   // White noise added to what comes out, at this RMS level (0: none).
   double noiseRms = 0;
+  // y = x + square x^2 + cube x^3, after the low-pass and the gain.
+  double square = 0;
+  double cube = 0;
+  // Two loops side by side (ports _2), each also carrying the other's
+  // signal at this gain, after the distortion.
+  int channels = 1;
+  double crosstalkGain = 0;
   // Registered as physical ports (a device's channels) with these
   // latencies; otherwise plain client ports reporting none.
   bool physical = false;
@@ -50,8 +58,8 @@ class JackLoopClient final : public TestClient {
   JackLoopClient(const std::string &name, LoopShape shape);
   ~JackLoopClient() override;
   // Where the loop's signal goes in and where it comes out.
-  std::string input() const;
-  std::string output() const;
+  std::string input(int channel = 0) const;
+  std::string output(int channel = 0) const;
   // Puts the loop between port `source` and port `destination`, waiting
   // (bounded) for both, since a client's ports appear before it is active
   // and jackd refuses to connect them until then; false if it never could.
@@ -62,17 +70,19 @@ class JackLoopClient final : public TestClient {
  private:
   static void setLatencies(jack_latency_callback_mode_t mode, void *self);
   void processCycle(jack_nframes_t frames) override;
-  float take(std::int64_t outputFrame);
+  float take(std::int64_t outputFrame, int channel);
   float noise();
 
   const LoopShape shape_;
   double lowPassCoefficient_ = 0;
-  double lowPassed_ = 0;
+  double lowPassed_[2] = {0, 0};
   std::uint32_t noiseState_ = 0x9e3779b9u;  // xorshift: no allocation, no lock
   jack_port_t *in_ = nullptr;
   jack_port_t *out_ = nullptr;
-  std::vector<float> history_;  // a ring of what came in
-  std::int64_t inFrames_ = 0;   // written into the ring
+  jack_port_t *in2_ = nullptr;  // the second channel's, when it has one
+  jack_port_t *out2_ = nullptr;
+  std::vector<float> history_[2];  // a ring of what came in, per channel
+  std::int64_t inFrames_ = 0;      // written into the ring
   std::int64_t firstSound_ = -1;
   std::atomic<bool> heard_{false};
   std::int64_t outFrames_ = 0;

@@ -1,31 +1,28 @@
 // The whole program over a real jackd: the window relays what a feeder plays
 // into its input ports, sample for sample and in the same cycle, shows the
-// level, and survives the server's death.
+// level, and survives the server's death (the suite every backend runs);
+// its latency labels show what the server reports.
 #include <jack/jack.h>
 
-#include <QElapsedTimer>
 #include <QLabel>
-#include <QPushButton>
 #include <QTest>
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "AsioRelay.h"
-#include "BASS.h"
-#include "Colours.h"
 #include "DriverRegistry.h"
-#include "EventLog.h"
 #include "FormHarness.h"
 #include "JackServerProcess.h"
 #include "JackTestClients.h"
 #include "ListBox.h"
+#include "WindowRelaySuite.h"
 #include "fmMain.h"
 
 using quorvel::testing::JackServerProcess;
 using quorvel::testing::Recorder;
 using quorvel::testing::SignalFeeder;
+using quorvel::testing::WindowRelayRig;
 
 namespace {
 
@@ -56,123 +53,23 @@ long mismatchesFromFirstSound(const std::vector<float> &relayed,
   return mismatches;
 }
 
-}  // namespace
-
-class JackWindowTest : public QObject {
-  Q_OBJECT
-
- private slots:
-  void init() {
-    server_ = std::make_unique<JackServerProcess>();
-    QVERIFY(server_->ready());
-    quorvel::bassasio::setDriverDiscovery({});  // lists the devices afresh
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+// A jackd of the test's own; the feeder plays into Quorvel's inputs, the
+// recorder takes Quorvel's outputs and, directly from the feeder, the
+// reference.
+class JackWindowRig final : public WindowRelayRig {
+ public:
+  QString failure() const override {
+    return server_.ready() ? QString() : QStringLiteral("jackd did not start");
   }
 
-  void cleanup() {
-    recorder_.reset();
-    feeder_.reset();
-    form_.reset();  // its Stop sequence closes the device
-    BASS_Free();
-    server_.reset();
-  }
-
-  void relaysSampleForSampleWithinTheCycleAndShowsTheLevel() {
-    startRelayOnFirstChannels();
-    QVERIFY(recorder_->waitUntilFull());
-    for (int k = 0; k < 2; ++k) {
-      const long mismatches = mismatchesFromFirstSound(
-          recorder_->samples(k), recorder_->samples(k + 2));
-      QVERIFY2(mismatches >= 0, "the relay stayed silent");
-      // A frame of delay would differ in about half of all frames; only a
-      // cycle the loaded machine missed (an xrun) may.
-      // However many xruns, most frames must match.
-      QVERIFY(mismatches < long(recorder_->samples(k).size() / 8));
-      QVERIFY2(mismatches <= recorder_->xruns() * kFrames,
-               qPrintable(QStringLiteral("%1 frames differ on channel %2, "
-                                         "%3 xruns")
-                              .arg(mismatches)
-                              .arg(k + 1)
-                              .arg(recorder_->xruns())));
-    }
-    QTRY_COMPARE(form_->lblLevelLeft->text(), QStringLiteral("-6.0 dB"));
-    QTRY_COMPARE(form_->lblLevelRight->text(), QStringLiteral("-20.0 dB"));
-  }
-
-  void latencyLabelsShowWhatTheServerReports() {
-    startRelayOnFirstChannels();
-    const quorvel::testing::TestClient probe("latency-probe");
-    const double rate = jack_get_sample_rate(probe.handle());
-    const double inputMs =
-        probe.physicalLatency(JackPortIsOutput, JackCaptureLatency) / rate *
-        1000;
-    const double outputMs =
-        probe.physicalLatency(JackPortIsInput, JackPlaybackLatency) / rate *
-        1000;
-    const auto bufferSize = jack_get_buffer_size(probe.handle());
-    QVERIFY(inputMs > 0 && outputMs > 0);
-    const auto ms = [](double value) {
-      return QString::number(value, 'f', 3) + QStringLiteral(" ms");
-    };
-    QCOMPARE(form_->lblLatencyInput->text(), ms(inputMs));
-    QCOMPARE(form_->lblLatencyOutput->text(), ms(outputMs));
-    QCOMPARE(form_->lblLatencyTotal->text(), ms(inputMs + outputMs));
-    QCOMPARE(form_->lblBufSize->text(), QString::number(bufferSize));
-  }
-
-  void serverKilledMidRelayThenStopAndStartReportTheInitError() {
-    startRelayOnFirstChannels();
-    QTRY_COMPARE(form_->lblLevelLeft->text(), QStringLiteral("-6.0 dB"));
-    const QString stopped =
-        QStringLiteral(". ASIO device stopped : server gone");
-
-    QElapsedTimer sinceKill;
-    server_->kill();
-    sinceKill.start();
-    // The window tells by itself, within a second, and once.
-    QTRY_COMPARE_WITH_TIMEOUT(gui_test::lampCode(*form_), QStringLiteral("llr"),
-                              1000);
-    QVERIFY(sinceKill.elapsed() < 1000);
-    QVERIFY(gui_test::logHas(*form_, stopped, clRed));
-    QTest::qWait(300);
-    const auto lines = gui_test::shownLines(*form_->reLog);
-    QCOMPARE(
-        std::count_if(lines.begin(), lines.end(),
-                      [](const auto &line) { return line.colour == clRed; }),
-        1);
-    // libjack keeps one link to a server per process: the test's own
-    // clients of the dead server go first, leaving Quorvel's alone as it is
-    // in real use.
-    recorder_.reset();
-    feeder_.reset();
-    QTest::mouseClick(form_->btnStop, Qt::LeftButton);
-    QVERIFY(gui_test::logHas(*form_, QStringLiteral(". BASS closed."), clLime));
-    QTest::mouseClick(form_->btnStart, Qt::LeftButton);
-    QVERIFY(gui_test::logHas(*form_,
-                             QStringLiteral(". BASS ASIO Init Error : .") +
-                                 QString::number(BASS_ASIO_ERROR_DRIVER),
-                             clRed));
-    QCOMPARE(gui_test::lampCode(*form_), QStringLiteral("lrs"));
-
-    // Still answering the user: Stop runs its sequence again.
-    const auto linesBefore = gui_test::shownLines(*form_->reLog).size();
-    QTest::mouseClick(form_->btnStop, Qt::LeftButton);
-    QTRY_COMPARE(gui_test::shownLines(*form_->reLog).size(), linesBefore + 3);
-    QCOMPARE(gui_test::lampCode(*form_), QStringLiteral("sss"));
-  }
-
- private:
   // The JACK device with its first input and output pair, as a user would
-  // start it; the feeder plays into Quorvel's inputs, the recorder takes
-  // Quorvel's outputs and, directly from the feeder, the reference.
-  void startRelayOnFirstChannels() {
-    QCOMPARE(form_->lstAsioDevices->item(0)->text(),
-             QStringLiteral("JACK (") +
-                 QString::fromStdString(server_->name()) + QStringLiteral(")"));
-    QCOMPARE(form_->lstAsioDevices->selectedIndex(), 0);
-    QVERIFY(gui_test::startOnFirstChannels(*form_));
+  // start it, with the feeder and the recorder connected and recording.
+  void startRelay(TForm1 &form) override {
+    QCOMPARE(form.lstAsioDevices->item(0)->text(),
+             QStringLiteral("JACK (") + QString::fromStdString(server_.name()) +
+                 QStringLiteral(")"));
+    QCOMPARE(form.lstAsioDevices->selectedIndex(), 0);
+    QVERIFY(gui_test::startOnFirstChannels(form));
 
     feeder_ = std::make_unique<SignalFeeder>(2, signedLevel);
     recorder_ = std::make_unique<Recorder>(4, 48000);  // relayed, reference
@@ -187,10 +84,82 @@ class JackWindowTest : public QObject {
     recorder_->record();
   }
 
-  std::unique_ptr<JackServerProcess> server_;
-  std::unique_ptr<TForm1> form_;
+  // Within the cycle: a frame of delay would differ in about half of all
+  // frames; only a cycle the loaded machine missed (an xrun) may.
+  void checkRelaysSampleForSample(TForm1 &form) override {
+    QVERIFY(recorder_->waitUntilFull());
+    for (int k = 0; k < 2; ++k) {
+      const long mismatches = mismatchesFromFirstSound(
+          recorder_->samples(k), recorder_->samples(k + 2));
+      QVERIFY2(mismatches >= 0, "the relay stayed silent");
+      // However many xruns, most frames must match.
+      QVERIFY(mismatches < long(recorder_->samples(k).size() / 8));
+      QVERIFY2(mismatches <= recorder_->xruns() * kFrames,
+               qPrintable(QStringLiteral("%1 frames differ on channel %2, "
+                                         "%3 xruns")
+                              .arg(mismatches)
+                              .arg(k + 1)
+                              .arg(recorder_->xruns())));
+    }
+    QTRY_COMPARE(form.lblLevelLeft->text(), QStringLiteral("-6.0 dB"));
+    QTRY_COMPARE(form.lblLevelRight->text(), QStringLiteral("-20.0 dB"));
+  }
+
+  void waitUntilRelaying(TForm1 &form) override {
+    QTRY_COMPARE(form.lblLevelLeft->text(), QStringLiteral("-6.0 dB"));
+  }
+
+  Death death() const override {
+    return {QStringLiteral(". ASIO device stopped : server gone"), 1000};
+  }
+  void killServer() override { server_.kill(); }
+
+  // libjack keeps one link to a server per process: the test's own clients
+  // of the dead server go first, leaving Quorvel's alone as it is in real
+  // use.
+  void dropClientsBeforeStop() override { dropClients(); }
+  void dropClients() override {
+    recorder_.reset();
+    feeder_.reset();
+  }
+
+ private:
+  JackServerProcess server_;
   std::unique_ptr<SignalFeeder> feeder_;
   std::unique_ptr<Recorder> recorder_;
+};
+
+}  // namespace
+
+class JackWindowTest : public quorvel::testing::WindowRelaySuite {
+  Q_OBJECT
+
+ public:
+  JackWindowTest()
+      : WindowRelaySuite([] { return std::make_unique<JackWindowRig>(); }) {}
+
+ private slots:
+  void latencyLabelsShowWhatTheServerReports() {
+    rig().startRelay(form());
+    if (QTest::currentTestFailed()) return;
+    const quorvel::testing::TestClient probe("latency-probe");
+    const double rate = jack_get_sample_rate(probe.handle());
+    const double inputMs =
+        probe.physicalLatency(JackPortIsOutput, JackCaptureLatency) / rate *
+        1000;
+    const double outputMs =
+        probe.physicalLatency(JackPortIsInput, JackPlaybackLatency) / rate *
+        1000;
+    const auto bufferSize = jack_get_buffer_size(probe.handle());
+    QVERIFY(inputMs > 0 && outputMs > 0);
+    const auto ms = [](double value) {
+      return QString::number(value, 'f', 3) + QStringLiteral(" ms");
+    };
+    QCOMPARE(form().lblLatencyInput->text(), ms(inputMs));
+    QCOMPARE(form().lblLatencyOutput->text(), ms(outputMs));
+    QCOMPARE(form().lblLatencyTotal->text(), ms(inputMs + outputMs));
+    QCOMPARE(form().lblBufSize->text(), QString::number(bufferSize));
+  }
 };
 
 QTEST_MAIN(JackWindowTest)

@@ -1,7 +1,8 @@
 // The whole program under PipeWire's JACK, each test with a daemon of its
-// own: the window lists it, relays what a feeder plays frame for frame at
-// whatever quantum the graph runs (chosen before Start or changed while the
-// relay runs), and tells when the daemon dies.
+// own: the window lists it, relays what a feeder plays frame for frame and
+// tells when the daemon dies (the suite every backend runs), at whatever
+// quantum the graph runs (chosen before Start or changed while the relay
+// runs).
 #include <jack/jack.h>
 
 #include <QElapsedTimer>
@@ -23,6 +24,7 @@
 #include "ListBox.h"
 #include "PipeWireDaemon.h"
 #include "RelayTrace.h"
+#include "WindowRelaySuite.h"
 #include "fmMain.h"
 
 using quorvel::testing::ChildLaunch;
@@ -33,6 +35,7 @@ using quorvel::testing::Recorder;
 using quorvel::testing::RelayTrace;
 using quorvel::testing::SignalFeeder;
 using quorvel::testing::traceRelay;
+using quorvel::testing::WindowRelayRig;
 
 namespace {
 
@@ -71,171 +74,69 @@ int relayFrames() {
   return BASS_ASIO_GetStatus(&status) ? int(status.frames) : -1;
 }
 
-}  // namespace
+struct Cycles {
+  int shortest, longest;  // of the recording
+  long changes;           // of the quantum while recording
+};
 
-class PipeWireWindowTest : public QObject {
-  Q_OBJECT
-
- private slots:
-  void init() {
-    daemon_ = std::make_unique<PipeWireDaemon>();
-    QVERIFY2(daemon_->ready(),
-             qPrintable(QString::fromStdString(daemon_->log())));
-    quorvel::bassasio::setDriverDiscovery({});  // lists this daemon afresh
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+// A PipeWire daemon of the test's own; the feeder plays into Quorvel's
+// inputs, the recorder takes Quorvel's outputs and, straight from the
+// feeder, the reference. The test's own clients of a dead daemon stay
+// open, as other programs' would.
+class PipeWireWindowRig final : public WindowRelayRig {
+ public:
+  QString failure() const override {
+    return daemon_.ready() ? QString() : QString::fromStdString(daemon_.log());
   }
 
-  void cleanup() {
-    forcer_.reset();
-    watcher_.reset();
-    recorder_.reset();
-    feeder_.reset();
-    form_.reset();  // its Stop sequence closes the device
-    BASS_Free();
-    daemon_.reset();
+  // The daemon's device with its first input and output pair, as a user
+  // would start it.
+  void startRelay(TForm1 &form) override {
+    QCOMPARE(form.lstAsioDevices->item(0)->text(),
+             QStringLiteral("PipeWire JACK (") +
+                 QString::fromStdString(daemon_.name()) + QStringLiteral(")"));
+    QCOMPARE(form.lstAsioDevices->selectedIndex(), 0);
+    QVERIFY(gui_test::startOnFirstChannels(form));
   }
 
-  void listsTheDaemonAndRelaysFrameForFrame() {
-    QCOMPARE(form_->lstAsioInputs->item(0)->text(),
+  void checkRelaysSampleForSample(TForm1 &form) override {
+    QCOMPARE(form.lstAsioInputs->item(0)->text(),
              QStringLiteral("0 : Test Source:capture_1"));
-    QCOMPARE(form_->lstAsioOutputs->item(1)->text(),
+    QCOMPARE(form.lstAsioOutputs->item(1)->text(),
              QStringLiteral("1 : Test Sink:playback_FR"));
-    startRelay();
-    if (QTest::currentTestFailed()) return;
     connectFeederAndRecorder(2 * kRate);
     if (QTest::currentTestFailed()) return;
     QVERIFY(recorder_->waitUntilFull());
     QCOMPARE(int(recorder_->lastCycleFrames()), kQuantum);
     expectRelayFollowsFeeder({kQuantum, kQuantum, 0});
     if (QTest::currentTestFailed()) return;
-    QCOMPARE(gui_test::lampCode(*form_), QStringLiteral("lll"));
-    QCOMPARE(form_->lblBufSize->text(), QString::number(kQuantum));
+    QCOMPARE(gui_test::lampCode(form), QStringLiteral("lll"));
+    QCOMPARE(form.lblBufSize->text(), QString::number(kQuantum));
   }
 
-  void startsAtTheQuantumChosenBeforeStart_data() {
-    QTest::addColumn<bool>("byMetadata");
-    QTest::newRow("clock.force-quantum in the settings") << true;
-    QTest::newRow("another client asking for 1024 frames") << false;
-  }
-
-  void startsAtTheQuantumChosenBeforeStart() {
-    QFETCH(bool, byMetadata);
-    constexpr int kForced = 1024;
-    watcher_ = std::make_unique<Recorder>(1, 1, "watcher");
-    if (byMetadata) {
-      QVERIFY(daemon_->forceQuantum(kForced));
-    } else {
-      // A client of another process. Its latency counts once it is linked
-      // to the card while nothing else runs there: PipeWire picks the
-      // quantum when the card's graph starts, not while it runs.
-      ChildLaunch forcer;
-      forcer.arguments = {"jack_iodelay"};
-      forcer.environment = {"PIPEWIRE_LATENCY=" + std::to_string(kForced) +
-                            "/" + std::to_string(kRate)};
-      forcer_ = std::make_unique<ChildProcess>(forcer);
-      QVERIFY(forcer_->started());
-      QTRY_VERIFY(!watcher_->ports("jack_delay:out").empty());
-      QVERIFY(watcher_->connect("jack_delay:out", "Test Sink:playback_FL"));
-      QVERIFY(watcher_->connect("Test Source:capture_1", "jack_delay:in"));
-    }
-    // A client on the card's clock sees the new size once it holds.
-    QVERIFY(watcher_->activate());
-    QVERIFY(watcher_->connect("Test Source:capture_1", watcher_->input(0)));
-    QTRY_COMPARE(int(watcher_->lastCycleFrames()), kForced);
-
-    QElapsedTimer sinceStart;
-    sinceStart.start();
-    startRelay();
-    if (QTest::currentTestFailed()) return;
-    // Read at Start, or brought by the host's reset notification should
-    // the size read before activation not be the graph's.
-    QTRY_COMPARE_WITH_TIMEOUT(form_->lblBufSize->text(),
-                              QString::number(kForced), 1000);
-    QVERIFY(sinceStart.elapsed() < 1000);
-    QCOMPARE(relayFrames(), kForced);
-    QCOMPARE(gui_test::lampCode(*form_), QStringLiteral("lll"));
-
-    connectFeederAndRecorder(2 * kRate);
-    if (QTest::currentTestFailed()) return;
-    QVERIFY(recorder_->waitUntilFull());
-    QCOMPARE(int(recorder_->lastCycleFrames()), kForced);
-    expectRelayFollowsFeeder({kForced, kForced, 0});
-    if (QTest::currentTestFailed()) return;
-    QCOMPARE(form_->lblBufSize->text(), QString::number(kForced));
-  }
-
-  void relaysOnWhileTheQuantumChanges() {
-    startRelay();
-    if (QTest::currentTestFailed()) return;
-    connectFeederAndRecorder(4 * kRate);
-    if (QTest::currentTestFailed()) return;
-    // Back by forcing the daemon's own size: lifting the force (0) leaves
-    // the running graph at the last forced one.
-    const std::vector<int> sizes = {512, 128, kQuantum};
-    for (const int size : sizes) {
-      const long cycles = recorder_->cyclesSeen();
-      QTRY_VERIFY(recorder_->cyclesSeen() > cycles + 40);  // a while at each
-      QVERIFY(daemon_->forceQuantum(size));
-      QTRY_COMPARE(int(recorder_->lastCycleFrames()), size);
-      // The host's reset notification brings the new figures.
-      QTRY_COMPARE_WITH_TIMEOUT(form_->lblBufSize->text(),
-                                QString::number(size), 1000);
-    }
-    // The last change lies inside the recording.
-    QVERIFY(!recorder_->waitUntilFull(std::chrono::seconds(0)));
-    QVERIFY(recorder_->waitUntilFull());
-    expectRelayFollowsFeeder({128, 512, long(sizes.size())});
-    if (QTest::currentTestFailed()) return;
-    QCOMPARE(gui_test::lampCode(*form_), QStringLiteral("lll"));
-    QCOMPARE(redLines(*form_), 0);
-  }
-
-  void daemonKilledStopsTheDeviceOnceThenStopWorks() {
-    startRelay();
-    if (QTest::currentTestFailed()) return;
+  void waitUntilRelaying(TForm1 &) override {
     connectFeederAndRecorder(kRate / 2);
     if (QTest::currentTestFailed()) return;
     QVERIFY(recorder_->waitUntilFull());
     QVERIFY2(traceChannel(0).firstSound >= 0, "the relay stayed silent");
-    const QString stopped =
-        QStringLiteral(". ASIO device stopped : server gone");
-
-    QElapsedTimer sinceKill;
-    daemon_->kill();
-    sinceKill.start();
-    // The window tells by itself, within a second, and once.
-    QTRY_COMPARE_WITH_TIMEOUT(gui_test::lampCode(*form_), QStringLiteral("llr"),
-                              1000);
-    QVERIFY(sinceKill.elapsed() < 1000);
-    QVERIFY(gui_test::logHas(*form_, stopped, clRed));
-    QTest::qWait(300);
-    QCOMPARE(redLines(*form_), 1);
-
-    // The test's own clients of the dead daemon stay open, as other
-    // programs' would.
-    QTest::mouseClick(form_->btnStop, Qt::LeftButton);
-    QVERIFY(gui_test::logHas(*form_, QStringLiteral(". BASS closed."), clLime));
-    QCOMPARE(gui_test::lampCode(*form_), QStringLiteral("sss"));
-    QTest::mouseClick(form_->btnStart, Qt::LeftButton);
-    QVERIFY(gui_test::logHas(*form_,
-                             QStringLiteral(". BASS ASIO Init Error : .") +
-                                 QString::number(BASS_ASIO_ERROR_DRIVER),
-                             clRed));
-    QCOMPARE(gui_test::lampCode(*form_), QStringLiteral("lrs"));
   }
 
- private:
-  // The daemon's device with its first input and output pair, as a user
-  // would start it.
-  void startRelay() {
-    QCOMPARE(form_->lstAsioDevices->item(0)->text(),
-             QStringLiteral("PipeWire JACK (") +
-                 QString::fromStdString(daemon_->name()) + QStringLiteral(")"));
-    QCOMPARE(form_->lstAsioDevices->selectedIndex(), 0);
-    QVERIFY(gui_test::startOnFirstChannels(*form_));
+  Death death() const override {
+    return {QStringLiteral(". ASIO device stopped : server gone"), 1000};
   }
+  void killServer() override { daemon_.kill(); }
+
+  void dropClients() override {
+    forcer_.reset();
+    watcher_.reset();
+    recorder_.reset();
+    feeder_.reset();
+  }
+
+  PipeWireDaemon &daemon() { return daemon_; }
+  Recorder &recorder() { return *recorder_; }
+  std::unique_ptr<Recorder> &watcher() { return watcher_; }
+  std::unique_ptr<ChildProcess> &forcer() { return forcer_; }
 
   // The feeder plays into Quorvel's inputs; the recorder takes Quorvel's
   // outputs and, straight from the feeder, the reference.
@@ -252,16 +153,6 @@ class PipeWireWindowTest : public QObject {
     }
     recorder_->record();
   }
-
-  RelayTrace traceChannel(int k) const {
-    return traceRelay(recorder_->samples(k), recorder_->samples(k + 2),
-                      kSearchFrames);
-  }
-
-  struct Cycles {
-    int shortest, longest;  // of the recording
-    long changes;           // of the quantum while recording
-  };
 
   // Each output carries its input channel frame for frame, a whole number
   // of cycles off the reference, but for a few short disturbances: one at
@@ -287,12 +178,115 @@ class PipeWireWindowTest : public QObject {
     }
   }
 
-  std::unique_ptr<PipeWireDaemon> daemon_;
-  std::unique_ptr<TForm1> form_;
+ private:
+  RelayTrace traceChannel(int k) const {
+    return traceRelay(recorder_->samples(k), recorder_->samples(k + 2),
+                      kSearchFrames);
+  }
+
+  PipeWireDaemon daemon_;
   std::unique_ptr<SignalFeeder> feeder_;
   std::unique_ptr<Recorder> recorder_;
   std::unique_ptr<Recorder> watcher_;
   std::unique_ptr<ChildProcess> forcer_;
+};
+
+}  // namespace
+
+class PipeWireWindowTest : public quorvel::testing::WindowRelaySuite {
+  Q_OBJECT
+
+ public:
+  PipeWireWindowTest()
+      : WindowRelaySuite([] { return std::make_unique<PipeWireWindowRig>(); }) {
+  }
+
+ private:
+  PipeWireWindowRig &pipeWire() {
+    return static_cast<PipeWireWindowRig &>(rig());
+  }
+
+ private slots:
+  void startsAtTheQuantumChosenBeforeStart_data() {
+    QTest::addColumn<bool>("byMetadata");
+    QTest::newRow("clock.force-quantum in the settings") << true;
+    QTest::newRow("another client asking for 1024 frames") << false;
+  }
+
+  void startsAtTheQuantumChosenBeforeStart() {
+    PipeWireWindowRig &pw = pipeWire();
+    QFETCH(bool, byMetadata);
+    constexpr int kForced = 1024;
+    pw.watcher() = std::make_unique<Recorder>(1, 1, "watcher");
+    if (byMetadata) {
+      QVERIFY(pw.daemon().forceQuantum(kForced));
+    } else {
+      // A client of another process. Its latency counts once it is linked
+      // to the card while nothing else runs there: PipeWire picks the
+      // quantum when the card's graph starts, not while it runs.
+      ChildLaunch forcer;
+      forcer.arguments = {"jack_iodelay"};
+      forcer.environment = {"PIPEWIRE_LATENCY=" + std::to_string(kForced) +
+                            "/" + std::to_string(kRate)};
+      pw.forcer() = std::make_unique<ChildProcess>(forcer);
+      QVERIFY(pw.forcer()->started());
+      QTRY_VERIFY(!pw.watcher()->ports("jack_delay:out").empty());
+      QVERIFY(pw.watcher()->connect("jack_delay:out", "Test Sink:playback_FL"));
+      QVERIFY(pw.watcher()->connect("Test Source:capture_1", "jack_delay:in"));
+    }
+    // A client on the card's clock sees the new size once it holds.
+    QVERIFY(pw.watcher()->activate());
+    QVERIFY(
+        pw.watcher()->connect("Test Source:capture_1", pw.watcher()->input(0)));
+    QTRY_COMPARE(int(pw.watcher()->lastCycleFrames()), kForced);
+
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    rig().startRelay(form());
+    if (QTest::currentTestFailed()) return;
+    // Read at Start, or brought by the host's reset notification should
+    // the size read before activation not be the graph's.
+    QTRY_COMPARE_WITH_TIMEOUT(form().lblBufSize->text(),
+                              QString::number(kForced), 1000);
+    QVERIFY(sinceStart.elapsed() < 1000);
+    QCOMPARE(relayFrames(), kForced);
+    QCOMPARE(gui_test::lampCode(form()), QStringLiteral("lll"));
+
+    pw.connectFeederAndRecorder(2 * kRate);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(pw.recorder().waitUntilFull());
+    QCOMPARE(int(pw.recorder().lastCycleFrames()), kForced);
+    pw.expectRelayFollowsFeeder({kForced, kForced, 0});
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(form().lblBufSize->text(), QString::number(kForced));
+  }
+
+  void relaysOnWhileTheQuantumChanges() {
+    PipeWireWindowRig &pw = pipeWire();
+    rig().startRelay(form());
+    if (QTest::currentTestFailed()) return;
+    pw.connectFeederAndRecorder(4 * kRate);
+    if (QTest::currentTestFailed()) return;
+    // Back by forcing the daemon's own size: lifting the force (0) leaves
+    // the running graph at the last forced one.
+    const std::vector<int> sizes = {512, 128, kQuantum};
+    for (const int size : sizes) {
+      const long cycles = pw.recorder().cyclesSeen();
+      QTRY_VERIFY(pw.recorder().cyclesSeen() > cycles + 40);  // a while at each
+      QVERIFY(pw.daemon().forceQuantum(size));
+      QTRY_COMPARE(int(pw.recorder().lastCycleFrames()), size);
+      // The host's reset notification brings the new figures.
+      QTRY_COMPARE_WITH_TIMEOUT(form().lblBufSize->text(),
+                                QString::number(size), 1000);
+    }
+    // The last change lies inside the recording.
+    QVERIFY(!pw.recorder().waitUntilFull(std::chrono::seconds(0)));
+    QVERIFY(pw.recorder().waitUntilFull());
+    pw.expectRelayFollowsFeeder({128, 512, long(sizes.size())});
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(gui_test::lampCode(form()), QStringLiteral("lll"));
+    QCOMPARE(redLines(form()), 0);
+  }
 };
 
 QTEST_MAIN(PipeWireWindowTest)

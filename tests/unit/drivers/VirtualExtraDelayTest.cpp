@@ -198,7 +198,8 @@ TEST_P(VirtualLoopbackNoise, AddsWhiteNoiseOfItsLevel) {
 INSTANTIATE_TEST_SUITE_P(Levels, VirtualLoopbackNoise,
                          ::testing::Values(NoiseCase{"-80 dBFS", -80.0},
                                            NoiseCase{"-60 dBFS", -60.0},
-                                           NoiseCase{"-40 dBFS", -40.0}),
+                                           NoiseCase{"-40 dBFS", -40.0},
+                                           NoiseCase{"-100 dBFS", -100.0}),
                          [](const auto &info) {
                            return "Minus" +
                                   std::to_string(int(-info.param.dbfs)) +

@@ -44,6 +44,14 @@ const SettingsCase kSettingsCases[] = {
       {"test-skip-cycle-every", "7"}},
      14285},
     {"LongestFractionalDelay", {{"loopback-delay", "1999.99"}}, 0},
+    {"Impairments",
+     {{"loopback-lowpass", "10000"},
+      {"loopback-distortion-a2", "0.001"},
+      {"loopback-distortion-a3", "0.001"},
+      {"loopback-crosstalk", "-60"},
+      {"loopback-noise", "-80 dBFS"},
+      {"loopback-polarity", "inverted"}},
+     0},
 };
 
 class VirtualCycleSafety : public ::testing::TestWithParam<SettingsCase> {

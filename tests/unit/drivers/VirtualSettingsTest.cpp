@@ -72,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         DescriptionCase{"loopback-noise",
                         Kind::choice,
                         "off",
-                        {"off", "-80 dBFS", "-60 dBFS", "-40 dBFS"}},
+                        {"off", "-80 dBFS", "-60 dBFS", "-40 dBFS", "-100 dBFS",
+                         "-120 dBFS"}},
         DescriptionCase{"test-skip-cycle-every",
                         Kind::number,
                         "0",
@@ -80,6 +81,14 @@ INSTANTIATE_TEST_SUITE_P(
                         0.0,
                         1'000'000.0,
                         1.0},
+        DescriptionCase{
+            "loopback-lowpass", Kind::number, "0", {}, 0.0, 100000.0, 0.1},
+        DescriptionCase{
+            "loopback-distortion-a2", Kind::number, "0", {}, -1.0, 1.0, 1e-6},
+        DescriptionCase{
+            "loopback-distortion-a3", Kind::number, "0", {}, -1.0, 1.0, 1e-6},
+        DescriptionCase{
+            "loopback-crosstalk", Kind::number, "-200", {}, -200.0, 0.0, 0.1},
         DescriptionCase{
             "input-latency", Kind::figure, "256 frames, 5.333 ms", {}},
         DescriptionCase{
@@ -140,7 +149,14 @@ INSTANTIATE_TEST_SUITE_P(
         ApplyCase{"loopback-delay", "0.01", "0.01", kNow, kNow},
         ApplyCase{"loopback-polarity", "inverted", "inverted", kNow, kNow},
         ApplyCase{"loopback-noise", "-60 dBFS", "-60 dBFS", kNow, kNow},
-        ApplyCase{"test-skip-cycle-every", "7", "7", kNow, kNow}));
+        ApplyCase{"loopback-noise", "-120 dBFS", "-120 dBFS", kNow, kNow},
+        ApplyCase{"test-skip-cycle-every", "7", "7", kNow, kNow},
+        ApplyCase{"loopback-lowpass", "10000", "10000", kNow, kNow},
+        ApplyCase{"loopback-distortion-a2", "0.001", "0.001", kNow, kNow},
+        ApplyCase{"loopback-distortion-a3", "-0.000001", "-0.000001", kNow,
+                  kNow},
+        ApplyCase{"loopback-crosstalk", "-60", "-60", kNow, kNow},
+        ApplyCase{"loopback-crosstalk", "-200", "-200", kNow, kNow}));
 
 struct RefusalCase {
   const char *id;
@@ -182,6 +198,15 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"test-skip-cycle-every", "-1"},
                       RefusalCase{"test-skip-cycle-every", "2.5"},
                       RefusalCase{"test-skip-cycle-every", "1000001"},
+                      RefusalCase{"loopback-lowpass", "-1"},
+                      RefusalCase{"loopback-lowpass", "100000.1"},
+                      RefusalCase{"loopback-lowpass", "10.05"},
+                      RefusalCase{"loopback-distortion-a2", "1.5"},
+                      RefusalCase{"loopback-distortion-a3", "0.0000001"},
+                      RefusalCase{"loopback-distortion-a3", "nan"},
+                      RefusalCase{"loopback-crosstalk", "1"},
+                      RefusalCase{"loopback-crosstalk", "-200.1"},
+                      RefusalCase{"loopback-crosstalk", "-60.05"},
                       RefusalCase{"input-latency", "256 frames, 5.333 ms"},
                       RefusalCase{"output-latency", "1"}));
 

@@ -134,6 +134,86 @@ TEST(ProbeOptions, DropoutsTakeSecondsAndALimit) {
   EXPECT_EQ(parsed.options.format, OutputFormat::json);
 }
 
+TEST(ProbeOptions, QualityTakesPairsFiguresLevelsAndLimits) {
+  const ParsedCommandLine parsed = parse({"quality",
+                                          "--device",
+                                          "0",
+                                          "--out",
+                                          "0,1",
+                                          "--in",
+                                          "4,5",
+                                          "--only",
+                                          "thdn,dr,response",
+                                          "--level",
+                                          "-3",
+                                          "--response-level",
+                                          "-20",
+                                          "--imd-level",
+                                          "-6",
+                                          "--max-thdn",
+                                          "-90",
+                                          "--min-dr",
+                                          "110",
+                                          "--max-deviation",
+                                          "0.5",
+                                          "--record",
+                                          "loop.wav",
+                                          "--json"});
+  ASSERT_EQ(parsed.outcome, ParsedCommandLine::Outcome::run) << parsed.text;
+  const ProbeOptions &o = parsed.options;
+  EXPECT_EQ(o.command, Command::quality);
+  EXPECT_EQ(o.outputs, (std::vector<int>{0, 1}));
+  EXPECT_EQ(o.inputs, (std::vector<int>{4, 5}));
+  EXPECT_TRUE(o.selection.thdn && o.selection.dynamicRange &&
+              o.selection.response);
+  EXPECT_FALSE(o.selection.thd || o.selection.noise || o.selection.imd ||
+               o.selection.crosstalk);
+  EXPECT_EQ(o.levels.tone, -3);
+  EXPECT_EQ(o.levels.response, -20);
+  EXPECT_EQ(o.levels.imd, -6);
+  EXPECT_EQ(o.qualityLimits.maxThdnDb, -90);
+  EXPECT_EQ(o.qualityLimits.minDynamicRangeDb, 110);
+  EXPECT_EQ(o.qualityLimits.maxDeviationDb, 0.5);
+  EXPECT_EQ(o.recordPath, "loop.wav");
+
+  const ParsedCommandLine plain =
+      parse({"quality", "--device", "0", "--out", "0", "--in", "4"});
+  ASSERT_EQ(plain.outcome, ParsedCommandLine::Outcome::run) << plain.text;
+  EXPECT_EQ(plain.options.outputs, std::vector<int>{0});
+  EXPECT_TRUE(plain.options.selection.crosstalk && plain.options.selection.thd);
+  EXPECT_EQ(plain.options.levels.tone, -1);
+  EXPECT_EQ(plain.options.levels.response, -12);
+}
+
+TEST(ProbeOptions, QualityRefusesBadPairsFiguresAndLimits) {
+  const Arguments loop = {"quality", "--device", "0"};
+  const std::vector<std::pair<Arguments, std::string>> table{
+      {{"--out", "0,1,2", "--in", "4,5,6"}, "at most two channels"},
+      {{"--out", "0,0", "--in", "4,5"}, "names channel 0 twice"},
+      {{"--out", "0,", "--in", "4"}, "--out takes a channel or two"},
+      {{"--out", "0", "--in", "4,5"}, "as many channels each"},
+      {{"--out", "0", "--in", "4", "--only", "thd,"}, "--only takes"},
+      {{"--out", "0", "--in", "4", "--only", "noise", "--min-dr", "90"},
+       "--min-dr needs dr in --only"},
+      {{"--out", "0", "--in", "4", "--level", "1"}, "--level takes"},
+      {{"--out", "0", "--in", "4", "--only", "crosstalk"},
+       "crosstalk needs two loops"},
+      {{"--out", "0", "--in", "4", "--sweep"}, "--sweep is not an option"},
+      {{"--out", "0", "--in", "4", "--seconds", "2"},
+       "--seconds is not an option"}};
+  for (const auto &[arguments, reason] : table) {
+    const ParsedCommandLine parsed = parse(loop + arguments);
+    EXPECT_EQ(parsed.outcome, ParsedCommandLine::Outcome::error) << reason;
+    EXPECT_TRUE(has(parsed.text, reason)) << parsed.text;
+  }
+  // Quality options belong to no other command.
+  const ParsedCommandLine latency =
+      parse({"latency", "--device", "0", "--out", "0", "--in", "4",
+             "--max-thdn", "-9"});
+  EXPECT_TRUE(has(latency.text, "--max-thdn is not an option of latency"))
+      << latency.text;
+}
+
 TEST(ProbeOptions, NumbersAreReadInTheCLocaleAndWhole) {
   const Arguments loop = {"--device", "0", "--out", "0", "--in", "4"};
   for (const Arguments &bad :

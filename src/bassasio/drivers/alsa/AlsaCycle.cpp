@@ -152,7 +152,11 @@ void AlsaCycle::loop() noexcept {
     if (outcome == Outcome::lost) return;
     if (outcome == Outcome::xrun) {
       xruns_.fetch_add(1, std::memory_order_relaxed);
-      events_->xruns(1);
+      {
+        // Between periods, but counted as the audio thread's: no wake-up.
+        const DriverEvents::CycleScope inCycle(*events_);
+        events_->xruns(1);
+      }
       if (!restartStreams()) {
         reportLost("device did not restart");
         return;
@@ -286,7 +290,10 @@ AlsaCycle::Outcome AlsaCycle::cycleOnce() noexcept {
     if (waited != Outcome::ok) return waited;
   }
   if (!running_.load(std::memory_order_acquire)) return Outcome::ok;
-  runPeriod();
+  {
+    const DriverEvents::CycleScope inCycle(*events_);
+    runPeriod();
+  }
   if (playback_ != nullptr) {
     const Outcome written = writePeriod();
     if (written != Outcome::ok) return written;

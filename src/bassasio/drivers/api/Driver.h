@@ -52,6 +52,7 @@
 //     every xrun.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <span>
@@ -98,12 +99,31 @@ struct StreamRequest {
   std::span<const bool> activeOutputs;
 };
 
-// Where a driver reports what happens to its device. Every call is
-// lock-free and allocation-free, so any thread may make it, a cycle
-// included; the host delivers the news to the user on a thread of its own.
+// Where a driver reports what happens to its device; the host delivers the
+// news to the user on a thread of its own. No call allocates. A driver
+// brackets each cycle, and any call a thread that must not wait can make,
+// in a CycleScope: what is posted inside one is only recorded (atomics, no
+// lock, no system call) and reaches the user within a second. A post made
+// outside every scope may wake the host's thread (a short lock and a system
+// call), so it reaches the user at once.
 // `reason` is a short text with static storage duration ("server gone").
 class DriverEvents {
  public:
+  class CycleScope {
+   public:
+    explicit CycleScope(DriverEvents &events) noexcept : events_(events) {
+      events_.scopesOpen_.fetch_add(1, std::memory_order_acq_rel);
+    }
+    ~CycleScope() {
+      events_.scopesOpen_.fetch_sub(1, std::memory_order_acq_rel);
+    }
+    CycleScope(const CycleScope &) = delete;
+    CycleScope &operator=(const CycleScope &) = delete;
+
+   private:
+    DriverEvents &events_;
+  };
+
   // The device cannot go on: it was unplugged, its server died, or it runs
   // a buffer size the driver cannot serve. Cycles may have stopped.
   virtual void deviceLost(const char *reason) noexcept = 0;
@@ -115,6 +135,14 @@ class DriverEvents {
 
  protected:
   ~DriverEvents() = default;
+  // True while any scope is open: a post may come from a cycle. Another
+  // thread's post counts as one too then, which only delays it.
+  bool insideCycle() const noexcept {
+    return scopesOpen_.load(std::memory_order_acquire) > 0;
+  }
+
+ private:
+  std::atomic<int> scopesOpen_{0};
 };
 
 // One setting a driver offers, described without any toolkit. Values are

@@ -315,6 +315,7 @@ void AsioDevice::stop() {
 }
 
 void AsioDevice::cycle(long index) noexcept {
+  const DriverEvents::CycleScope inCycle(events());
   // A driver may call before start() has returned (the first cycle on the
   // calling thread): outputs are still written, as silence.
   const bool running = running_.load(std::memory_order_acquire);
@@ -338,6 +339,9 @@ void AsioDevice::cycle(long index) noexcept {
 }
 
 long AsioDevice::message(long selector, long) noexcept {
+  // A driver may send its messages from its audio thread while it runs.
+  std::optional<DriverEvents::CycleScope> inCycle;
+  if (running_.load(std::memory_order_acquire)) inCycle.emplace(events());
   switch (selector) {
     case kAsioResetRequest:
       resetPending_.store(true, std::memory_order_relaxed);

@@ -46,17 +46,19 @@ int JackCycle::process(jack_nframes_t frames, void *cycle) noexcept {
   self.inCycle_.store(true, std::memory_order_seq_cst);
   const Mode mode = self.mode_.load(std::memory_order_seq_cst);
   if (mode != Mode::idle) {
+    // events_ is set by prepare(), which the mode publishes.
+    const DriverEvents::CycleScope inCycle(*self.events_);
     self.lastFrames_.store(frames, std::memory_order_relaxed);
     self.cycles_.fetch_add(1, std::memory_order_relaxed);
-  }
-  if (mode == Mode::relaying && frames <= self.longestCycle_) {
-    self.run(frames);
-  } else if (mode != Mode::idle) {
-    self.silenceOutputs(frames);
-    // Far beyond any server's largest period; the relay cannot go on.
-    if (mode == Mode::relaying && !self.reportedTooLong_) {
-      self.reportedTooLong_ = true;
-      self.events_->deviceLost("buffer size too large");
+    if (mode == Mode::relaying && frames <= self.longestCycle_) {
+      self.run(frames);
+    } else {
+      self.silenceOutputs(frames);
+      // Far beyond any server's largest period; the relay cannot go on.
+      if (mode == Mode::relaying && !self.reportedTooLong_) {
+        self.reportedTooLong_ = true;
+        self.events_->deviceLost("buffer size too large");
+      }
     }
   }
   self.inCycle_.store(false, std::memory_order_release);

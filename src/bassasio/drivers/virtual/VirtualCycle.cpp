@@ -17,7 +17,8 @@ VirtualCycle::VirtualCycle()
       loopbackNoise1_(0.0, kLoopbackNoiseSeed1),
       loopbackNoise2_(0.0, kLoopbackNoiseSeed2) {}
 
-void VirtualCycle::prepare(const StreamRequest &request, CycleHandler &handler,
+void VirtualCycle::prepare(const StreamRequest &request, double sampleRate,
+                           CycleHandler &handler,
                            const LoopbackControls &controls,
                            DriverEvents &events) {
   frames_ = request.frames;
@@ -37,7 +38,10 @@ void VirtualCycle::prepare(const StreamRequest &request, CycleHandler &handler,
   followDelay();
 
   const auto block = static_cast<std::size_t>(frames_);
-  storage_.assign(block * (kInputCount + kOutputCount), 0.0f);
+  storage_.assign(block * (kInputCount + kOutputCount + 2), 0.0f);
+  for (std::size_t i = 0; i < scratch_.size(); ++i)
+    scratch_[i] = storage_.data() + block * (kInputCount + kOutputCount + i);
+  impairment_.reset(sampleRate);
   for (int c = 0; c < kInputCount; ++c) {
     inputBlocks_[c] =
         request.activeInputs[std::size_t(c)]
@@ -82,7 +86,23 @@ const float *VirtualCycle::readLoopback(LoopbackDelay &line,
   return block;
 }
 
+void VirtualCycle::readImpaired(const ImpairmentValues &values) noexcept {
+  loopbackOut1_.read(scratch_[0], frames_);
+  loopbackOut2_.read(scratch_[1], frames_);
+  impairment_.process(scratch_[0], scratch_[1], frames_, values);
+}
+
+const float *VirtualCycle::finishImpaired(float *scratch, NoiseGenerator &noise,
+                                          bool inverted,
+                                          float noiseGain) noexcept {
+  if (inverted)
+    for (int i = 0; i < frames_; ++i) scratch[i] = -scratch[i];
+  if (noiseGain > 0.0f) noise.addTo(scratch, frames_, noiseGain);
+  return scratch;
+}
+
 void VirtualCycle::runCycle() noexcept {
+  const DriverEvents::CycleScope inCycle(*events_);
   followDelay();
   const int skipEvery = controls_->skipEvery.load(std::memory_order_relaxed);
   const bool skipped =
@@ -102,12 +122,29 @@ void VirtualCycle::runCycle() noexcept {
     const bool inverted = controls_->inverted.load(std::memory_order_relaxed);
     const float noiseGain =
         controls_->noiseGain.load(std::memory_order_relaxed);
-    if (float *in = inputBlocks_[kLoopbackOut1Input])
-      inputs_[kLoopbackOut1Input] =
-          readLoopback(loopbackOut1_, loopbackNoise1_, in, inverted, noiseGain);
-    if (float *in = inputBlocks_[kLoopbackOut2Input])
-      inputs_[kLoopbackOut2Input] =
-          readLoopback(loopbackOut2_, loopbackNoise2_, in, inverted, noiseGain);
+    const ImpairmentValues impairments{
+        controls_->lowPassHz.load(std::memory_order_relaxed),
+        controls_->square.load(std::memory_order_relaxed),
+        controls_->cube.load(std::memory_order_relaxed),
+        controls_->crosstalkGain.load(std::memory_order_relaxed)};
+    // The filters run whether or not their input is listened to, so that
+    // they hold their state from one cycle to the next.
+    if (impairments.any()) {
+      readImpaired(impairments);
+      if (inputBlocks_[kLoopbackOut1Input])
+        inputs_[kLoopbackOut1Input] =
+            finishImpaired(scratch_[0], loopbackNoise1_, inverted, noiseGain);
+      if (inputBlocks_[kLoopbackOut2Input])
+        inputs_[kLoopbackOut2Input] =
+            finishImpaired(scratch_[1], loopbackNoise2_, inverted, noiseGain);
+    } else {
+      if (float *in = inputBlocks_[kLoopbackOut1Input])
+        inputs_[kLoopbackOut1Input] = readLoopback(
+            loopbackOut1_, loopbackNoise1_, in, inverted, noiseGain);
+      if (float *in = inputBlocks_[kLoopbackOut2Input])
+        inputs_[kLoopbackOut2Input] = readLoopback(
+            loopbackOut2_, loopbackNoise2_, in, inverted, noiseGain);
+    }
 
     handler_->processCycle(frames_, inputs_.data(), outputs_.data());
 

@@ -14,6 +14,7 @@
 
 #include "CycleThread.h"
 #include "Driver.h"
+#include "LoopImpairment.h"
 #include "LoopbackDelay.h"
 #include "NoiseGenerator.h"
 #include "Realtime.h"
@@ -30,8 +31,9 @@ class VirtualCycle final : public drivers::CycleRunner {
   // Sizes the buffers and loopback lines for request.frames and restarts
   // every signal at its first sample. May allocate; never call while cycles
   // run. `controls` and `events` must outlive the cycles.
-  void prepare(const StreamRequest &request, CycleHandler &handler,
-               const LoopbackControls &controls, DriverEvents &events);
+  void prepare(const StreamRequest &request, double sampleRate,
+               CycleHandler &handler, const LoopbackControls &controls,
+               DriverEvents &events);
 
   // A skipped cycle (LoopbackControls::skipEvery) is an xrun: the handler
   // is not called, what the outputs would have played is lost to the
@@ -40,6 +42,13 @@ class VirtualCycle final : public drivers::CycleRunner {
 
  private:
   void followDelay() noexcept QUORVEL_NONBLOCKING;
+  // Both loopbacks through the impairments, into the scratch blocks.
+  void readImpaired(const ImpairmentValues &values) noexcept
+      QUORVEL_NONBLOCKING;
+  // A loopback input's block from its impaired scratch block.
+  const float *finishImpaired(float *scratch, NoiseGenerator &noise,
+                              bool inverted,
+                              float noiseGain) noexcept QUORVEL_NONBLOCKING;
   // The loopback input's block: in place in the line, or written to `block`.
   const float *readLoopback(LoopbackDelay &line, NoiseGenerator &noise,
                             float *block, bool inverted,
@@ -60,8 +69,12 @@ class VirtualCycle final : public drivers::CycleRunner {
   NoiseGenerator loopbackNoise2_;
   LoopbackDelay loopbackOut1_;
   LoopbackDelay loopbackOut2_;
+  LoopImpairment impairment_;
 
-  std::vector<float> storage_;  // one block per channel, inputs first
+  // One block per channel, inputs first, then the two loopbacks' scratch
+  // blocks for the impairments.
+  std::vector<float> storage_;
+  std::array<float *, 2> scratch_{};
   // An active input's block in storage_ (null when not in use), and what
   // the handler reads this cycle: that block or memory read in place.
   std::array<float *, kInputCount> inputBlocks_{};

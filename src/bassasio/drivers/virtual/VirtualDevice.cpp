@@ -42,7 +42,8 @@ bool VirtualDevice::start(const StreamRequest &request, CycleHandler &handler) {
   thread_.stop();
   inEffect_ = settings_.chosen();
   try {
-    cycle_.prepare(request, handler, settings_.controls(), events());
+    cycle_.prepare(request, inEffect_.sampleRate, handler, settings_.controls(),
+                   events());
   } catch (const std::bad_alloc &) {
     return false;
   }

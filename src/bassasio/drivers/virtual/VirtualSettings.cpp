@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 
+#include "LoopImpairment.h"
 #include "SettingText.h"
 
 namespace quorvel::bassasio::virtual_device {
@@ -19,9 +20,10 @@ using drivers::number;
 
 constexpr std::array<const char *, 2> kPolarities{"normal", "inverted"};
 // The noise floor's choices and their RMS (0 is off).
-constexpr std::array<const char *, 4> kNoiseFloors{"off", "-80 dBFS",
-                                                   "-60 dBFS", "-40 dBFS"};
-constexpr std::array<double, 4> kNoiseFloorDbfs{0.0, -80.0, -60.0, -40.0};
+constexpr std::array<const char *, 6> kNoiseFloors{
+    "off", "-80 dBFS", "-60 dBFS", "-40 dBFS", "-100 dBFS", "-120 dBFS"};
+constexpr std::array<double, 6> kNoiseFloorDbfs{0.0,   -80.0,  -60.0,
+                                                -40.0, -100.0, -120.0};
 
 std::vector<std::string> rateChoices() {
   std::vector<std::string> choices;
@@ -80,6 +82,19 @@ std::vector<Setting> VirtualSettings::describe() const {
       number(kSkipCycleEvery, "Test: skip a cycle every N cycles (0 = never)",
              std::to_string(controls_.skipEvery.load()), 0.0, kMaximumSkipEvery,
              1.0),
+      number(kLoopbackLowPass, "Loopback low-pass, one pole (Hz, 0 = off)",
+             formatDecimal(controls_.lowPassHz.load(), 1), 0.0,
+             kMaximumLowPassHz, 0.1),
+      number(kLoopbackSquare,
+             "Loopback distortion a2 in y = x + a2 x^2 + a3 x^3",
+             formatDecimal(controls_.square.load(), 6), -kMaximumDistortion,
+             kMaximumDistortion, kDistortionStep),
+      number(kLoopbackCube, "Loopback distortion a3 in y = x + a2 x^2 + a3 x^3",
+             formatDecimal(controls_.cube.load(), 6), -kMaximumDistortion,
+             kMaximumDistortion, kDistortionStep),
+      number(kLoopbackCrosstalk,
+             "Crosstalk between the two loopbacks (dB, -200 = off)",
+             formatDecimal(crosstalkDb_, 1), kCrosstalkOffDb, 0.0, 0.1),
       described(kInputLatency, "Input latency at the preferred size",
                 Setting::Kind::figure,
                 latencyFigure(Direction::input, chosen_)),
@@ -127,6 +142,26 @@ SettingApplied VirtualSettings::apply(const std::string &id,
       return SettingApplied::refused;
     controls_.extraDelaySteps.store(
         int(std::lround(*number * kExtraDelayStepsPerFrame)));
+    return SettingApplied::now;
+  }
+  if (id == kLoopbackLowPass) {
+    if (!number || !drivers::isOnScale(*number, 0.0, kMaximumLowPassHz, 0.1))
+      return SettingApplied::refused;
+    controls_.lowPassHz.store(*number);
+    return SettingApplied::now;
+  }
+  if (id == kLoopbackSquare || id == kLoopbackCube) {
+    if (!number || !drivers::isOnScale(*number, -kMaximumDistortion,
+                                       kMaximumDistortion, kDistortionStep))
+      return SettingApplied::refused;
+    (id == kLoopbackSquare ? controls_.square : controls_.cube).store(*number);
+    return SettingApplied::now;
+  }
+  if (id == kLoopbackCrosstalk) {
+    if (!number || !drivers::isOnScale(*number, kCrosstalkOffDb, 0.0, 0.1))
+      return SettingApplied::refused;
+    crosstalkDb_ = *number;
+    controls_.crosstalkGain.store(crosstalkGainOfDb(*number));
     return SettingApplied::now;
   }
   if (id == kSkipCycleEvery) {

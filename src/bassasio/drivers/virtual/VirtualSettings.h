@@ -1,6 +1,8 @@
 // The virtual device's settings: what a round-trip meter needs to be tested
 // against (rate, buffer size, an unreported loopback delay, polarity, a
-// noise floor, dropouts), described and checked here. The stream's rate and
+// noise floor, dropouts) and what a quality measurement needs (a low-pass,
+// a distortion, crosstalk between the two loopbacks), described and checked
+// here. The stream's rate and
 // preferred size are taken at start; the loopback controls are atomics the
 // cycle loads at its start, so they apply at once, between two cycles.
 #pragma once
@@ -20,6 +22,11 @@ struct LoopbackControls {
   std::atomic<bool> inverted{false};
   std::atomic<float> noiseGain{0.0f};  // RMS of the added noise; 0 is off
   std::atomic<int> skipEvery{0};       // skip cycles k * N; 0 never
+  // The impairments of LoopImpairment.h.
+  std::atomic<double> lowPassHz{0.0};
+  std::atomic<double> square{0.0};
+  std::atomic<double> cube{0.0};
+  std::atomic<double> crosstalkGain{0.0};
 };
 
 // What a start takes.
@@ -35,9 +42,18 @@ inline constexpr const char *kLoopbackDelay = "loopback-delay";
 inline constexpr const char *kLoopbackPolarity = "loopback-polarity";
 inline constexpr const char *kLoopbackNoise = "loopback-noise";
 inline constexpr const char *kSkipCycleEvery = "test-skip-cycle-every";
+inline constexpr const char *kLoopbackLowPass = "loopback-lowpass";
+inline constexpr const char *kLoopbackSquare = "loopback-distortion-a2";
+inline constexpr const char *kLoopbackCube = "loopback-distortion-a3";
+inline constexpr const char *kLoopbackCrosstalk = "loopback-crosstalk";
 inline constexpr const char *kInputLatency = "input-latency";
 inline constexpr const char *kOutputLatency = "output-latency";
 }  // namespace setting_id
+
+// The impairments' ranges.
+inline constexpr double kMaximumLowPassHz = 100000.0;
+inline constexpr double kMaximumDistortion = 1.0;
+inline constexpr double kDistortionStep = 1e-6;
 
 // The longest dropout period the test hook takes.
 inline constexpr int kMaximumSkipEvery = 1'000'000;
@@ -58,6 +74,7 @@ class VirtualSettings {
  private:
   ChosenStream chosen_;
   int noiseChoice_ = 0;
+  double crosstalkDb_ = -200.0;
   LoopbackControls controls_;
 };
 
