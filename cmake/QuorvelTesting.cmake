@@ -61,9 +61,20 @@ endif()
 
 # quorvel_wine_test(NAME MARKER [REGISTER dll...] [ENV NAME=VALUE...]
 #                   [LABELS ...] COMMAND exe args...)
+# MARKERS: more text every run must print; STATUS: the exit status it must
+# give (0); RUNS: how many runs in a row must (1).
 function(quorvel_wine_test name marker)
-  cmake_parse_arguments(T "" "" "REGISTER;ENV;LABELS;COMMAND" ${ARGN})
+  cmake_parse_arguments(T "" "STATUS;RUNS" "REGISTER;ENV;LABELS;COMMAND;MARKERS" ${ARGN})
   set(registers "")
+  foreach(more IN LISTS T_MARKERS)
+    list(APPEND registers --marker ${more})
+  endforeach()
+  if(T_STATUS)
+    list(APPEND registers --status ${T_STATUS})
+  endif()
+  if(T_RUNS)
+    list(APPEND registers --runs ${T_RUNS})
+  endif()
   foreach(dll IN LISTS T_REGISTER)
     list(APPEND registers --register ${dll})
   endforeach()

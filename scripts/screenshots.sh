@@ -3,7 +3,8 @@
 # Quorvel from the build folder under a virtual X server, on the virtual
 # device with an unreported loopback delay of 12.37 frames in the stored
 # settings, driven through the accessibility bus. Writes
-# docs/measure-window.png and docs/sweep-dialog.png.
+# docs/screenshot.png, docs/panel-virtual.png, docs/measure-window.png and
+# docs/sweep-dialog.png.
 #   scripts/screenshots.sh [BUILD_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,4 +30,5 @@ pid=$!
 stop() { kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; }
 trap 'stop; rm -rf "$config"' EXIT
 /usr/bin/python3 "$root/scripts/window-screenshots.py" \
-  "$root/docs/measure-window.png" "$root/docs/sweep-dialog.png"
+  "$root/docs/measure-window.png" "$root/docs/sweep-dialog.png" \
+  "$root/docs/screenshot.png" "$root/docs/panel-virtual.png"

@@ -4,7 +4,10 @@ with the keyboard or a screen reader, and photographs its windows from the
 X server: the main window after a measurement, then the sweep dialog once
 it has measured every size.
 
-usage: window-screenshots.py MAIN.png SWEEP.png
+usage: window-screenshots.py MAIN.png SWEEP.png [RELAY.png [PANEL.png]]
+RELAY.png, when given: the main window relaying the first input first;
+PANEL.png: the virtual device's settings panel, before the relay (a Stop
+closes the device, whose panel the button then no longer opens).
 Needs DISPLAY (a virtual X server will do) and the accessibility bus."""
 import ctypes
 import struct
@@ -20,7 +23,8 @@ def find(node, role, name=None):
     """The first node under node with this role (and name)."""
     if node is None:
         return None
-    if node.getRole() == role and (name is None or node.name == name):
+    if ((role is None or node.getRole() == role) and
+            (name is None or node.name == name)):
         return node
     for i in range(node.childCount):
         found = find(node.getChildAtIndex(i), role, name)
@@ -189,6 +193,25 @@ def main():
 
     collect(frame)
     inputs = lists[1]
+    if len(sys.argv) > 4:
+        press(find(frame, pyatspi.ROLE_PUSH_BUTTON, "ASIO panel control"))
+        wait_until(lambda: app.childCount > 1, 10, "the settings panel")
+        time.sleep(0.5)
+        panel = app.getChildAtIndex(1)
+        photograph(panel.name, sys.argv[4])
+        press(find(panel, pyatspi.ROLE_PUSH_BUTTON, "Close"))
+        wait_until(lambda: app.childCount == 1, 10, "the panel closed")
+    if len(sys.argv) > 3:
+        # The first input (a tone) to the first output, as Start finds them.
+        press(find(frame, pyatspi.ROLE_PUSH_BUTTON, "Start"))
+        wait_until(lambda: find(frame, None, "Bass ASIO Started: started")
+                   is not None, 20, "the relay started")
+        wait_until(lambda: any(t.startswith("Level L: -20.0") for t in
+                               texts(frame, pyatspi.ROLE_LABEL)), 10,
+                   "the levels")
+        time.sleep(0.5)
+        photograph("Quorvel", sys.argv[3])
+        press(find(frame, pyatspi.ROLE_PUSH_BUTTON, "Stop"))
     # With the mouse, where the accessibility bus says the item is.
     click(inputs.getChildAtIndex(4).queryComponent().getExtents(
         pyatspi.DESKTOP_COORDS))
@@ -197,7 +220,8 @@ def main():
 
     press(find(frame, pyatspi.ROLE_PUSH_BUTTON, "Measure"))
     wait_until(lambda: find(frame, pyatspi.ROLE_PUSH_BUTTON, "Measure")
-               is not None and "16.258 ms" in texts(frame, pyatspi.ROLE_LABEL),
+               is not None and any("16.258 ms" in text for text in
+                                   texts(frame, pyatspi.ROLE_LABEL)),
                20, "the measured round trip")
     time.sleep(0.5)
     photograph("Quorvel", main_png)

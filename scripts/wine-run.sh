@@ -4,13 +4,16 @@
 # marker: under Wine a program can crash in exit handlers after its work is
 # done, or die before it starts (status 53: a DLL not found).
 #
-#   wine-run.sh --template DIR --marker TEXT [--register DLL]... [--env NAME=VALUE]...
-#               -- PROGRAM ARGS...
+#   wine-run.sh --template DIR --marker TEXT [--marker TEXT]... [--register DLL]...
+#               [--env NAME=VALUE]... [--status N] [--runs N] -- PROGRAM ARGS...
 #   wine-run.sh --make-template DIR
 #
 # The template is a freshly booted prefix made once per build; each run
 # copies it, so every run starts from a fresh prefix and leaves nothing for
 # the next. --register runs regsvr32 on a DLL in the run's prefix first.
+# --status says the exit status the program must give (0 unless told), and
+# --runs how many times in a row it must give it, each run printing every
+# marker.
 set -euo pipefail
 wine=${QUORVEL_WINE:-/usr/lib/wine/wine64}
 wineserver=${QUORVEL_WINESERVER:-$(dirname "$wine")/wineserver}
@@ -27,18 +30,20 @@ if [[ ${1:-} == --make-template ]]; then
   exit 0
 fi
 
-template="" marker="" registers=()
+template="" markers=() registers=() variables=() expected=0 runs=1
 while [[ $# -gt 0 && $1 != -- ]]; do
   case $1 in
     --template) template=$2; shift 2 ;;
-    --marker) marker=$2; shift 2 ;;
+    --marker) markers+=("$2"); shift 2 ;;
+    --status) expected=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
     --register) registers+=("$2"); shift 2 ;;
-    --env) export "${2?}"; shift 2 ;;
+    --env) variables+=("${2?}"); shift 2 ;;
     *) echo "wine-run: unknown argument $1" >&2; exit 2 ;;
   esac
 done
 shift
-[[ -n $template && -n $marker && $# -gt 0 ]] || { echo "wine-run: usage" >&2; exit 2; }
+[[ -n $template && ${#markers[@]} -gt 0 && $# -gt 0 ]] || { echo "wine-run: usage" >&2; exit 2; }
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-wine.XXXXXX")
 output=$prefix.out
@@ -53,14 +58,20 @@ for dll in "${registers[@]}"; do
   "$wine" regsvr32 /s "$dll" >/dev/null 2>&1 ||
     { echo "wine-run: regsvr32 $dll failed" >&2; exit 1; }
 done
+# For the program only: a driver's test mode must not reach regsvr32.
+for variable in "${variables[@]}"; do export "$variable"; done
 
-status=0
-"$wine" "$@" 2>&1 | tee "$output" || status=${PIPESTATUS[0]}
-if [[ $status -ne 0 ]]; then
-  echo "wine-run: exit status $status" >&2
-  exit 1
-fi
-if ! grep -qF -- "$marker" "$output"; then
-  echo "wine-run: exit status 0 but no success marker '$marker'" >&2
-  exit 1
-fi
+for ((run = 1; run <= runs; ++run)); do
+  status=0
+  "$wine" "$@" 2>&1 | tee "$output" || status=${PIPESTATUS[0]}
+  if [[ $status -ne $expected ]]; then
+    echo "wine-run: exit status $status, not $expected (run $run of $runs)" >&2
+    exit 1
+  fi
+  for marker in "${markers[@]}"; do
+    if ! grep -qF -- "$marker" "$output"; then
+      echo "wine-run: exit status $status but no success marker '$marker' (run $run of $runs)" >&2
+      exit 1
+    fi
+  done
+done

@@ -40,6 +40,9 @@ BOOL BASS_ASIO_GetDeviceInfo(DWORD device, BASS_ASIO_DEVICEINFO *info) {
   return guarded(BOOL{0},
                  [&](Host &host) { return host.getDeviceInfo(device, info); });
 }
+BOOL BASS_ASIO_ListDevicesAgain(void) {
+  return guarded(BOOL{0}, [](Host &host) { return host.listDevicesAgain(); });
+}
 BOOL BASS_ASIO_Init(int device, DWORD flags) {
   return guarded(BOOL{0}, [&](Host &host) { return host.init(device, flags); });
 }

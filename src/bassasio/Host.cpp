@@ -124,6 +124,15 @@ BOOL Host::getDeviceInfo(DWORD device, BASS_ASIO_DEVICEINFO *info) {
   return succeed(BASS_ASIO_TRUE);
 }
 
+BOOL Host::listDevicesAgain() {
+  std::lock_guard lock(mutex_);
+  releaseCurrent();
+  forgetDevices();
+  listed_ = false;
+  failedInit_ = nullptr;
+  return succeed(BASS_ASIO_TRUE);
+}
+
 BOOL Host::init(int device, DWORD flags) {
   std::lock_guard lock(mutex_);
   if (current_) return fail<BOOL>(BASS_ASIO_ERROR_ALREADY);
@@ -142,6 +151,10 @@ BOOL Host::init(int device, DWORD flags) {
                      drivers::kCallDeadline);
   }
   events_.reset();
+  // The device's previous close may still be under way (a server that
+  // takes clients up once per long cycle): the open waits for it, as long
+  // as the driver says such a call may take, rather than failing.
+  entry.calls->waitUntilIdle(driver.lateCallWait());
   auto opened = std::make_shared<bool>(false);
   const DeadlineRunner::Outcome outcome =
       entry.calls->run([driver = &driver, opened] { *opened = driver->open(); },
@@ -283,7 +296,7 @@ BOOL Host::start(DWORD bufferLength, DWORD /*threads: one driver thread*/) {
   }
   if (!*started) {
     events_.setCycling(false);
-    return fail<BOOL>(BASS_ASIO_ERROR_DRIVER);
+    return failBecause<BOOL>(BASS_ASIO_ERROR_DRIVER, driver.startFailure());
   }
   dispatcher_ = std::move(dispatcher);
   startedFrames_ = frames;
@@ -426,6 +439,8 @@ BOOL Host::getStatus(BASS_ASIO_STATUS *status) {
   status->frames =
       dispatcher_ ? DWORD(current_->currentCycleFrames(startedFrames_)) : 0;
   copyName(status->reason, sizeof status->reason, events_.reason(), true);
+  status->resets = events_.resetsPosted();
+  status->latencyChanges = events_.latencyChanges();
   return succeed(BASS_ASIO_TRUE);
 }
 

@@ -30,6 +30,7 @@ class Host {
   ~Host();
 
   BOOL getDeviceInfo(DWORD device, BASS_ASIO_DEVICEINFO *info);
+  BOOL listDevicesAgain();
   BOOL init(int device, DWORD flags);
   BOOL free();
   BOOL start(DWORD bufferLength, DWORD threads);

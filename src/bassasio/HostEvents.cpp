@@ -39,6 +39,12 @@ void HostEvents::xruns(unsigned count) noexcept {
   wakeUnlessInsideCycle();
 }
 
+void HostEvents::latenciesChanged() noexcept {
+  latencyChanges_.fetch_add(1, std::memory_order_acq_rel);
+  post(pending_, BASS_ASIO_NOTIFY_LATENCY);
+  wakeUnlessInsideCycle();
+}
+
 void HostEvents::wakeUnlessInsideCycle() noexcept {
   // Inside a cycle nothing may wait or call the system: the notifier finds
   // the post on its next look.
@@ -61,6 +67,7 @@ void HostEvents::reset() noexcept {
   reason_.store(nullptr);
   xruns_.store(0);
   resets_.store(0);
+  latencyChanges_.store(0);
 }
 
 DWORD HostEvents::takePending() noexcept {

@@ -28,6 +28,7 @@ class HostEvents final : public DriverEvents {
   void deviceLost(const char *reason) noexcept override;
   void resetNeeded(const char *reason) noexcept override;
   void xruns(unsigned count) noexcept override;
+  void latenciesChanged() noexcept override;
 
   void setWaker(PostWaker *waker) noexcept;
   // Set before a device starts, cleared once no cycle runs any more; the
@@ -56,6 +57,9 @@ class HostEvents final : public DriverEvents {
   unsigned resetsPosted() const noexcept {
     return resets_.load(std::memory_order_acquire);
   }
+  unsigned latencyChanges() const noexcept {
+    return latencyChanges_.load(std::memory_order_acquire);
+  }
 
  private:
   std::atomic<DWORD> pending_{0};
@@ -63,6 +67,7 @@ class HostEvents final : public DriverEvents {
   std::atomic<const char *> reason_{nullptr};
   std::atomic<DWORD> xruns_{0};
   std::atomic<unsigned> resets_{0};
+  std::atomic<unsigned> latencyChanges_{0};
   std::atomic<bool> cycling_{false};
   std::atomic<PostWaker *> waker_{nullptr};
 

@@ -103,7 +103,7 @@ void HostNotifier::deliverPending() {
   notifying = true;
   for (DWORD flag :
        {DWORD{BASS_ASIO_NOTIFY_LOST}, DWORD{BASS_ASIO_NOTIFY_RESET},
-        DWORD{BASS_ASIO_NOTIFY_XRUN}})
+        DWORD{BASS_ASIO_NOTIFY_XRUN}, DWORD{BASS_ASIO_NOTIFY_LATENCY}})
     if (pending & flag) proc_(flag, user_);
   notifying = false;
 }

@@ -14,6 +14,7 @@
 #include "QualityOutput.h"
 #include "QualityRunner.h"
 #include "RoundTripSession.h"
+#include "StandardOutput.h"
 #include "Text.h"
 #include "Waiting.h"
 #include "WavFile.h"
@@ -25,10 +26,7 @@ namespace quorvel::probe {
 
 namespace {
 
-void print(const std::string &text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
+void print(const std::string &text) { writeOut(text); }
 
 // A command's results in the format asked for.
 template <typename Report>
@@ -90,6 +88,12 @@ Verdict latencyVerdict(const LatencyReport &report,
                             generalNumber(*options.maxExtraFrames)));
       }
     }
+  if (report.preferredSize && !report.preferredSize->restored)
+    verdict =
+        graver(verdict, Verdict::couldNotMeasure(
+                            "the device's buffer size was not set back to " +
+                            number(report.preferredSize->before) +
+                            " frames: " + report.preferredSize->failure));
   if (report.serverSize && !report.serverSize->restored)
     verdict =
         graver(verdict, Verdict::couldNotMeasure(

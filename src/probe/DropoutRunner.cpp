@@ -23,10 +23,16 @@ std::optional<std::string> listen(const DeviceSession &session,
   const auto wanted = std::uint64_t(seconds * sampleRate);
   const Stopwatch sinceArmed;
   const double stallAfter = seconds + kStallSeconds;
+  // A reset (a buffer size the server changed) breaks the tone where no
+  // dropout was: the run ends with it.
+  const DWORD resetsBefore = session.resets();
   while (loop.detector().framesAnalysed() < wanted) {
     pollPause();
     if (const auto lost = session.lost())
       return "the device was lost: " + *lost;
+    if (const auto reset = session.resetSince(resetsBefore))
+      return *reset + " at " + fixedDecimals(sinceArmed.seconds(), 2) +
+             " s of the run";
     if (sinceArmed.seconds() > stallAfter) {
       stalled = true;
       return "the device delivered only " +

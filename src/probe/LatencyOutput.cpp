@@ -43,6 +43,21 @@ std::string burstNote(const LatencyRun &run) {
          "the figure is its delay at fs/16\n";
 }
 
+// Beside a run whose reported latency changed while it ran (a driver's
+// figures that settle after Start): what it was, and when it changed.
+std::string reportedNote(const LatencyRun &run) {
+  if (!run.reportedChangedAt) return {};
+  const auto figures = [](int input, int output) {
+    return number(input + output) + " (" + number(input) + " + " +
+           number(output) + ")";
+  };
+  return padded("", 6) + "  reported latency changed " +
+         fixed(*run.reportedChangedAt, 2) + " s after Start, from " +
+         figures(run.reportedInputAtStart, run.reportedOutputAtStart) + " to " +
+         figures(run.reportedInput, run.reportedOutput) +
+         " frames: the extra is told against the latter\n";
+}
+
 // Where a sweep set the server's sizes: what it found and whether it set
 // that back.
 std::string serverSizeLine(const ServerSizeChange &change) {
@@ -82,7 +97,7 @@ std::string latencyText(const LatencyReport &r) {
                    fixed(run.result.ms, 3) + " ms";
         extra = signedFixed(run.extraFrames, 3) + " fr " +
                 signedFixed(run.extraMs, 3) + " ms";
-        verdict = std::string(polarityName(run.result.polarity)) + ", " +
+        verdict = std::string(polarityWord(run.result.polarity)) + ", " +
                   statusName(run);
       } else if (!run.failure.empty()) {
         verdict = run.failure;
@@ -90,6 +105,7 @@ std::string latencyText(const LatencyReport &r) {
       text += row(i == 0 ? number(b.requestedFrames) : "",
                   i == 0 ? reported : "", measured, extra, verdict);
       text += burstNote(run);
+      text += reportedNote(run);
     }
     if (b.runs.size() > 1 && b.measured.count > 0)
       text += padded("", 6) + "  " + number(b.measured.count) + " of " +
@@ -100,6 +116,16 @@ std::string latencyText(const LatencyReport &r) {
               fixed(b.measured.deviation, 4) + " frames\n";
   }
   if (r.serverSize) text += serverSizeLine(*r.serverSize);
+  if (r.preferredSize)
+    text += r.preferredSize->restored
+                ? "buffer size set back to " + number(r.preferredSize->before) +
+                      " frames, the size the device preferred before the "
+                      "sweep\n"
+                : "buffer size NOT set back to " +
+                      number(r.preferredSize->before) +
+                      " frames (the size the device preferred before the "
+                      "sweep): " +
+                      r.preferredSize->failure + "\n";
   return text;
 }
 

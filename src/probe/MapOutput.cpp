@@ -68,7 +68,7 @@ std::string mapText(const CableMap &map) {
       if (r.hasFigure)
         line += fixed(r.frames, 3) + " fr " + fixed(r.ms, 3) + " ms, " +
                 dbfs(r.fineLevel) + " dBFS (" + gainText(r) + " dB), " +
-                polarityName(r.polarity);
+                polarityWord(r.polarity);
       else
         line += statusName(echo) + ", " + dbfs(r.fineLevel) + " dBFS";
       text += line + "\n";
@@ -156,7 +156,7 @@ std::string mapCsv(const CableMap &map) {
            statusName(echo), r.hasFigure ? decimal(r.frames) : "",
            r.hasFigure ? decimal(r.ms) : "",
            r.fineLevel > 0 ? decimal(20.0 * std::log10(r.fineLevel)) : "",
-           std::isfinite(gain) ? decimal(gain) : "", polarityName(r.polarity)});
+           std::isfinite(gain) ? decimal(gain) : "", polarityWord(r.polarity)});
     }
   }
   return text;

@@ -2,12 +2,14 @@
 // from the command line, over the same host and drivers as Quorvel.
 #include <clocale>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
 #include "DriverRegistry.h"
 #include "ProbeOptions.h"
+#include "StandardOutput.h"
 
 #ifdef _WIN32
 // windows.h first: shellapi.h needs its types.
@@ -43,24 +45,51 @@ std::vector<std::string> argumentsOf(int argc, char *argv[]) {
   return {argv, argv + argc};
 }
 
+// Ends the run with `status`, after one line of `reason` (if any) on stderr.
+// Results that could not be written make it a run that could not measure,
+// whatever it found: the caller has none.
+int finish(ExitStatus status, const std::string &reason) {
+  if (const std::optional<std::string> failure = outputFailure()) {
+    std::fprintf(stderr, "quorvel-probe: %s\n", failure->c_str());
+    status = ExitStatus::couldNotMeasure;
+  } else if (!reason.empty()) {
+    std::fprintf(stderr, "quorvel-probe: %s\n", reason.c_str());
+  }
+  std::fflush(stderr);
+#ifdef _WIN32
+  // Some ASIO drivers fault in their exit handlers once main returns, and
+  // the status then reaching the caller is not this one. Everything is
+  // written and every device released: the process ends here.
+  TerminateProcess(GetCurrentProcess(), UINT(status));
+#endif
+  return int(status);
+}
+
 }  // namespace
 
 int main(int argc, char *argv[]) {
+  // A closed stdout's number would go to the next file opened, and the
+  // results into it.
+  if (!standardOutputOpen()) {
+    std::fputs(
+        "quorvel-probe: standard output is closed: nowhere to write "
+        "the results\n",
+        stderr);
+    return int(ExitStatus::couldNotMeasure);
+  }
   // Settings values go to the drivers as C-locale text.
   std::setlocale(LC_NUMERIC, "C");
 
   const ParsedCommandLine parsed = parseCommandLine(argumentsOf(argc, argv));
   switch (parsed.outcome) {
     case ParsedCommandLine::Outcome::help:
-      std::fputs(parsed.text.c_str(), stdout);
-      return 0;
+      writeOut(parsed.text);
+      return finish(ExitStatus::pass, {});
     case ParsedCommandLine::Outcome::version:
-      std::printf("quorvel-probe %s\n", QUORVEL_VERSION);
-      return 0;
+      writeOut(std::string("quorvel-probe ") + QUORVEL_VERSION + "\n");
+      return finish(ExitStatus::pass, {});
     case ParsedCommandLine::Outcome::error:
-      std::fprintf(stderr, "quorvel-probe: %s (see --help)\n",
-                   parsed.text.c_str());
-      return int(ExitStatus::couldNotMeasure);
+      return finish(ExitStatus::couldNotMeasure, parsed.text + " (see --help)");
     case ParsedCommandLine::Outcome::run:
       break;
   }
@@ -87,8 +116,5 @@ int main(int argc, char *argv[]) {
       verdict = runQuality(options);
       break;
   }
-  if (!verdict.reason.empty())
-    std::fprintf(stderr, "quorvel-probe: %s\n", verdict.reason.c_str());
-  std::fflush(stdout);
-  return int(verdict.status);
+  return finish(verdict.status, verdict.reason);
 }

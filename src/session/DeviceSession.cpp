@@ -20,6 +20,11 @@ const char *appliedText(DWORD applied) {
   }
 }
 
+DWORD silence(BOOL, DWORD, void *buffer, DWORD length, void *) {
+  std::memset(buffer, 0, length);
+  return length;
+}
+
 }  // namespace
 
 DeviceSession::~DeviceSession() {
@@ -144,10 +149,42 @@ void DeviceSession::stop() {
                  facts_.summary.name.c_str());
 }
 
+bool DeviceSession::leaveAt(int frames, int output, std::string *error) {
+  stop();
+  for (std::size_t i = 0; i < facts_.inputs.size(); ++i)
+    BASS_ASIO_ChannelEnable(BASS_ASIO_TRUE, DWORD(i), nullptr, nullptr);
+  for (std::size_t i = 0; i < facts_.outputs.size(); ++i)
+    BASS_ASIO_ChannelEnable(BASS_ASIO_FALSE, DWORD(i), nullptr, nullptr);
+  if (!BASS_ASIO_ChannelEnable(BASS_ASIO_FALSE, DWORD(output), &silence,
+                               nullptr) ||
+      !BASS_ASIO_Start(DWORD(frames), 0)) {
+    *error = facts_.summary.name + " did not start at " + number(frames) +
+             " frames: " + hostErrorText();
+    return false;
+  }
+  BASS_ASIO_Stop();
+  // What the driver prefers is read as it opens: open it afresh.
+  BASS_ASIO_Free();
+  initialised_ = BASS_ASIO_Init(facts_.summary.index, BASS_ASIO_THREAD) != 0;
+  if (!initialised_) {
+    *error =
+        "could not open " + facts_.summary.name + " again: " + hostErrorText();
+    return false;
+  }
+  const int preferred = preferredFrames();
+  if (preferred == frames) return true;
+  *error = facts_.summary.name + " prefers " + number(preferred) +
+           " frames after starting at " + number(frames);
+  return false;
+}
+
 std::optional<std::string> DeviceSession::lost() const {
   BASS_ASIO_STATUS status{};
   if (!BASS_ASIO_GetStatus(&status))
-    return "its status cannot be read: " + hostErrorText();
+    // The host gives up a device whose calls miss their deadlines.
+    return BASS_ASIO_ErrorGetCode() == BASS_ASIO_ERROR_INIT
+               ? std::string("it stopped answering")
+               : "its status cannot be read: " + hostErrorText();
   if (status.lost != DWORD(BASS_ASIO_TRUE)) return std::nullopt;
   const std::string reason =
       localText(status.reason, strnlen(status.reason, sizeof status.reason));
@@ -157,6 +194,36 @@ std::optional<std::string> DeviceSession::lost() const {
 DWORD DeviceSession::xruns() const {
   BASS_ASIO_STATUS status{};
   return BASS_ASIO_GetStatus(&status) ? status.xruns : 0;
+}
+
+DWORD DeviceSession::resets() const {
+  BASS_ASIO_STATUS status{};
+  return BASS_ASIO_GetStatus(&status) ? status.resets : 0;
+}
+
+std::optional<std::string> DeviceSession::resetSince(DWORD since) const {
+  BASS_ASIO_STATUS status{};
+  if (!BASS_ASIO_GetStatus(&status) || status.resets == since)
+    return std::nullopt;
+  const std::string reason =
+      localText(status.reason, strnlen(status.reason, sizeof status.reason));
+  return "the device asked for a reset" +
+         (reason.empty() ? std::string() : ": " + reason);
+}
+
+DWORD DeviceSession::latencyChanges() const {
+  BASS_ASIO_STATUS status{};
+  return BASS_ASIO_GetStatus(&status) ? status.latencyChanges : 0;
+}
+
+ReportedLatency DeviceSession::reportedLatency() const {
+  return {int(BASS_ASIO_GetLatency(BASS_ASIO_TRUE)),
+          int(BASS_ASIO_GetLatency(BASS_ASIO_FALSE))};
+}
+
+int DeviceSession::preferredFrames() const {
+  BASS_ASIO_INFO info{};
+  return BASS_ASIO_GetInfo(&info) ? int(info.bufpref) : 0;
 }
 
 bool openChecked(DeviceSession &session, const std::string &wanted,

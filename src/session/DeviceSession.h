@@ -15,6 +15,14 @@
 
 namespace quorvel::probe {
 
+// What the device reports for its delay, in frames each way.
+struct ReportedLatency {
+  int input = 0;
+  int output = 0;
+  int total() const { return input + output; }
+  bool operator==(const ReportedLatency &) const = default;
+};
+
 // What the device runs at once started: the size its cycles take and what
 // it reports for it.
 struct RunningStream {
@@ -58,11 +66,27 @@ class DeviceSession {
                                      const std::vector<int> &inputs,
                                      ProbeLoop &loop, std::string *error);
   void stop();
+  // Starts at `frames` with `output` playing silence and stops again: a
+  // driver that lets the host choose its size may set its own server to
+  // the size it last started at. Then reads what the device prefers, as
+  // opened afresh; false with the reason if it does not prefer `frames`.
+  bool leaveAt(int frames, int output, std::string *error);
 
   // Why the device stopped by itself, or null while it runs as started.
   // The xruns the driver counted since open().
   std::optional<std::string> lost() const;
   DWORD xruns() const;
+  // The resets the device asked for since open(), and the reason of one
+  // asked for after `since` of them ("the device asked for a reset: buffer
+  // size changed"), or none.
+  DWORD resets() const;
+  std::optional<std::string> resetSince(DWORD since) const;
+  // How often the device said its latencies changed since open().
+  DWORD latencyChanges() const;
+  // What it reports now.
+  ReportedLatency reportedLatency() const;
+  // The size it prefers now (it may change with a reset), or 0.
+  int preferredFrames() const;
 
  private:
   bool verbose_;

@@ -35,6 +35,15 @@ struct LatencyRun {
   double quietWaitSeconds = 0;  // before the signal started
   int smallestCycle = 0;
   int largestCycle = 0;
+  // What the device reported once the run ended (the extra is told against
+  // it) and, where that differs from what it reported at Start, when the
+  // change was seen (seconds from Start) and the figures at Start.
+  int frames = 0;  // the size the run's cycles ran at
+  int reportedInput = 0;
+  int reportedOutput = 0;
+  std::optional<double> reportedChangedAt;
+  int reportedInputAtStart = 0;
+  int reportedOutputAtStart = 0;
   bool hasFigure() const { return result.hasFigure && failure.empty(); }
 };
 
@@ -76,6 +85,9 @@ struct LatencyReport {
   std::vector<BufferMeasurement> buffers;
   // Only when a sweep set the server's size.
   std::optional<ServerSizeChange> serverSize;
+  // Only when a sweep started a device that lets the host choose at sizes
+  // other than the one it preferred: whether it prefers that one again.
+  std::optional<ServerSizeChange> preferredSize;
   double seconds = 0;  // the whole command
   Verdict verdict;
 };

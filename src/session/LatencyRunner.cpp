@@ -139,12 +139,19 @@ LatencyRun LatencyRunner::runHearing(int frames, BufferMeasurement *measurement,
   LatencyRun run;
   // The previous run's device still plays into the loop.
   finish();
+  endedByReset_ = false;
+  if (followPreferred_)
+    if (const int preferred = session_.preferredFrames(); preferred > 0)
+      frames = preferred;
   const double rate = BASS_ASIO_GetRate();
   const std::vector<int> listened =
       hearing == Hearing::asked ? std::vector<int>{input_} : inputs_;
   listenedSlots_ = listened.size();
   if (!loop_.prepare(rate, listened)) {
-    failure_ = run.failure = "the device reports no sample rate";
+    // No rate from a device the host gave up on: why it did.
+    const std::optional<std::string> lost = session_.lost();
+    failure_ = run.failure = lost ? "the device was lost: " + *lost
+                                  : "the device reports no sample rate";
     return run;
   }
   // The signal starts once the loop is quiet (after the warm-up, if any).
@@ -161,15 +168,12 @@ LatencyRun LatencyRunner::runHearing(int frames, BufferMeasurement *measurement,
     failure_ = run.failure = error;
     return run;
   }
-  const Stopwatch sinceStart;
+  const Stopwatch &sinceStart = sinceStart_ = Stopwatch();
+  latencyChangesSeen_ = session_.latencyChanges();
   DWORD xrunsAtStart = session_.xruns();
-  if (measurement) {
-    measurement->started = true;
-    measurement->frames = stream->frames;
-    measurement->sampleRate = stream->sampleRate;
-    measurement->reportedInput = stream->inputLatency;
-    measurement->reportedOutput = stream->outputLatency;
-  }
+  run.frames = stream->frames;
+  run.reportedInput = run.reportedInputAtStart = stream->inputLatency;
+  run.reportedOutput = run.reportedOutputAtStart = stream->outputLatency;
 
   if (auto lost = waitWatching(session_, timing_.warmupSeconds, cancel_)) {
     failure_ = run.failure =
@@ -179,8 +183,28 @@ LatencyRun LatencyRunner::runHearing(int frames, BufferMeasurement *measurement,
     // Xruns while it measures, from within a poll of its start; a server
     // may miss a cycle or two as the device's client activates.
     xrunsAtStart = session_.xruns();
-    follow(run, hearing);
+    // Likewise a reset: a server may settle its size as the client joins.
+    const DWORD resetsAtArm = session_.resets();
+    follow(run, hearing, resetsAtArm);
     run.secondsToResult = sinceStart.seconds();
+  }
+  // Some drivers settle their figures only a while after Start: the ones
+  // told against are those of the run's end.
+  watchReported(run);
+  if (!run.reportedChangedAt &&
+      session_.reportedLatency() !=
+          ReportedLatency{run.reportedInput, run.reportedOutput}) {
+    const ReportedLatency now = session_.reportedLatency();
+    run.reportedInput = now.input;
+    run.reportedOutput = now.output;
+    run.reportedChangedAt = sinceStart.seconds();
+  }
+  if (measurement) {
+    measurement->started = true;
+    measurement->frames = run.frames;
+    measurement->sampleRate = stream->sampleRate;
+    measurement->reportedInput = run.reportedInput;
+    measurement->reportedOutput = run.reportedOutput;
   }
   heardBefore_.clear();
   for (const InputEcho &echo : run.echoes)
@@ -196,12 +220,16 @@ LatencyRun LatencyRunner::runHearing(int frames, BufferMeasurement *measurement,
   const bool broken = !run.failure.empty() &&
                       (run.result.status == RoundTripStatus::unstable ||
                        run.result.status == RoundTripStatus::notSettled);
-  if (!failure_ && (resized || broken))
+  if (run.reportedChangedAt && run.reportedInput == run.reportedInputAtStart &&
+      run.reportedOutput == run.reportedOutputAtStart)
+    run.reportedChangedAt.reset();  // back to what it was: no change
+  // The sizes seen say more than the reset that announced them.
+  if (!failure_ && (resized || (broken && !endedByReset_)))
     if (auto cause = deviceCause(run)) run.failure = *cause;
   if (run.hasFigure()) {
     const measure::ExtraLatency extra =
-        measure::extraLatency(run.result.frames, stream->inputLatency,
-                              stream->outputLatency, stream->sampleRate);
+        measure::extraLatency(run.result.frames, run.reportedInput,
+                              run.reportedOutput, stream->sampleRate);
     run.extraFrames = extra.frames;
     run.extraMs = extra.ms;
   }
@@ -270,7 +298,19 @@ bool LatencyRunner::cancelled() const {
   return cancel_ && cancel_->load(std::memory_order_relaxed);
 }
 
-void LatencyRunner::follow(LatencyRun &run, Hearing hearing) {
+void LatencyRunner::watchReported(LatencyRun &run) {
+  const DWORD changes = session_.latencyChanges();
+  if (changes == latencyChangesSeen_) return;
+  latencyChangesSeen_ = changes;
+  const ReportedLatency now = session_.reportedLatency();
+  if (now == ReportedLatency{run.reportedInput, run.reportedOutput}) return;
+  run.reportedInput = now.input;
+  run.reportedOutput = now.output;
+  run.reportedChangedAt = sinceStart_.seconds();
+}
+
+void LatencyRunner::follow(LatencyRun &run, Hearing hearing,
+                           DWORD resetsBefore) {
   const Stopwatch sinceArmed;
   for (;;) {
     pollPause();
@@ -282,6 +322,16 @@ void LatencyRunner::follow(LatencyRun &run, Hearing hearing) {
       failure_ = run.failure = "the device was lost: " + *lost;
       return;
     }
+    // Cycles after a reset may run at another size, or not be the device's
+    // at all: the run ends; the next one starts the device afresh.
+    if (auto reset = session_.resetSince(resetsBefore)) {
+      run.result = loop_.result();  // what it had analysed until then
+      run.failure =
+          *reset + " at " + fixedDecimals(sinceStart_.seconds(), 2) + " s";
+      endedByReset_ = true;
+      return;
+    }
+    watchReported(run);
     if (hearing == Hearing::elsewhere) {
       // The asked input has had its say: only where else it came back.
       if (heardElsewhere() || othersFinal()) {

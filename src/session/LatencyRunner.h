@@ -13,6 +13,7 @@
 #include "DeviceSession.h"
 #include "LatencyResults.h"
 #include "RoundTripLoop.h"
+#include "Waiting.h"
 
 namespace quorvel::probe {
 
@@ -40,6 +41,10 @@ class LatencyRunner {
 
   // Between measurements: the output the next one plays on.
   void playOn(int output) { output_ = output; }
+  // Each run starts at the size the device prefers at that moment, not at
+  // the size measure() is given: the size asked for was its preferred one,
+  // which a reset may change.
+  void followPreferredSize() { followPreferred_ = true; }
 
   // Stops short when the device is lost or fails to start, or on cancel:
   // deviceFailure() then says why, and no further measurement should be
@@ -62,7 +67,10 @@ class LatencyRunner {
   LatencyRun runHearing(int frames, BufferMeasurement *measurement,
                         Hearing hearing);
   // Follows the loop until its figure is final; the run's failure if not.
-  void follow(LatencyRun &run, Hearing hearing);
+  // A reset the device asks for after `resetsBefore` of them ends the run.
+  void follow(LatencyRun &run, Hearing hearing, DWORD resetsBefore);
+  // Takes note of a change of the reported latencies, when first seen.
+  void watchReported(LatencyRun &run);
   bool heardElsewhere() const;
   bool cancelled() const;
   // Starts the signal once the inputs a tail may come back on are quiet;
@@ -87,6 +95,12 @@ class LatencyRunner {
   const std::atomic<bool> *const cancel_;
   RoundTripLoop loop_;
   std::optional<std::string> failure_;
+  bool followPreferred_ = false;
+  bool endedByReset_ = false;  // the last run, by a reset it asked for
+  // While a run is under way: when it started, and the latency changes the
+  // device had told of when it was last looked at.
+  Stopwatch sinceStart_;
+  DWORD latencyChangesSeen_ = 0;
 };
 
 }  // namespace quorvel::probe

@@ -59,6 +59,7 @@ RoundTripOutcome measureRoundTrip(const RoundTripRequest &request,
   report.input = request.input;
   LatencyRunner runner(session, request.output, request.input, request.timing,
                        watch.cancel);
+  if (!request.sweep && request.bufferFrames <= 0) runner.followPreferredSize();
   for (std::size_t i = 0; i < sizes.size() && !runner.deviceFailure(); ++i) {
     if (watch.starting) watch.starting(sizes[i], i, sizes.size());
     std::string refusal;
@@ -81,6 +82,19 @@ RoundTripOutcome measureRoundTrip(const RoundTripRequest &request,
   if (serverSweep) {
     runner.finish();
     report.serverSize = server.restore();
+  }
+  // A driver that lets the host choose may pass each size on to a server
+  // of its own and keep the last: the sweep, however it ended, leaves it at
+  // the size it preferred.
+  const int preferred = session.facts().buffers.preferred;
+  if (request.sweep && !serverSweep && !report.buffers.empty() &&
+      report.buffers.back().requestedFrames != preferred) {
+    runner.finish();
+    ServerSizeChange change;
+    change.before = preferred;
+    change.restored =
+        session.leaveAt(preferred, request.output, &change.failure);
+    report.preferredSize = change;
   }
   if (watch.finished) watch.finished(report);
   return outcome;

@@ -40,9 +40,16 @@ void Presenter::searchAsioDevices() {
   BASS_ASIO_DEVICEINFO info;
   for (DWORD device = 0; BASS_ASIO_GetDeviceInfo(device, &info); ++device)
     names.push_back(probe::localText(info.name ? info.name : ""));
+  // The call that ended the list says why a kind of device that could be
+  // there is not (a JACK server name the driver refuses).
+  const std::string unlisted =
+      BASS_ASIO_ErrorGetCode() == BASS_ASIO_ERROR_DEVICE
+          ? probe::localText(BASS_ASIO_ErrorGetReason())
+          : std::string();
 
   if (names.empty()) {
     addLog(". No ASIO device found.", LogColour::red);
+    if (!unlisted.empty()) addLog(". " + unlisted, LogColour::red);
     showList(ChannelList::devices,
              {"Aucun pilote ASIO détecté sur ce système."}, false);
     return;
@@ -52,6 +59,7 @@ void Presenter::searchAsioDevices() {
   addLog(". " + Figures::count(static_cast<long long>(found)) +
              " ASIO device(s) found.",
          LogColour::lime);
+  if (!unlisted.empty()) addLog(". " + unlisted, LogColour::red);
   selectItem(ChannelList::devices, 0);
   deviceClicked(0);
 }
@@ -63,7 +71,9 @@ void Presenter::refreshClicked() {
   endMeasurement();
   stopRelayIfBroughtUp();
   BASS_ASIO_Stop();
-  BASS_ASIO_Free();
+  // The host lists the devices anew (it frees the current one): a server
+  // started since is found, one gone is not listed.
+  BASS_ASIO_ListDevicesAgain();
   searchAsioDevices();
 }
 

@@ -141,11 +141,15 @@ void Presenter::bindChannels(int input, int output) {
 bool Presenter::startDevice() {
   addLog("BASS ASIO Start...", LogColour::silver);
   if (!BASS_ASIO_Start(0, 0)) {
-    addLog(
-        ". BASS ASIO Start error : " + Figures::count(BASS_ASIO_ErrorGetCode()),
-        LogColour::red);
+    // Read before the Stop sequence's calls set the thread's error again.
+    const DWORD code = BASS_ASIO_ErrorGetCode();
+    const std::string reason = BASS_ASIO_ErrorGetReason();
+    addLog(". BASS ASIO Start error : " + Figures::count(code), LogColour::red);
     setLamp(Lamp::bassAsioStarted, LampState::failed);
     stopClicked();
+    // Why, where the driver said: after the lines a failed Start gives.
+    if (!reason.empty())
+      addLog(". ASIO device did not start : " + reason, LogColour::red);
     return false;
   }
   addLog(". BASS ASIO Started OK.", LogColour::lime);

@@ -1,6 +1,8 @@
 // Start-up and device discovery: what the log and the three lists show for
 // the devices the host finds.
+#include <QPushButton>
 #include <QTest>
+#include <memory>
 
 #include "AppFonts.h"
 #include "BassASIO.h"
@@ -8,6 +10,7 @@
 #include "EventLog.h"
 #include "FormHarness.h"
 #include "ListBox.h"
+#include "ScriptedDriver.h"
 
 using namespace gui_test;
 
@@ -175,6 +178,54 @@ class DiscoveryTest : public QObject {
     QCOMPARE(
         itemTexts(ui->lstAsioInputs),
         QStringList({QStringLiteral("0 : In 1"), QStringLiteral("1 : In 2")}));
+  }
+
+  // Refresh lists the devices there now (a server started since), with the
+  // search's own lines; a relay running is stopped first, as Stop does.
+  void refreshListsTheDevicesThereNow_data() {
+    QTest::addColumn<bool>("running");
+    QTest::newRow("idle") << false;
+    QTest::newRow("relay running") << true;
+  }
+  void refreshListsTheDevicesThereNow() {
+    QFETCH(bool, running);
+    auto first = device("Card A");
+    auto later = device("Started later");
+    auto listings = std::make_shared<int>(0);
+    FormUnderTest ui(FormUnderTest::DevicesFrom([first, later, listings] {
+      quorvel::bassasio::DriverList drivers;
+      drivers.push_back(
+          std::make_unique<quorvel::bassasio::testing::ScriptedDriver>(first));
+      if (++*listings > 1)
+        drivers.push_back(
+            std::make_unique<quorvel::bassasio::testing::ScriptedDriver>(
+                later));
+      return drivers;
+    }));
+    QCOMPARE(itemTexts(ui->lstAsioDevices), QStringList{"Card A"});
+    if (running) QVERIFY(startOnFirstChannels(ui.form()));
+    const int before = shownLines(*ui->reLog).size();
+
+    QTest::mouseClick(ui->btnRefresh, Qt::LeftButton);
+
+    QCOMPARE(itemTexts(ui->lstAsioDevices),
+             QStringList({"Card A", "Started later"}));
+    QCOMPARE(ui->lstAsioDevices->selectedIndex(), 0);
+    QCOMPARE(itemTexts(ui->lstAsioInputs),
+             QStringList({"0 : In 1", "1 : In 2"}));
+    QStringList added;
+    for (const LogLine &line : shownLines(*ui->reLog).mid(before))
+      added.append(line.text);
+    QStringList expected;
+    if (running)
+      expected << "Closing BASS and ASIO device..."
+               << ". ASIO device closed."
+               << ". BASS closed.";
+    expected << kSearching << ". 2 ASIO device(s) found.";
+    QCOMPARE(added, expected);
+    QCOMPARE(lampCode(ui.form()), QStringLiteral("sss"));
+    // The device of the first list was let go, the new first one opened.
+    QCOMPARE(first->closed.load(), first->opened.load() - 1);
   }
 };
 

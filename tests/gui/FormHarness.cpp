@@ -30,19 +30,8 @@ void useDevices(const Scripts &scripts) {
 
 QList<LogLine> shownLines(const EventLog &log) {
   QList<LogLine> lines;
-  const QTextDocument *doc = log.document();
-  if (doc->isEmpty()) return lines;
-  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-    QColor colour;
-    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
-      const QColor fragmentColour =
-          fragment.fragment().charFormat().foreground().color();
-      // A line drawn in more than one colour shows as invalid.
-      colour = colour.isValid() && colour != fragmentColour ? QColor()
-                                                            : fragmentColour;
-    }
-    lines.append({block.text(), colour});
-  }
+  for (const EventLog::Line &line : log.lines())
+    lines.append({line.text, line.colour});
   return lines;
 }
 
@@ -71,21 +60,13 @@ QStringList latencyCaptions(const TForm1 &form) {
 }
 
 LogRecorder::LogRecorder(const TForm1 &form) {
-  // Each line as its text goes into the log's last block: what the window
-  // shows at that moment is what the line was written beside. The block
-  // a new line opens first is empty, and not yet a line.
-  QTextDocument *log = form.reLog->document();
-  connect(log, &QTextDocument::contentsChange, this,
-          [this, &form, log](int position, int removed, int added) {
-            const QTextBlock last = log->lastBlock();
-            if (added <= removed || last.text().isEmpty() ||
-                position + added < last.position() + last.length() - 1)
-              return;
-            const QColor colour =
-                last.begin().fragment().charFormat().foreground().color();
-            entries.append(
-                {last.text(), colour, lampCode(form), latencyCaptions(form)});
-          });
+  // What the window shows the moment a line appears is what the line was
+  // written beside.
+  connect(
+      form.reLog, &EventLog::lineAppended, this,
+      [this, &form](const QString &text, const QColor &colour) {
+        entries.append({text, colour, lampCode(form), latencyCaptions(form)});
+      });
 }
 
 FormUnderTest::FormUnderTest(const Scripts &scripts) {

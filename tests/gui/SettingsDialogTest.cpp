@@ -6,13 +6,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTest>
 
 #include "AppFonts.h"
 #include "FormHarness.h"
-#include "SettingNumbers.h"
 #include "PanelHarness.h"
+#include "SettingNumbers.h"
 #include "SettingsDialog.h"
 
 using namespace gui_test;
@@ -221,6 +223,8 @@ class SettingsDialogTest : public QObject {
                                                   QString::fromLatin1(id));
     QVERIFY(widget);
     const QString before = shown(dialog, id.constData());
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const int width = dialog.width();
 
     if (typed.isEmpty())
       QTest::keyClick(widget, Qt::Key_Down);
@@ -251,6 +255,13 @@ class SettingsDialogTest : public QObject {
     }
     // Return in an editor does not close the dialog.
     QVERIFY(dialog.isVisible());
+    // A note that appeared leaves the dialog as wide as it opened, every
+    // row still in sight.
+    QCoreApplication::processEvents();
+    QCOMPARE(dialog.width(), width);
+    const auto *rows = dialog.findChild<QScrollArea *>();
+    QVERIFY(rows);
+    QVERIFY(!rows->horizontalScrollBar()->isVisible());
   }
 
   void refusalRestoresTheValueLastTaken() {

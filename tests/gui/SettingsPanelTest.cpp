@@ -2,6 +2,7 @@
 // it for the initialised device only, and the values applied in one run
 // reach the drivers of the next before any device is listed.
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -145,6 +146,58 @@ class SettingsPanelTest : public QObject {
     QVERIFY(!opened);
     QCOMPARE(shownLines(*ui->reLog).size(), linesBefore);
     QVERIFY(ui->findChildren<SettingsDialog *>().isEmpty());
+  }
+
+  // However the panel was closed, the button opens it again.
+  void buttonOpensThePanelAgainAfterEveryWayOfClosing_data() {
+    QTest::addColumn<QString>("how");
+    for (const char *how :
+         {"Close button", "close box", "Escape in the focused panel",
+          "Escape in the panel without focus", "Escape in the main window",
+          "panel deactivated, then Escape"})
+      QTest::newRow(how) << QString::fromLatin1(how);
+  }
+  void buttonOpensThePanelAgainAfterEveryWayOfClosing() {
+    QFETCH(QString, how);
+    const IsolatedSettings config;
+    auto script = device();
+    script->settings = oneSettingOfEachKind();
+    FormUnderTest ui({script});
+
+    bool closedAsAsked = false;
+    const bool opened = clickPanelButton(ui.form(), [&](QDialog &dialog) {
+      QTRY_VERIFY(dialog.isVisible());
+      if (how == QStringLiteral("Close button")) {
+        auto *close = dialog.findChild<QDialogButtonBox *>()->button(
+            QDialogButtonBox::Close);
+        QTest::mouseClick(close, Qt::LeftButton);
+      } else if (how == QStringLiteral("close box")) {
+        dialog.windowHandle()->close();
+      } else if (how == QStringLiteral("Escape in the focused panel")) {
+        QWidget *focus = dialog.focusWidget();
+        QTest::keyClick(focus ? focus : &dialog, Qt::Key_Escape);
+      } else if (how == QStringLiteral("Escape in the panel without focus")) {
+        if (QWidget *focus = dialog.focusWidget()) focus->clearFocus();
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_Escape);
+      } else if (how == QStringLiteral("Escape in the main window")) {
+        QTest::keyClick(ui->windowHandle(), Qt::Key_Escape);
+        // A blocked window's key does not reach the panel: closed after.
+        QVERIFY(dialog.isVisible());
+        dialog.reject();
+      } else {
+        ui->activateWindow();
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_Escape);
+      }
+      closedAsAsked = !dialog.isVisible();
+    });
+    QVERIFY(opened);
+    QVERIFY(closedAsAsked);
+    QTRY_VERIFY(ui->findChildren<SettingsDialog *>().isEmpty());
+
+    QVERIFY2(clickPanelButton(ui.form(), [](QDialog &) {}),
+             "the button opened nothing the second time");
+    // And for another device as well.
+    QVERIFY(ui->btnAsioPanel->isEnabled());
   }
 
   // A device can fail to open for a setting of its own (a list of PCMs

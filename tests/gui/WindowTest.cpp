@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <climits>
 
+#include "AddedControls.h"
 #include "AppFonts.h"
 #include "AppIcon.h"
 #include "AsioRelay.h"
@@ -54,9 +55,41 @@ class WindowTest : public QObject {
     ui->AddLog(QStringLiteral("last"), clYellow);
 
     QCOMPARE(bar->value(), bar->maximum());
-    const QTextCursor lastVisible = ui->reLog->cursorForPosition(
+    QTextCursor lastVisible = ui->reLog->cursorForPosition(
         ui->reLog->viewport()->rect().bottomLeft());
-    QCOMPARE(lastVisible.block().text(), QStringLiteral("last"));
+    lastVisible.movePosition(QTextCursor::StartOfLine);
+    lastVisible.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
+    QCOMPARE(lastVisible.selectedText(), QStringLiteral("last"));
+  }
+
+  // Past its capacity the log lets its oldest lines go, and one line at the
+  // top, however often it trims, tells how many; every line kept is whole
+  // and keeps its colour.
+  void fullLogGivesWayOldestFirst() {
+    EventLog log;
+    log.setCapacity(4000);
+    const QColor colours[] = {clSilver, clLime, clRed, clYellow};
+    const int appended = 1000;
+    for (int i = 0; i < appended; ++i)
+      log.appendLine(QStringLiteral("line %1").arg(i), colours[i % 4]);
+
+    const QList<LogLine> lines = shownLines(log);
+    QVERIFY(log.document()->characterCount() <= log.capacity());
+    QVERIFY(log.linesRemoved() > 0);
+    QCOMPARE(lines.front().text,
+             EventLog::removedNotice(log.linesRemoved(), log.capacity()));
+    QCOMPARE(lines.front().colour, clSilver);
+    QCOMPARE(lines.size() - 1 + log.linesRemoved(), qsizetype(appended));
+    int notices = 0;
+    for (int i = 1; i < lines.size(); ++i) {
+      const int number = int(log.linesRemoved()) + i - 1;
+      QCOMPARE(lines[i].text, QStringLiteral("line %1").arg(number));
+      QCOMPARE(lines[i].colour, colours[number % 4]);
+      notices += lines[i].text.startsWith(QLatin1Char('('));
+    }
+    QCOMPARE(notices, 0);
+    QCOMPARE(EventLog::removedNotice(3, EventLog::kDefaultCapacity),
+             QStringLiteral("(3 older lines removed: the log keeps 64 MB of text)"));
   }
 
   void logKeepsTextLiteralAndEachLineItsColour_data() {
@@ -101,7 +134,7 @@ class WindowTest : public QObject {
         lines.begin(), lines.end(),
         [&](const LogLine &line) { return line.text == selected; });
     QVERIFY2(found != lines.end(), qPrintable(selected));
-    QVERIFY(!ui->reLog->toHtml().contains(QStringLiteral("<img")));
+    QVERIFY(!ui->reLog->document()->toHtml().contains(QStringLiteral("<img")));
   }
 
   void resizeMovesOnlyTheLog_data() {
@@ -109,7 +142,8 @@ class WindowTest : public QObject {
     QTest::addColumn<QRect>("logGeometry");
     QTest::newRow("larger") << QSize(900, 700) << QRect(16, 367, 870, 314);
     QTest::newRow("design") << QSize(770, 572) << QRect(16, 367, 740, 186);
-    QTest::newRow("smaller") << QSize(600, 450) << QRect(16, 367, 570, 64);
+    // Narrower than every control needs: held at the minimum width.
+    QTest::newRow("smaller") << QSize(600, 450) << QRect(16, 367, 740, 64);
   }
   void resizeMovesOnlyTheLog() {
     QFETCH(QSize, size);
@@ -119,7 +153,7 @@ class WindowTest : public QObject {
     for (QWidget *child :
          ui->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
       if (child != ui->reLog) others.append({child, child->geometry()});
-    QCOMPARE(others.size(), 30 + 4);  // the design's, the measurement's
+    QCOMPARE(others.size(), 30 + 5);  // the design's, the added ones
 
     ui->resize(QSize(1000, 800));
     ui->resize(size);
@@ -130,26 +164,35 @@ class WindowTest : public QObject {
       QVERIFY2(child->geometry() == geometry, qPrintable(child->objectName()));
   }
 
-  // The measurement's controls sit clear of every control of the design,
-  // inside the form's design size.
-  void measurementControlsOverlapNoDesignControl() {
+  // The added controls, and the place kept for the next one, sit clear of
+  // every control of the design and of each other, inside the form's
+  // design size.
+  void addedControlsOverlapNoDesignControl() {
     FormUnderTest ui({device()});
     const QStringList added = {
         QStringLiteral("btnMeasure"), QStringLiteral("btnSweep"),
-        QStringLiteral("Label13"), QStringLiteral("lblMeasured")};
-    const QRect form(0, 0, 770, 572);
+        QStringLiteral("Label13"), QStringLiteral("lblMeasured"),
+        QStringLiteral("btnRefresh")};
+    QList<QPair<QString, QRect>> places;
     for (const QString &name : added) {
       const QWidget *widget = ui->findChild<QWidget *>(name);
       QVERIFY2(widget, qPrintable(name));
-      QVERIFY2(form.contains(widget->geometry()), qPrintable(name));
+      places.append({name, widget->geometry()});
+    }
+    places.append({QStringLiteral("Quality place"), added_controls::kQuality});
+    const QRect form(0, 0, 770, 572);
+    for (const auto &[name, place] : places) {
+      QVERIFY2(form.contains(place), qPrintable(name));
       for (const QWidget *other :
            ui->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (added.contains(other->objectName())) continue;
-        QVERIFY2(!widget->geometry().intersects(other->geometry()),
+        if (other->objectName() == name || !other->isVisibleTo(&ui.form()))
+          continue;
+        QVERIFY2(!place.intersects(other->geometry()),
                  qPrintable(name + QStringLiteral(" overlaps ") +
                             other->objectName()));
       }
     }
+    QCOMPARE(ui->btnRefresh->text(), QStringLiteral("Refresh"));
     QCOMPARE(ui->btnMeasure->text(), QStringLiteral("Measure"));
     QCOMPARE(ui->Label13->text(), QStringLiteral("Measured :"));
     QCOMPARE(ui->lblMeasured->text(), QStringLiteral("0 ms"));
@@ -196,7 +239,8 @@ class WindowTest : public QObject {
         QStringLiteral("lstAsioInputs"), QStringLiteral("lstAsioOutputs"),
         QStringLiteral("reLog"), QStringLiteral("cbInputAsMono"),
         // After the design's, the measurement's.
-        QStringLiteral("btnMeasure"), QStringLiteral("btnSweep")};
+        QStringLiteral("btnMeasure"), QStringLiteral("btnSweep"),
+        QStringLiteral("btnRefresh")};
     QStringList order;
     QWidget *widget = ui->btnStart;
     do {
@@ -238,8 +282,9 @@ class WindowTest : public QObject {
         {"lblLevelLeft", "-100.0 dB", 248 + 65},
         {"btnMeasure", "Measuring...", 684 + 72},
         {"btnSweep", nullptr, 684 + 72},
-        {"Label13", nullptr, 684 + 72},
-        {"lblMeasured", "1000.000 ms @ 8192", 608 + 148},
+        {"Label13", nullptr, 633},
+        {"lblMeasured", "1000.000 ms @ 8192", 633 + 120},
+        {"btnRefresh", nullptr, 182 + 75},
     };
     for (const auto &row : rows)
       QTest::newRow(row.name)

@@ -22,6 +22,7 @@ class RecordedEvents final : public DriverEvents {
     resets.fetch_add(1);
   }
   void xruns(unsigned count) noexcept override { xrunCount.fetch_add(count); }
+  void latenciesChanged() noexcept override { latencyChanges.fetch_add(1); }
 
   bool lost() const { return losses.load() > 0; }
   // When the last loss was reported, once lost().
@@ -33,6 +34,7 @@ class RecordedEvents final : public DriverEvents {
   std::atomic<int> losses{0};
   std::atomic<int> resets{0};
   std::atomic<unsigned> xrunCount{0};
+  std::atomic<int> latencyChanges{0};
   std::atomic<const char *> lostReason{nullptr};
   std::atomic<const char *> resetReason{nullptr};
   std::atomic<std::chrono::steady_clock::rep> lostAtTicks{0};

@@ -26,6 +26,9 @@ struct DriverScript {
   // How long the host lets open() take (the contract's default unless set).
   std::optional<std::chrono::milliseconds> openDeadline;
   bool starts = true;
+  const char *startFailure = nullptr;  // why, when it does not start
+  // How long close() takes (a server that takes clients up once a cycle).
+  std::chrono::milliseconds closeTakes{0};
   std::vector<std::string> inputs{"In 1", "In 2"};
   std::vector<std::string> outputs{"Out 1", "Out 2"};
   double rate = 48000.0;
@@ -79,6 +82,7 @@ class ScriptedDriver final : public Driver {
   }
   void close() override {
     stop();
+    std::this_thread::sleep_for(script_->closeTakes);
     ++script_->closed;
   }
   int channelCount(Direction d) const override {
@@ -92,6 +96,9 @@ class ScriptedDriver final : public Driver {
   int latency(Direction d, int) const override {
     return d == Direction::input ? script_->inputLatency
                                  : script_->outputLatency;
+  }
+  const char *startFailure() const override {
+    return script_->starts ? nullptr : script_->startFailure;
   }
   bool start(const StreamRequest &request, CycleHandler &handler) override {
     if (!script_->starts) return false;

@@ -1,5 +1,6 @@
 // A status lamp: a small filled rectangle whose fill colour tells the state of
-// one stage.
+// one stage. A screen reader reads the stage and its state in words
+// ("Bass ASIO: started"), since the colour alone tells it nothing.
 #pragma once
 
 #include <QColor>
@@ -14,6 +15,11 @@ class Lamp : public QWidget {
 
   QColor colour() const { return colour_; }
   void setColour(const QColor &colour);
+  // The stage the lamp stands for, as its caption names it.
+  void setCaption(const QString &caption);
+  // "off", "started", "failed"; empty for a colour that is none of the
+  // lamp colours.
+  QString stateWord() const;
 
  signals:
   void colourChanged(const QColor &colour);
@@ -22,5 +28,8 @@ class Lamp : public QWidget {
   void paintEvent(QPaintEvent *event) override;
 
  private:
+  void nameForReaders();
+
   QColor colour_ = Qt::white;
+  QString caption_;
 };

@@ -1,6 +1,7 @@
 #include "ListBox.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
@@ -66,6 +67,36 @@ void ListBox::selectIndex(int row) {
     setCurrentRow(row);
   }
   emit selectionMoved(selectedIndex());
+}
+
+bool ListBox::event(QEvent *event) {
+  const bool handled = QListWidget::event(event);
+  // The frame around the items is the list's own paint; the items are
+  // drawn by its viewport, inside it.
+  if (event->type() == QEvent::Paint && hasFocus()) {
+    QPainter painter(this);
+    const int width = qMax(1, frameWidth());
+    const QColor highlight =
+        palette().color(QPalette::Active, QPalette::Highlight);
+    const QRect outer = rect();
+    painter.fillRect(outer.x(), outer.y(), outer.width(), width, highlight);
+    painter.fillRect(outer.x(), outer.bottom() - width + 1, outer.width(),
+                     width, highlight);
+    painter.fillRect(outer.x(), outer.y(), width, outer.height(), highlight);
+    painter.fillRect(outer.right() - width + 1, outer.y(), width,
+                     outer.height(), highlight);
+  }
+  return handled;
+}
+
+void ListBox::focusInEvent(QFocusEvent *event) {
+  QListWidget::focusInEvent(event);
+  update();
+}
+
+void ListBox::focusOutEvent(QFocusEvent *event) {
+  QListWidget::focusOutEvent(event);
+  update();
 }
 
 void ListBox::mousePressEvent(QMouseEvent *event) {

@@ -4,6 +4,7 @@
 // every change, by the user or from code, through selectionMoved. As a native
 // list box, the user can move the selection with the left button or the
 // keyboard but never clear it.
+// The list with the focus shows it with a frame in the highlight colour.
 #pragma once
 
 #include <QListWidget>
@@ -32,6 +33,9 @@ class ListBox : public QListWidget {
   void selectionMoved(int row);
 
  protected:
+  bool event(QEvent *event) override;
+  void focusInEvent(QFocusEvent *event) override;
+  void focusOutEvent(QFocusEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
   QItemSelectionModel::SelectionFlags selectionCommand(
       const QModelIndex &index, const QEvent *event) const override;

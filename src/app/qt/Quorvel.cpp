@@ -2,7 +2,6 @@
 // message loop; the window is destroyed (running its Stop sequence) before
 // the application goes.
 #include <QApplication>
-#include <QScreen>
 #include <clocale>
 #include <memory>
 
@@ -10,22 +9,8 @@
 #include "AppIcon.h"
 #include "DriverRegistry.h"
 #include "FontConfigurationLoad.h"
+#include "MainWindowOnScreen.h"
 #include "fmMain.h"
-
-namespace {
-
-void centreOnScreen(QWidget &window) {
-  const QScreen *screen = window.screen();
-  if (!screen) return;
-  const QRect available = screen->availableGeometry();
-  QRect frame = window.frameGeometry();
-  frame.moveCenter(available.center());
-  // Never above or left of the desktop's top-left corner.
-  window.move(qMax(frame.left(), available.left()),
-              qMax(frame.top(), available.top()));
-}
-
-}  // namespace
 
 int main(int argc, char *argv[]) {
   // Reaching a JACK server takes tens of milliseconds: done while Qt
@@ -49,9 +34,10 @@ int main(int argc, char *argv[]) {
   registerDesignFonts();
 
   auto Form1 = std::make_unique<TForm1>();
-  centreOnScreen(*Form1);
-  Form1->show();
+  auto onScreen = std::make_unique<MainWindowOnScreen>(*Form1);
+  onScreen->show();
   const int result = app.exec();
   Form1.reset();
+  onScreen.reset();
   return result;
 }

@@ -48,6 +48,7 @@ void TForm1::ConnectEvents() {
   connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
   connect(btnMeasure, &QPushButton::clicked, this, &TForm1::btnMeasureClick);
   connect(btnSweep, &QPushButton::clicked, this, &TForm1::btnSweepClick);
+  connect(btnRefresh, &QPushButton::clicked, this, &TForm1::btnRefreshClick);
 }
 
 void TForm1::FormCreate() {
@@ -76,6 +77,7 @@ bool TForm1::ReportAsioLatency(double &inputMs, double &outputMs,
 void TForm1::Timer1Timer() { presenter->timerTick(); }
 void TForm1::btnMeasureClick() { presenter->measureClicked(); }
 void TForm1::btnSweepClick() { presenter->sweepClicked(); }
+void TForm1::btnRefreshClick() { presenter->refreshClicked(); }
 bool TForm1::Measuring() const { return presenter->measuring(); }
 
 SweepDialog *TForm1::OpenSweepDialog() {

@@ -52,6 +52,9 @@ class TForm1 : public QWidget {
   // sweep dialog.
   void btnSweepClick();
   bool Measuring() const;
+  // Runs the device search again, as at start-up, so devices that came or
+  // went since (a JACK server started later) are listed.
+  void btnRefreshClick();
 
   // The sweep dialog, made by the first sweep; stays for the next.
   SweepDialog *OpenSweepDialog();
@@ -62,6 +65,7 @@ class TForm1 : public QWidget {
   QPushButton *btnAsioPanel = nullptr;
   QPushButton *btnMeasure = nullptr;
   QPushButton *btnSweep = nullptr;
+  QPushButton *btnRefresh = nullptr;
   Lamp *shBass = nullptr;
   Lamp *shBassAsio = nullptr;
   Lamp *shBassAsioStarted = nullptr;
@@ -100,6 +104,7 @@ class TForm1 : public QWidget {
 
  private:
   void CreateControls();
+  void NameForReaders();
   void SetTabOrder();
   void ConnectEvents();
 

@@ -6,16 +6,21 @@
 #include <QResizeEvent>
 #include <QTimer>
 
+#include "AddedControls.h"
 #include "Colours.h"
 #include "EventLog.h"
 #include "Lamp.h"
 #include "LevelBar.h"
 #include "ListBox.h"
+#include "ReturnPresses.h"
 #include "fmMain.h"
 
 namespace {
 
 constexpr QSize kClientSize{770, 572};
+// Every control whole, the log a few lines high: below this the window
+// scrolls (MainWindowOnScreen.h).
+constexpr QSize kMinimumClientSize{770, 450};
 // reLog follows all four edges of the form.
 constexpr QRect kLogDesignRect{16, 367, 740, 186};
 constexpr int kLogRightMargin =
@@ -44,6 +49,7 @@ QPushButton *button(QWidget *form, const char *name, const char *caption,
                     QRect rect) {
   auto *b = child<QPushButton>(form, name, rect, text(caption));
   b->setAutoDefault(false);
+  pressOnReturn(b);
   return b;
 }
 
@@ -92,6 +98,7 @@ void TForm1::CreateControls() {
   formPalette.setColor(QPalette::Window, clBtnFace);
   setPalette(formPalette);
   setAutoFillBackground(true);
+  setMinimumSize(kMinimumClientSize);
   resize(kClientSize);
 
   btnStart = button(this, "btnStart", "Start", {16, 16, 75, 25});
@@ -121,15 +128,15 @@ void TForm1::CreateControls() {
   lblBufSize =
       valueLabel(this, "lblBufSize", "0 ms", {608, 75, 73, 15}, Qt::AlignTop);
 
-  // The measurement's column, right of the latency figures, clear of every
-  // control of the design.
-  btnMeasure = button(this, "btnMeasure", "Measure", {684, 16, 72, 25});
-  btnSweep = button(this, "btnSweep", "Sweep...", {684, 45, 72, 25});
-  Label13 = label(this, "Label13", "Measured :", 684, 75);
-  // Wide enough for its size beside the figure, under the buffer size's
-  // column and clear of the Outputs caption.
+  // The controls the design lacks, at the places AddedControls.h gives.
+  using namespace added_controls;
+  btnMeasure = button(this, "btnMeasure", "Measure", kMeasure);
+  btnSweep = button(this, "btnSweep", "Sweep...", kSweep);
+  btnRefresh = button(this, "btnRefresh", "Refresh", kRefresh);
+  Label13 = label(this, "Label13", "Measured :", kMeasuredCaption.x(),
+                  kMeasuredCaption.y());
   lblMeasured =
-      valueLabel(this, "lblMeasured", "0 ms", {608, 92, 148, 15}, Qt::AlignTop);
+      valueLabel(this, "lblMeasured", "0 ms", kMeasured, Qt::AlignTop);
 
   Label11 = label(this, "Label11", "L", 16, 56);
   Label12 = label(this, "Label12", "R", 16, 75);
@@ -149,16 +156,18 @@ void TForm1::CreateControls() {
 
   reLog = eventLog(this, "reLog");
 
+  NameForReaders();
+
   Timer1 = new QTimer(this);
   Timer1->setObjectName(text("Timer1"));
   Timer1->setInterval(100);
 }
 
 void TForm1::SetTabOrder() {
-  QWidget *const order[] = {btnStart,     btnStop,       lstAsioDevices,
-                            btnAsioPanel, lstAsioInputs, lstAsioOutputs,
-                            reLog,        cbInputAsMono, pbLevelLeft,
-                            pbLevelRight, btnMeasure,    btnSweep};
+  QWidget *const order[] = {
+      btnStart,       btnStop,  lstAsioDevices, btnAsioPanel, lstAsioInputs,
+      lstAsioOutputs, reLog,    cbInputAsMono,  pbLevelLeft,  pbLevelRight,
+      btnMeasure,     btnSweep, btnRefresh};
   for (size_t i = 1; i < std::size(order); ++i)
     setTabOrder(order[i - 1], order[i]);
 }

@@ -71,8 +71,13 @@ typedef DWORD(ASIOPROC)(BOOL input, DWORD channel, void *buffer, DWORD length,
                         void *user);
 
 BOOL BASS_ASIO_GetDeviceInfo(DWORD device, BASS_ASIO_DEVICEINFO *info);
+// Frees the current device and forgets the list: the next call that needs
+// it lists the devices anew, so servers started or stopped since are found.
+// The name and driver texts the old list gave out are no longer valid.
+BOOL BASS_ASIO_ListDevicesAgain(void);
 BOOL BASS_ASIO_Init(int device, DWORD flags);
 BOOL BASS_ASIO_Free(void);
+// On failure BASS_ASIO_ErrorGetReason says why, where the driver knows.
 BOOL BASS_ASIO_Start(DWORD buflen, DWORD threads);
 BOOL BASS_ASIO_Stop(void);  // returns when no callback can run any more
 BOOL BASS_ASIO_ChannelGetInfo(BOOL input, DWORD channel,
@@ -84,8 +89,11 @@ BOOL BASS_ASIO_ChannelEnable(BOOL input, DWORD channel, ASIOPROC *proc,
 // channel2 = -1 undoes the join.
 BOOL BASS_ASIO_ChannelJoin(BOOL input, DWORD channel, int channel2);
 BOOL BASS_ASIO_ChannelSetFormat(BOOL input, DWORD channel, DWORD format);
-double BASS_ASIO_GetRate(void);          // 0 on failure
-DWORD BASS_ASIO_GetLatency(BOOL input);  // frames; 0 on failure
+double BASS_ASIO_GetRate(void);  // 0 on failure
+// Frames, also for a direction with no channel enabled (what a channel of
+// it would have). 0 on failure, with the error code set; 0 with
+// BASS_ASIO_OK is a device that reports no delay at all.
+DWORD BASS_ASIO_GetLatency(BOOL input);
 BOOL BASS_ASIO_GetInfo(BASS_ASIO_INFO *info);
 // Opens the current device's settings panel through the presenter the
 // application installed, and returns when it is closed. NOTAVAIL without a
@@ -94,6 +102,8 @@ BOOL BASS_ASIO_ControlPanel(void);
 DWORD BASS_ASIO_ErrorGetCode(void);
 // A few words a driver gave beside the last error code of this thread
 // ("device busy", "no server", "server name too long", "not responding"),
+// or, after the BASS_ASIO_GetDeviceInfo that ends the list, why a kind of
+// device that could be there is not listed (a JACK server name refused),
 // zero-terminated and never null; "" when it gave none. Valid for the life
 // of the process.
 const char *BASS_ASIO_ErrorGetReason(void);
@@ -105,16 +115,21 @@ const char *BASS_ASIO_ErrorGetReason(void);
 #define BASS_ASIO_NOTIFY_RESET 2  // a Stop and Start would change the device
 #define BASS_ASIO_NOTIFY_LOST 16  // the device stopped by itself
 #define BASS_ASIO_NOTIFY_XRUN 32  // the xrun count went up
+// What BASS_ASIO_GetLatency answers changed (a driver's figures may settle
+// only some time after Start).
+#define BASS_ASIO_NOTIFY_LATENCY 64
 typedef void(ASIONOTIFYPROC)(DWORD notify, void *user);
 // A null proc turns notifications off. Kept across Init and Free.
 BOOL BASS_ASIO_SetNotify(ASIONOTIFYPROC *proc, void *user);
 
 typedef struct {
-  DWORD started;    // BASS_ASIO_TRUE while started
-  DWORD lost;       // BASS_ASIO_TRUE once the device stopped by itself
-  DWORD xruns;      // overruns and underruns since Init
-  DWORD frames;     // the size cycles run at, 0 when not started
-  char reason[64];  // why it was lost or needs a reset, or empty
+  DWORD started;         // BASS_ASIO_TRUE while started
+  DWORD lost;            // BASS_ASIO_TRUE once the device stopped by itself
+  DWORD xruns;           // overruns and underruns since Init
+  DWORD frames;          // the size cycles run at, 0 when not started
+  char reason[64];       // why it was lost or needs a reset, or empty
+  DWORD resets;          // resets the device asked for since Init
+  DWORD latencyChanges;  // BASS_ASIO_NOTIFY_LATENCY posts since Init
 } BASS_ASIO_STATUS;
 BOOL BASS_ASIO_GetStatus(BASS_ASIO_STATUS *status);
 
@@ -142,8 +157,8 @@ BOOL BASS_ASIO_SettingGetChoice(DWORD index, DWORD choice, char *text,
                                 DWORD size);
 #define BASS_ASIO_APPLIED_NOW 1
 #define BASS_ASIO_APPLIED_NEXTSTART 2  // also notified as a reset
-// Stored; takes effect when the devices are listed again: the next time the
-// program runs, since the list is read once per process.
+// Stored; takes effect when the devices are listed again: after
+// BASS_ASIO_ListDevicesAgain, or the next time the program runs.
 #define BASS_ASIO_APPLIED_NEXTLISTING 3
 // BASS_ASIO_APPLIED_* or 0 (ILLPARAM: unknown id, read-only or bad value).
 DWORD BASS_ASIO_SettingSet(const char *id, const char *value);

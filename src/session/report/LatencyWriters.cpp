@@ -41,6 +41,16 @@ Json runJson(const LatencyRun &run) {
             {"quietWaitSeconds", run.quietWaitSeconds},
             {"cycleFrames",
              {{"smallest", run.smallestCycle}, {"largest", run.largestCycle}}}};
+  if (run.frames > 0) {
+    json["cycleFramesAtStart"] = run.frames;
+    json["reported"] = {{"input", run.reportedInput},
+                        {"output", run.reportedOutput}};
+  }
+  if (run.reportedChangedAt)
+    json["reportedChanged"] = {{"seconds", *run.reportedChangedAt},
+                               {"atStart",
+                                {{"input", run.reportedInputAtStart},
+                                 {"output", run.reportedOutputAtStart}}}};
   if (run.hasFigure()) {
     json["measured"] = {{"frames", r.frames}, {"ms", r.ms}};
     json["extra"] = {{"frames", run.extraFrames}, {"ms", run.extraMs}};
@@ -76,6 +86,11 @@ const char *polarityName(measure::Polarity polarity) {
   }
 }
 
+const char *polarityWord(measure::Polarity polarity) {
+  return polarity == measure::Polarity::upright ? "normal"
+                                                : polarityName(polarity);
+}
+
 std::string latencyJson(const LatencyReport &r) {
   Json buffers = Json::array();
   for (const BufferMeasurement &b : r.buffers) {
@@ -98,6 +113,12 @@ std::string latencyJson(const LatencyReport &r) {
   }
   Json json = measuredPathJson(r.device, r.output, r.input);
   json["buffers"] = buffers;
+  if (r.preferredSize) {
+    json["preferredBufferSize"] = {{"before", r.preferredSize->before},
+                                   {"restored", r.preferredSize->restored}};
+    if (!r.preferredSize->restored)
+      json["preferredBufferSize"]["failure"] = r.preferredSize->failure;
+  }
   if (r.serverSize) {
     json["serverBufferSize"] = {{"before", r.serverSize->before},
                                 {"restored", r.serverSize->restored}};
@@ -136,7 +157,7 @@ std::string latencyCsv(const LatencyReport &r) {
                       figure ? decimal(run.result.ms) : "",
                       figure ? decimal(run.extraFrames) : "",
                       figure ? decimal(run.extraMs) : "",
-                      polarityName(run.result.polarity),
+                      polarityWord(run.result.polarity),
                       statusName(run),
                       decimal(run.result.residual),
                       decimal(run.result.fineLevel),

@@ -12,5 +12,8 @@ std::string latencyJson(const LatencyReport &report);
 std::string latencyCsv(const LatencyReport &report);
 
 const char *polarityName(measure::Polarity polarity);
+// The same for people, in tables, text and CSV: "normal", "inverted",
+// "unknown" (JSON keeps polarityName's values).
+const char *polarityWord(measure::Polarity polarity);
 
 }  // namespace quorvel::probe

@@ -94,6 +94,29 @@ TEST_F(JackHostTest, InitialisedDeviceShowsTheServersPortsAndFigures) {
       DWORD(observer.physicalLatency(JackPortIsInput, JackPlaybackLatency)));
 }
 
+// Started with outputs only, the inputs still answer their figure (0 would
+// be a failure with its code), and the graph's changes are told as latency
+// changes, for a caller to read them again.
+TEST_F(JackHostTest, StartedLatencyOfADirectionWithNoChannelIsItsFigure) {
+  ASSERT_TRUE(BASS_ASIO_Init(0, BASS_ASIO_THREAD));
+  TestClient observer("observer");
+  const auto capture =
+      DWORD(observer.physicalLatency(JackPortIsOutput, JackCaptureLatency));
+  const auto playback =
+      DWORD(observer.physicalLatency(JackPortIsInput, JackPlaybackLatency));
+  ASSERT_GT(capture, 0u);
+  ASSERT_TRUE(BASS_ASIO_ChannelEnable(false, 0, countOutputCalls, nullptr));
+  ASSERT_TRUE(BASS_ASIO_Start(0, 0));
+  EXPECT_EQ(BASS_ASIO_GetLatency(true), capture);
+  EXPECT_EQ(BASS_ASIO_ErrorGetCode(), DWORD(BASS_ASIO_OK));
+  EXPECT_EQ(BASS_ASIO_GetLatency(false), playback);
+  EXPECT_TRUE(eventually([] {
+    BASS_ASIO_STATUS status{};
+    return BASS_ASIO_GetStatus(&status) && status.latencyChanges > 0;
+  }));
+  EXPECT_TRUE(BASS_ASIO_Stop());
+}
+
 TEST_F(JackHostTest, AfterTheServerDiedStopAndFreeWorkAndInitFails) {
   ASSERT_TRUE(BASS_ASIO_Init(0, BASS_ASIO_THREAD));
   ASSERT_TRUE(BASS_ASIO_ChannelEnable(false, 0, countOutputCalls, nullptr));
@@ -139,7 +162,15 @@ TEST_P(JackHostWithLongServerName, ListsNoJackDeviceAndSaysWhy) {
   EXPECT_EQ(deviceName(0), kVirtualDevice);
   EXPECT_EQ(deviceName(1), "<none>");
   EXPECT_EQ(BASS_ASIO_ErrorGetCode(), DWORD(BASS_ASIO_ERROR_DEVICE));
-  EXPECT_STREQ(BASS_ASIO_ErrorGetReason(), "JACK server name too long");
+  // The name, shortened, and why it is refused.
+  const std::string reason = BASS_ASIO_ErrorGetReason();
+  EXPECT_EQ(
+      reason.rfind("JACK server \"" + std::string(40, 'q') +
+                       "...\" refused: its name has " +
+                       std::to_string(GetParam()) + " characters, at most ",
+                   0),
+      0u)
+      << reason;
   unsetenv("JACK_DEFAULT_SERVER");
   quorvel::bassasio::setDriverDiscovery({});
 }

@@ -117,7 +117,7 @@ TEST(ProbeMap, TextAndCsvGiveALinePerOutputAndInput) {
   const QString shown = QString::fromUtf8(text.out);
   EXPECT_TRUE(shown.contains(
       "output 0 \"Out 1\" -> input 4 \"Loopback Out 1\": 768.000 fr "
-      "16.000 ms, -14.0 dBFS (0.0 dB), upright\n"))
+      "16.000 ms, -14.0 dBFS (0.0 dB), normal\n"))
       << shown.toStdString();
   EXPECT_TRUE(shown.contains("output 3 \"Out 4\" -> no input\n"));
 
@@ -132,7 +132,7 @@ TEST(ProbeMap, TextAndCsvGiveALinePerOutputAndInput) {
   EXPECT_EQ(second.mid(0, 5),
             QStringList({"1", "\"Out 2\"", "5", "\"Loopback Out 2\"", "ok"}));
   EXPECT_NEAR(second[5].toDouble(), 768.0, 0.001);
-  EXPECT_EQ(second[9], "upright");
+  EXPECT_EQ(second[9], "normal");
   EXPECT_TRUE(lines[4].startsWith("3,\"Out 4\",,,no input,"));
 }
 

@@ -204,8 +204,11 @@ TEST(ProbeOnJack, ALongServerNameListsNoJackDeviceAndSaysWhy) {
   EXPECT_EQ(run.exitCode, 0) << run.err.constData();
   EXPECT_FALSE(run.out.contains("JACK (")) << run.out.constData();
   EXPECT_TRUE(run.out.contains("Quorvel Virtual Device"));
-  EXPECT_EQ(run.errLines(),
-            QStringList{"quorvel-probe: JACK server name too long"});
+  ASSERT_EQ(run.errLines().size(), 1) << run.err.constData();
+  EXPECT_TRUE(run.errLines().front().startsWith(
+      "quorvel-probe: JACK server \"" + QString(40, 'q') +
+      "...\" refused: its name has 300 characters, at most "))
+      << run.err.constData();
 }
 
 }  // namespace

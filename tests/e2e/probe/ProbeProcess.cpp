@@ -57,6 +57,33 @@ ProbeOutcome runProbeSeen(const QStringList &arguments,
   return outcome;
 }
 
+ProbeOutcome runProbeWithOutput(const QStringList &arguments,
+                                StandardOutputTarget target) {
+  QProcess process;
+  process.setProcessEnvironment(withoutJack());
+  if (target == StandardOutputTarget::fullDevice)
+    process.setStandardOutputFile("/dev/full");
+  if (target == StandardOutputTarget::closed)
+    // The shell closes it before the probe begins: `probe ... >&-`.
+    process.start("/bin/sh", QStringList{"-c", "exec \"$0\" \"$@\" >&-",
+                                         QUORVEL_PROBE_PATH} +
+                                 arguments);
+  else
+    process.start(QUORVEL_PROBE_PATH, arguments);
+  ProbeOutcome outcome;
+  if (!process.waitForStarted()) return outcome;
+  outcome.finished = process.waitForFinished(120000);
+  if (!outcome.finished) {
+    process.kill();
+    process.waitForFinished();
+  }
+  outcome.exitCode =
+      process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  outcome.out = process.readAllStandardOutput();
+  outcome.err = process.readAllStandardError();
+  return outcome;
+}
+
 QJsonObject firstListedDevice(const QProcessEnvironment &environment) {
   const ProbeOutcome listing = runProbe({"list", "--json"}, environment);
   return listing.json()["devices"].toArray().first().toObject();

@@ -39,6 +39,13 @@ ProbeOutcome runProbeSeen(const QStringList &arguments,
                           const std::function<void(QProcess &)> &whileRunning,
                           int timeoutMs = 120000);
 
+// Where the probe's standard output goes in runProbeWithOutput.
+enum class StandardOutputTarget { pipe, fullDevice, closed };
+// The probe with its standard output to `target` (the virtual device's
+// environment); `out` stays empty but for `pipe`.
+ProbeOutcome runProbeWithOutput(const QStringList &arguments,
+                                StandardOutputTarget target);
+
 // The first device `list --json` shows (a JACK server's, where one runs),
 // and the number of its channel named `name` ("inputs" or "outputs"), or -1.
 QJsonObject firstListedDevice(const QProcessEnvironment &environment);

@@ -34,6 +34,37 @@ TEST_F(HostSetup, ListsDevicesInOrderAndEndsWithAnError) {
   EXPECT_EQ(BASS_ASIO_ErrorGetCode(), DWORD(BASS_ASIO_ERROR_ILLPARAM));
 }
 
+// The list is read once, until the program asks for it anew: then a device
+// that came since is listed, one that went is not, and the device that was
+// current is freed.
+TEST_F(HostSetup, ListingAgainFindsTheDevicesThereNow) {
+  int listings = 0;
+  setDriverDiscovery([&listings] {
+    DriverList drivers;
+    ++listings;
+    for (int i = 0; i < listings; ++i) {
+      auto script = std::make_shared<DriverScript>();
+      script->name = "Device " + std::to_string(i);
+      drivers.push_back(std::make_unique<ScriptedDriver>(script));
+    }
+    return drivers;
+  });
+  BASS_ASIO_DEVICEINFO info{};
+  ASSERT_TRUE(BASS_ASIO_GetDeviceInfo(0, &info));
+  ASSERT_TRUE(BASS_ASIO_Init(0, 0));
+  EXPECT_FALSE(BASS_ASIO_GetDeviceInfo(1, &info));
+  EXPECT_EQ(listings, 1);
+
+  ASSERT_TRUE(BASS_ASIO_ListDevicesAgain());
+  EXPECT_FALSE(BASS_ASIO_Free());  // no device is current any more
+  EXPECT_EQ(BASS_ASIO_ErrorGetCode(), DWORD(BASS_ASIO_ERROR_INIT));
+  ASSERT_TRUE(BASS_ASIO_GetDeviceInfo(1, &info));
+  EXPECT_STREQ(info.name, "Device 1");
+  EXPECT_FALSE(BASS_ASIO_GetDeviceInfo(2, &info));
+  EXPECT_EQ(listings, 2);
+  EXPECT_TRUE(BASS_ASIO_Init(1, 0));
+}
+
 TEST_F(HostSetup, CallsThatNeedADeviceFailWithoutOne) {
   useOneDevice();
   BASS_ASIO_CHANNELINFO channel{};
@@ -265,6 +296,40 @@ TEST_F(HostSetup, DriverThatCannotStartLeavesTheDeviceStopped) {
   EXPECT_TRUE(BASS_ASIO_ChannelEnable(0, 1, ignoreBuffers, nullptr));
   script->starts = true;
   EXPECT_TRUE(BASS_ASIO_Start(0, 0));
+}
+
+TEST_F(HostSetup, StartFailureGivesTheDriversReasonOrNone) {
+  auto script = useOneDevice();
+  script->starts = false;
+  ASSERT_TRUE(BASS_ASIO_Init(0, BASS_ASIO_THREAD));
+  ASSERT_TRUE(BASS_ASIO_ChannelEnable(0, 0, ignoreBuffers, nullptr));
+  script->startFailure = "ports not connected";
+  EXPECT_FALSE(BASS_ASIO_Start(0, 0));
+  EXPECT_EQ(BASS_ASIO_ErrorGetCode(), DWORD(BASS_ASIO_ERROR_DRIVER));
+  EXPECT_STREQ(BASS_ASIO_ErrorGetReason(), "ports not connected");
+  // A reason is never left over from an earlier failure.
+  script->startFailure = nullptr;
+  EXPECT_FALSE(BASS_ASIO_Start(0, 0));
+  EXPECT_STREQ(BASS_ASIO_ErrorGetReason(), "");
+}
+
+TEST_F(HostSetup, InitWaitsForTheDevicesCloseStillUnderWay) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows drivers bound their own calls: none runs late";
+#endif
+  auto script = useOneDevice();
+  // Longer than a close may take: Free gives up on it, and it runs on.
+  script->closeTakes = std::chrono::milliseconds(2300);
+  ASSERT_TRUE(BASS_ASIO_Init(0, BASS_ASIO_THREAD));
+  ASSERT_TRUE(BASS_ASIO_Free());
+  ASSERT_EQ(script->closed.load(), 0);
+  script->closeTakes = std::chrono::milliseconds(0);
+  EXPECT_TRUE(BASS_ASIO_Init(0, BASS_ASIO_THREAD))
+      << BASS_ASIO_ErrorGetCode() << " " << BASS_ASIO_ErrorGetReason();
+  // Opened again only once the earlier close had returned.
+  EXPECT_EQ(script->closed.load(), 1);
+  EXPECT_EQ(script->opened.load(), 2);
+  EXPECT_TRUE(BASS_ASIO_Free());
 }
 
 TEST_F(HostSetup, ErrorCodesAreKeptPerThread) {

@@ -11,8 +11,10 @@
 #include "BASS.h"
 #include "BassASIO.h"
 #include "DriverRegistry.h"
+#include "ListingRemark.h"
 #include "Presenter.h"
 #include "ScriptedDevices.h"
+#include "ScriptedDriver.h"
 #include "ScriptedView.h"
 #include "VirtualDevice.h"
 
@@ -171,6 +173,19 @@ INSTANTIATE_TEST_SUITE_P(
                           std::to_string(BASS_ASIO_ERROR_DRIVER)},
                          kStopLines}),
                  "ooo"},
+        Sequence{"DeviceFailsToStartAndSaysWhy",
+                 [](Presenter &p, Scripts &s) {
+                   s[0]->starts = false;
+                   s[0]->startFailure = "ports not connected";
+                   p.startClicked();
+                 },
+                 joined({prefix(kStartOk, 9),
+                         {"red . BASS ASIO Start error : " +
+                          std::to_string(BASS_ASIO_ERROR_DRIVER)},
+                         kStopLines,
+                         {"red . ASIO device did not start : ports not "
+                          "connected"}}),
+                 "ooo"},
         Sequence{"NoInputSelected",
                  [](Presenter &p, Scripts &) {
                    p.inputSelected(-1);
@@ -292,6 +307,55 @@ TEST_F(PresenterFixture, RefreshListsWhatTheHostFindsNowAfterEndingARelay) {
   EXPECT_EQ(view_.lists[0].size(), 2u);
   EXPECT_EQ(view_.selected[0], 0);
   EXPECT_EQ(view_.lamps, "ooo");
+}
+
+// The host is asked to list anew: a device that appeared since (a server
+// started after the window) is listed without the discovery being changed.
+TEST_F(PresenterFixture, RefreshFindsADeviceThatAppearedSince) {
+  auto listings = std::make_shared<int>(0);
+  quorvel::bassasio::setDriverDiscovery([listings] {
+    quorvel::bassasio::DriverList drivers;
+    const int count = ++*listings;
+    for (int i = 0; i < count; ++i)
+      drivers.push_back(
+          std::make_unique<quorvel::bassasio::testing::ScriptedDriver>(
+              scripted("Scripted " + std::string(1, char('A' + i)))));
+    return drivers;
+  });
+  createPresenter();
+  ASSERT_EQ(view_.lists[0].size(), 1u);
+  presenter_->refreshClicked();
+  EXPECT_EQ(view_.lists[0].size(), 2u);
+  EXPECT_EQ(*listings, 2);
+}
+
+// Why a kind of device is missing (a JACK server name the driver refuses)
+// follows the search's count, in red, with or without other devices.
+TEST_F(PresenterFixture, ADeviceKindLeftUnlistedIsNamedWithItsReason) {
+  static const char kRemark[] =
+      "JACK server \"qqq...\" refused: its name has 300 characters, at most "
+      "88 fit";
+  for (const bool others : {true, false}) {
+    quorvel::bassasio::setDriverDiscovery([others] {
+      quorvel::bassasio::remarkOnListing(kRemark);
+      quorvel::bassasio::DriverList drivers;
+      if (others)
+        drivers.push_back(
+            std::make_unique<quorvel::bassasio::testing::ScriptedDriver>(
+                scripted("Scripted A")));
+      return drivers;
+    });
+    const std::size_t from = view_.calls.size();
+    createPresenter();
+    const std::vector<std::string> expected = {
+        "silver App starting...", "silver Search ASIO devices...",
+        others ? "lime . 1 ASIO device(s) found."
+               : "red . No ASIO device found.",
+        std::string("red . ") + kRemark};
+    EXPECT_EQ(view_.logSince(from), expected) << (others ? "others" : "none");
+    presenter_->closing();
+    presenter_.reset();
+  }
 }
 
 // A driver that blocks in its init (one waiting on its server): the

@@ -6,7 +6,12 @@
 namespace quorvel::testasio {
 
 bool applyConfig(Config &c, const std::string &text) {
-  std::stringstream items(text);
+  // '&' separates items as ';' does: a build's test lists cannot carry a
+  // ';' through.
+  std::string items_text = text;
+  for (char &c : items_text)
+    if (c == '&') c = ';';
+  std::stringstream items(items_text);
   std::string item;
   while (std::getline(items, item, ';')) {
     if (item.empty()) continue;
@@ -45,14 +50,23 @@ bool applyConfig(Config &c, const std::string &text) {
       c.initFailure = value;
     else if (key == "initdelay")
       c.initDelay = number;
+    else if (key == "settle")
+      c.settleMs = number;
+    else if (key == "resetafter")
+      c.resetAfterMs = number;
+    else if (key == "resetpreferred")
+      c.resetPreferred = number;
+    else if (key == "followsbuffers")
+      c.followsBuffers = number != 0;
+    else if (key == "unloadfault")
+      c.faultAtUnload = number != 0;
     else if (key == "types") {
       c.types.clear();
       std::stringstream list(value);
       std::string type;
       while (std::getline(list, type, ','))
         c.types.push_back(std::strtol(type.c_str(), nullptr, 10));
-    }
-    else {
+    } else {
       return false;
     }
   }

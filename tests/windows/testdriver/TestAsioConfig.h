@@ -20,9 +20,24 @@ struct Config {
   bool pattern = false;     // inputs carry the driver's own test pattern
   std::string initFailure;  // init fails with this message
   long initDelay = 0;       // milliseconds init blocks for
+  // As a real driver's figures did: 0 and 0 from createBuffers until this
+  // many milliseconds later, then the true ones, told by
+  // kAsioLatenciesChanged (0: true from the start).
+  long settleMs = 0;
+  // Milliseconds after the first start of the process, a reset request;
+  // objects made after it prefer `resetPreferred` frames (0: as before).
+  long resetAfterMs = 0;
+  long resetPreferred = 0;
+  // Faults in the DLL's exit handler as the process ends, as a real
+  // driver's libraries did (the DLL stays loaded until then).
+  bool faultAtUnload = false;
+  // As a driver that passes the host's size on to a server of its own: the
+  // size of the last buffers made is the one objects made later prefer.
+  bool followsBuffers = false;
 };
 
-// Applies "key=value;key=value" over `config`; false on an unknown key.
+// Applies "key=value;key=value" (or '&' between) over `config`; false on an
+// unknown key.
 bool applyConfig(Config &config, const std::string &text);
 
 // The pattern's value for frame `n`: exact in every sample type.

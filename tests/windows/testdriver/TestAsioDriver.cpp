@@ -96,6 +96,7 @@ TestAsioDriver::TestAsioDriver() { ++objectCount; }
 
 TestAsioDriver::~TestAsioDriver() {
   stop();
+  cancelTimers();
   TestAsioDriver *self = this;
   currentDriver.compare_exchange_strong(self, nullptr);
   --objectCount;
@@ -163,12 +164,57 @@ AsioError TestAsioDriver::getChannels(long *inputs, long *outputs) {
   return kAseOk;
 }
 
-AsioError TestAsioDriver::getLatencies(long *input, long *output) {
+void TestAsioDriver::trueLatencies(long *input, long *output) const {
   // Before buffers exist the size is not known: -1 stands for it.
   const long in = inputLatency_, out = outputLatency_;
   *input = in >= 0 ? in : frames_;
   *output = out >= 0 ? out : frames_;
+}
+
+AsioError TestAsioDriver::getLatencies(long *input, long *output) {
+  if (settling_.load()) {
+    *input = *output = 0;
+    return kAseOk;
+  }
+  trueLatencies(input, output);
   return kAseOk;
+}
+
+void TestAsioDriver::after(long ms, void (TestAsioDriver::*then)()) {
+  std::lock_guard lock(timerMutex_);
+  timerCancelled_ = false;
+  timers_.emplace_back([this, ms, then] {
+    std::unique_lock wait(timerMutex_);
+    if (timerWake_.wait_for(wait, std::chrono::milliseconds(ms),
+                            [this] { return timerCancelled_; }))
+      return;
+    wait.unlock();
+    (this->*then)();
+  });
+}
+
+void TestAsioDriver::cancelTimers() {
+  std::vector<std::thread> timers;
+  {
+    std::lock_guard lock(timerMutex_);
+    timerCancelled_ = true;
+    timers.swap(timers_);
+  }
+  timerWake_.notify_all();
+  for (std::thread &timer : timers) timer.join();
+}
+
+void TestAsioDriver::settle() {
+  settling_ = false;
+  tell(kAsioLatenciesChanged, 0);
+}
+
+void TestAsioDriver::askForReset() {
+  if (config_.resetPreferred > 0) {
+    std::lock_guard lock(sharedConfigMutex());
+    sharedConfig().preferred = config_.resetPreferred;
+  }
+  tell(kAsioResetRequest, 0);
 }
 
 void TestAsioDriver::setLatencies(long input, long output) {
@@ -239,6 +285,10 @@ AsioError TestAsioDriver::createBuffers(AsioBufferInfo *infos, long channels,
     return kAseInvalidMode;
   frames_ = bufferSize;
   callbacks_ = callbacks;
+  if (config_.followsBuffers) {
+    std::lock_guard lock(sharedConfigMutex());
+    sharedConfig().preferred = bufferSize;
+  }
   buffers_.clear();
   for (long i = 0; i < channels; ++i) {
     const int channel = int(infos[i].channelNum);
@@ -260,7 +310,11 @@ AsioError TestAsioDriver::createBuffers(AsioBufferInfo *infos, long channels,
       callbacks_->asioMessage(kAsioSupportsTimeInfo, 0, nullptr, nullptr) == 1;
   callbacks_->asioMessage(kAsioSupportsTimeCode, 0, nullptr, nullptr);
   long in = 0, out = 0;
-  getLatencies(&in, &out);
+  trueLatencies(&in, &out);
+  if (config_.settleMs > 0) {
+    settling_ = true;
+    after(config_.settleMs, &TestAsioDriver::settle);
+  }
   loopFrames_ =
       std::size_t(in + out + config_.delay) + 2 * std::size_t(frames_);
   loops_.assign(std::size_t(config_.outputs), {});
@@ -271,6 +325,7 @@ AsioError TestAsioDriver::createBuffers(AsioBufferInfo *infos, long channels,
 
 AsioError TestAsioDriver::disposeBuffers() {
   stop();
+  cancelTimers();
   buffers_.clear();
   callbacks_ = nullptr;
   return kAseOk;
@@ -282,7 +337,7 @@ AsioError TestAsioDriver::outputReady() {
 
 void TestAsioDriver::runCycle(long index) {
   long in = 0, out = 0;
-  getLatencies(&in, &out);
+  trueLatencies(&in, &out);
   const auto delay = static_cast<unsigned long long>(in + out + config_.delay);
   const auto frames = std::size_t(frames_);
   for (Buffers &b : buffers_) {
@@ -343,6 +398,10 @@ AsioError TestAsioDriver::start() {
   // As a real driver did: the first cycle on the calling thread.
   runCycle(0);
   clock_ = std::thread([this] { pace(); });
+  // Once a process, as a server's buffer size changes once.
+  static std::atomic<bool> resetAsked{false};
+  if (config_.resetAfterMs > 0 && !resetAsked.exchange(true))
+    after(config_.resetAfterMs, &TestAsioDriver::askForReset);
   return kAseOk;
 }
 

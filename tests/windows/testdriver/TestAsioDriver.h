@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -78,6 +79,13 @@ class TestAsioDriver final : public IAsio {
   std::size_t bytesOf(int channel) const;
   void pace();
   void runCycle(long index);
+  // The latencies the loop really has, whatever getLatencies answers.
+  void trueLatencies(long *input, long *output) const;
+  // Waits `ms` (or until the buffers go) on the timer thread, then runs
+  // `then`.
+  void after(long ms, void (TestAsioDriver::*then)());
+  void settle();
+  void askForReset();
 
   std::atomic<ULONG> references_{1};
   Config config_;  // as it was at init: later changes need a new object
@@ -98,6 +106,14 @@ class TestAsioDriver final : public IAsio {
   unsigned long long position_ = 0;  // frames since start
   std::atomic<bool> running_{false};
   std::thread clock_;
+  // Timers: settling after createBuffers, a reset after start. Cancelled
+  // and joined when the buffers go.
+  void cancelTimers();
+  std::vector<std::thread> timers_;
+  std::mutex timerMutex_;
+  std::condition_variable timerWake_;
+  bool timerCancelled_ = false;
+  std::atomic<bool> settling_{false};
 };
 
 }  // namespace quorvel::testasio

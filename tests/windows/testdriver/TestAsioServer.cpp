@@ -67,15 +67,42 @@ class Factory final : public IClassFactory {
 
 Factory factory;
 
+// Set just before the fault at unload.
+std::atomic<bool> faultingAtUnload{false};
+
+// Wine's loader catches a fault inside a DLL's exit handler, where on
+// Windows (and for a driver's Unix libraries under Wine) it ends the process
+// with the fault's code as its status: this handler ends it so.
+LONG CALLBACK endAsAnUnhandledFault(EXCEPTION_POINTERS *fault) {
+  if (!faultingAtUnload.load()) return EXCEPTION_CONTINUE_SEARCH;
+  TerminateProcess(GetCurrentProcess(), fault->ExceptionRecord->ExceptionCode);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
 }  // namespace
 
 extern "C" {
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     thisModule = instance;
     if (const char *text = std::getenv("QUORVEL_TEST_ASIO"))
       applyConfig(sharedConfig(), text);
+    // Kept loaded until the process ends, so the fault comes only then.
+    HMODULE pinned = nullptr;
+    if (sharedConfig().faultAtUnload) {
+      GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN |
+                             GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                         reinterpret_cast<LPCSTR>(&DllMain), &pinned);
+      AddVectoredExceptionHandler(1, endAsAnUnhandledFault);
+    }
+  }
+  // `reserved` is set when the process ends rather than the DLL unloads.
+  if (reason == DLL_PROCESS_DETACH && reserved != nullptr &&
+      sharedConfig().faultAtUnload) {
+    faultingAtUnload = true;
+    volatile int *nowhere = nullptr;
+    *nowhere = 1;
   }
   return TRUE;
 }

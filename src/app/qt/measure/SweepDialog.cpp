@@ -1,5 +1,6 @@
 #include "SweepDialog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -14,7 +15,10 @@
 #include "LatencyWriters.h"
 #include "NumberFormat.h"
 #include "QtPlotPainter.h"
+#include "ReturnPresses.h"
 #include "RoundTripText.h"
+#include "SaveNames.h"
+#include "ScreenFit.h"
 #include "SweepPlot.h"
 #include "WholeFile.h"
 
@@ -49,20 +53,33 @@ SweepDialog::SweepDialog(QWidget *parent) : QDialog(parent) {
   picture_ = new QLabel(this);
   picture_->setObjectName(QStringLiteral("picture"));
   picture_->setAlignment(Qt::AlignCenter);
-  picture_->setMinimumSize(480, 300);
+  // Small enough minimums that the dialog, buttons included, fits a small
+  // screen; the plot scales to whatever room there is.
+  picture_->setMinimumSize(240, 150);
   picture_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("status"));
   table_ = new QTableWidget(0, kColumnCount, this);
   table_->setObjectName(QStringLiteral("table"));
   table_->setHorizontalHeaderLabels(
-      {QStringLiteral("Buffer (frames)"), QStringLiteral("Reported (frames)"),
-       QStringLiteral("Reported (ms)"), QStringLiteral("Measured (frames)"),
-       QStringLiteral("Measured (ms)"), QStringLiteral("Extra (frames)"),
+      // On two lines: the figures' columns as narrow as their numbers, so
+      // the reason has the room.
+      {QStringLiteral("Buffer\n(frames)"), QStringLiteral("Reported\n(frames)"),
+       QStringLiteral("Reported\n(ms)"), QStringLiteral("Measured\n(frames)"),
+       QStringLiteral("Measured\n(ms)"), QStringLiteral("Extra\n(frames)"),
        QStringLiteral("Polarity or reason")});
   table_->verticalHeader()->hide();
-  table_->horizontalHeader()->setStretchLastSection(true);
-  table_->setMinimumHeight(180);
+  // The figures as wide as they are; the reason takes the rest and wraps,
+  // so it is read whole without scrolling sideways.
+  QHeaderView *header = table_->horizontalHeader();
+  header->setSectionResizeMode(QHeaderView::ResizeToContents);
+  header->setSectionResizeMode(kNote, QHeaderView::Stretch);
+  table_->setWordWrap(true);
+  table_->setTextElideMode(Qt::ElideNone);
+  connect(header, &QHeaderView::sectionResized, table_, [this](int column) {
+    if (column == kNote) table_->resizeRowsToContents();
+  });
+  table_->setMinimumHeight(90);
 
   savePngButton_ = new QPushButton(QStringLiteral("Save PNG"), this);
   savePngButton_->setObjectName(QStringLiteral("btnSavePng"));
@@ -70,8 +87,10 @@ SweepDialog::SweepDialog(QWidget *parent) : QDialog(parent) {
   saveCsvButton_->setObjectName(QStringLiteral("btnSaveCsv"));
   auto *closeButton = new QPushButton(QStringLiteral("Close"), this);
   closeButton->setObjectName(QStringLiteral("btnClose"));
-  for (QPushButton *b : {savePngButton_, saveCsvButton_, closeButton})
+  for (QPushButton *b : {savePngButton_, saveCsvButton_, closeButton}) {
     b->setAutoDefault(false);
+    pressOnReturn(b);
+  }
   connect(savePngButton_, &QPushButton::clicked, this, [this] {
     askAndSave(QStringLiteral("PNG image (*.png)"), QStringLiteral(".png"),
                &SweepDialog::savePng);
@@ -92,7 +111,7 @@ SweepDialog::SweepDialog(QWidget *parent) : QDialog(parent) {
   layout->addWidget(status_);
   layout->addWidget(table_, 2);
   layout->addLayout(buttons);
-  resize(840, 700);
+  resizeWithinScreen(*this, {840, 700});
   begin({});
 }
 
@@ -128,6 +147,11 @@ void SweepDialog::showPlot() {
       picture_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
+void SweepDialog::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  moveIntoScreen(*this);
+}
+
 void SweepDialog::resizeEvent(QResizeEvent *event) {
   QDialog::resizeEvent(event);
   showPlot();
@@ -161,10 +185,11 @@ void SweepDialog::fillTable() {
              : run  ? whyNotMeasured(*run)
                     : QStringLiteral("the device did not start"));
     note->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    note->setToolTip(note->text());
     if (!figure) note->setForeground(clRed);
     table_->setItem(row, kNote, note);
   }
-  table_->resizeColumnsToContents();
+  table_->resizeRowsToContents();
 }
 
 bool SweepDialog::savePng(const QString &path, QString *error) const {
@@ -197,13 +222,24 @@ bool SweepDialog::saveCsv(const QString &path, QString *error) const {
 void SweepDialog::askAndSave(const QString &filter, const QString &suffix,
                              bool (SweepDialog::*save)(const QString &,
                                                        QString *) const) {
-  QString path =
-      QFileDialog::getSaveFileName(this, QString(), QString(), filter);
-  if (path.isEmpty()) return;
+  QFileDialog dialog(
+      this, QString(),
+      QDir(saveFolder())
+          .filePath(proposedFileName(
+              QString::fromLocal8Bit(report_.device.summary.name.c_str()),
+              QStringLiteral("sweep"), QDateTime::currentDateTime(), suffix)),
+      filter);
+  dialog.setObjectName(QStringLiteral("saveDialog"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(suffix.mid(1));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return;
+  QString path = dialog.selectedFiles().front();
   if (!path.endsWith(suffix, Qt::CaseInsensitive)) path += suffix;
+  rememberSaveFolder(path);
   QString error;
   if ((this->*save)(path, &error))
     showStatus(QStringLiteral("Saved ") + path);
   else
-    showStatus(error, true);
+    showStatus(error.simplified(), true);
 }

@@ -37,6 +37,8 @@ class SweepDialog : public QDialog {
 
  protected:
   void resizeEvent(QResizeEvent *event) override;
+  // Centred on the window, a dialog can stick out of a small screen.
+  void showEvent(QShowEvent *event) override;
 
  private:
   void fillTable();

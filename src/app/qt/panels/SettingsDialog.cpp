@@ -4,9 +4,12 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "ReturnPresses.h"
+#include "ScreenFit.h"
 #include "SettingEditors.h"
 #include "QtSettingsStore.h"
 
@@ -23,6 +26,16 @@ QLabel *plainLabel(const QString &text, QWidget *parent) {
 QString literalTitle(const QByteArray &title) {
   return QString::fromLocal8Bit(title).replace(QStringLiteral("[*]"),
                                                QStringLiteral("[*][*]"));
+}
+
+int widestNote(const QLabel &note) {
+  const QFontMetrics metrics(note.font());
+  int widest = 0;
+  for (const QString &text :
+       {SettingsDialog::nextStartNote(), SettingsDialog::nextLaunchNote(),
+        SettingsDialog::refusedNote()})
+    widest = qMax(widest, metrics.horizontalAdvance(text));
+  return widest;
 }
 
 QString objectNameFor(const char *prefix, const QByteArray &id) {
@@ -49,22 +62,47 @@ SettingsDialog::SettingsDialog(const QByteArray &title,
   setObjectName(QStringLiteral("SettingsDialog"));
   setWindowTitle(literalTitle(title));
   auto *layout = new QVBoxLayout(this);
-  content_ = new QWidget(this);
-  layout->addWidget(content_);
+  // The rows scroll where the screen is too small for them all; the Close
+  // button stays in sight below them.
+  auto *rowsArea = new QScrollArea(this);
+  rowsArea->setFrameShape(QFrame::NoFrame);
+  rowsArea->setWidgetResizable(true);
+  content_ = new QWidget;
   addRows(content_);
+  rowsArea->setWidget(content_);
+  layout->addWidget(rowsArea);
 
   auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   // Return ends an entry in an editor, not the dialog.
   QPushButton *close = buttons->button(QDialogButtonBox::Close);
   close->setAutoDefault(false);
   close->setDefault(false);
+  // Focused, it closes on Return as on Space.
+  pressOnReturn(close);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
+  const QMargins margins = layout->contentsMargins();
+  const QSize rows = content_->sizeHint();
+  resizeWithinScreen(
+      *this,
+      QSize(qMax(rows.width(), buttons->sizeHint().width()) + margins.left() +
+                margins.right(),
+            rows.height() + layout->spacing() + buttons->sizeHint().height() +
+                margins.top() + margins.bottom()));
 
   refresh_ = new QTimer(this);
   refresh_->setInterval(kRefreshMs);
   connect(refresh_, &QTimer::timeout, this, &SettingsDialog::refreshFigures);
   refresh_->start();
+}
+
+void SettingsDialog::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  moveIntoScreen(*this);
+  // The keyboard goes to the panel, over the window it blocks: without a
+  // window manager to give it the focus, Escape and Tab would go nowhere.
+  raise();
+  activateWindow();
 }
 
 SettingsDialog::~SettingsDialog() {
@@ -90,6 +128,9 @@ void SettingsDialog::addRows(QWidget *content) {
         [this, index](const QByteArray &value) { apply(index, value); });
     row.editor->widget()->setObjectName(objectNameFor("setting-", setting.id));
     row.note = plainLabel(QString(), content);
+    // As wide as its longest text from the start: a note that appears
+    // does not widen the dialog.
+    row.note->setMinimumWidth(widestNote(*row.note));
     row.note->setObjectName(objectNameFor("note-", setting.id));
     const int line = int(index);
     grid->addWidget(plainLabel(setting.label, content), line, 0);

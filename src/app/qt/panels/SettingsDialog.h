@@ -32,6 +32,10 @@ class SettingsDialog : public QDialog {
   static QString nextLaunchNote();
   static QString refusedNote();
 
+ protected:
+  // Centred on the window, a dialog can stick out of a small screen.
+  void showEvent(QShowEvent *event) override;
+
  private:
   struct Row {
     HostSetting setting;

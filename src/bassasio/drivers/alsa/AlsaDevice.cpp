@@ -143,6 +143,7 @@ int AlsaDevice::latency(Direction direction, int frames) const {
 
 bool AlsaDevice::start(const StreamRequest &request, CycleHandler &handler) {
   if (started_) return false;
+  startFailure_ = nullptr;
   StreamSetup setup;
   setup.format = choices_.format;
   setup.access = choices_.access;
@@ -153,10 +154,17 @@ bool AlsaDevice::start(const StreamRequest &request, CycleHandler &handler) {
     AlsaStream &s = stream(d);
     if (!s.isOpen()) continue;
     setup.channels = s.channels();
-    if (!s.configure(setup)) return false;
+    if (!s.configure(setup)) {
+      startFailure_ = d == Direction::input
+                          ? "the capture side refused the buffer size"
+                          : "the playback side refused the buffer size";
+      return false;
+    }
   }
-  if (!cycle_.start(capture_, playback_, request, handler, events()))
+  if (!cycle_.start(capture_, playback_, request, handler, events())) {
+    startFailure_ = "the device did not start";
     return false;
+  }
   started_ = everStarted_ = true;
   return true;
 }

@@ -39,6 +39,7 @@ class AlsaDevice final : public Driver {
   int latency(Direction direction, int frames) const override;
 
   bool start(const StreamRequest &request, CycleHandler &handler) override;
+  const char *startFailure() const override { return startFailure_; }
   void stop() override;
 
   std::vector<Setting> settings() const override;
@@ -62,6 +63,7 @@ class AlsaDevice final : public Driver {
   BufferSizes sizes_;
   int openError_ = 0;
   bool started_ = false;
+  const char *startFailure_ = nullptr;
   bool everStarted_ = false;
   bool renegotiate_ = false;  // periods chosen while started
   AlsaCycle cycle_;

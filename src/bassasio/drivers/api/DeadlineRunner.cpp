@@ -136,6 +136,11 @@ std::shared_ptr<DeadlineRunner::Call> DeadlineRunner::lateCall() const {
   return late_;
 }
 
+bool DeadlineRunner::waitUntilIdle(std::chrono::milliseconds deadline) const {
+  const std::shared_ptr<Call> call = lateCall();
+  return !call || call->finishedWithin(deadline);
+}
+
 bool DeadlineRunner::busy() const {
   const std::shared_ptr<Call> call = lateCall();
   return call && !call->finished();

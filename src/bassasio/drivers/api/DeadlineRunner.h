@@ -56,6 +56,8 @@ class DeadlineRunner {
 
   // Whether a call that missed its deadline still runs.
   bool busy() const;
+  // Waits at most `deadline` for such a call to return; true once none runs.
+  bool waitUntilIdle(std::chrono::milliseconds deadline) const;
 
  private:
   struct Call;

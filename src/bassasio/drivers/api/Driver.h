@@ -48,8 +48,10 @@
 //     there, and which settings values it accepts;
 //   - report what happens to the device through events(), from whatever
 //     thread notices it (the cycle thread included): a device that is gone
-//     or cannot go on, a reset needed (settings or buffer size changed), and
-//     every xrun.
+//     or cannot go on, a reset needed (settings or buffer size changed),
+//     latencies that changed (a driver's figures may settle only some time
+//     after start), and every xrun;
+//   - say why a start() failed, where it knows (startFailure()).
 #pragma once
 
 #include <atomic>
@@ -132,6 +134,8 @@ class DriverEvents {
   virtual void resetNeeded(const char *reason) noexcept = 0;
   // `count` more overruns or underruns.
   virtual void xruns(unsigned count) noexcept = 0;
+  // What latency() answers may have changed; read it again.
+  virtual void latenciesChanged() noexcept = 0;
 
  protected:
   ~DriverEvents() = default;
@@ -176,6 +180,7 @@ class SilentEvents final : public DriverEvents {
   void deviceLost(const char *) noexcept override {}
   void resetNeeded(const char *) noexcept override {}
   void xruns(unsigned) noexcept override {}
+  void latenciesChanged() noexcept override {}
 };
 inline constinit SilentEvents silentEvents;
 }  // namespace detail
@@ -200,6 +205,14 @@ class Driver {
   virtual std::chrono::milliseconds openDeadline() const {
     return std::chrono::milliseconds(500);
   }
+  // How long an open() may wait for this driver's call that missed its
+  // deadline and still runs (a close a slow server is still taking up)
+  // before the device counts as not responding; zero where that call can
+  // only be stuck. Called while that call runs: it must read nothing a
+  // control call changes.
+  virtual std::chrono::milliseconds lateCallWait() const {
+    return openDeadline();
+  }
   virtual void close() = 0;
   // Another device of the host is about to open: lets go of whatever
   // discovery kept ready for a first open() of this one (a closed driver).
@@ -214,12 +227,17 @@ class Driver {
   // Delay in frames at the given buffer size: for inputs from the moment a
   // sound reaches the connector to the cycle that delivers it, for outputs
   // from the cycle that writes it to the moment it leaves the connector.
-  // While started, `frames` is the size the device runs at.
+  // While started, `frames` is the size the device runs at, and a direction
+  // with no channel in use answers what a channel of it would have.
   virtual int latency(Direction direction, int frames) const = 0;
 
   // Starts cycling; the handler is called until stop(). False if the device
   // cannot start (nothing is called then).
   virtual bool start(const StreamRequest &request, CycleHandler &handler) = 0;
+  // Why the last start() failed, in a few words ("ports not connected"), or
+  // null when it gave no reason. As openFailure(), valid until the next
+  // start() and copied by the host at once.
+  virtual const char *startFailure() const { return nullptr; }
   // Returns only when no cycle runs any more and none will.
   virtual void stop() = 0;
   // The longest cycle a start with `requestedFrames` may deliver.

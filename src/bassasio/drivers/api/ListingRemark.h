@@ -4,6 +4,8 @@
 // unusable.
 #pragma once
 
+#include <string>
+
 namespace quorvel::bassasio {
 
 // From a discovery; `remark` has static storage duration. The last one of
@@ -11,5 +13,8 @@ namespace quorvel::bassasio {
 void remarkOnListing(const char *remark) noexcept;
 // The remark made since the last call, or null; forgets it.
 const char *takeListingRemark() noexcept;
+// `text` kept for the life of the process, for a remark whose words vary
+// (the name it is about); the same text is kept once.
+const char *keptRemark(const std::string &text);
 
 }  // namespace quorvel::bassasio

@@ -218,8 +218,15 @@ int AsioDevice::latency(Direction direction, int) const {
 }
 
 bool AsioDevice::start(const StreamRequest &request, CycleHandler &handler) {
-  if (resetPending_.load(std::memory_order_relaxed) && !reopen()) return false;
-  if (!offersBufferSize(figures_.sizes, request.frames)) return false;
+  startFailure_ = nullptr;
+  if (resetPending_.load(std::memory_order_relaxed) && !reopen()) {
+    startFailure_ = "the driver could not be made again after a reset";
+    return false;
+  }
+  if (!offersBufferSize(figures_.sizes, request.frames)) {
+    startFailure_ = "the driver no longer offers that buffer size";
+    return false;
+  }
   // Everything cycle() reads is made here, before the driver can call.
   active_.clear();
   std::vector<AsioBufferInfo> infos;
@@ -241,8 +248,11 @@ bool AsioDevice::start(const StreamRequest &request, CycleHandler &handler) {
     return true;
   };
   if (!addChannels(Direction::input, request.activeInputs, figures_.inputs) ||
-      !addChannels(Direction::output, request.activeOutputs, figures_.outputs))
+      !addChannels(Direction::output, request.activeOutputs,
+                   figures_.outputs)) {
+    startFailure_ = "a channel's sample type is not supported";
     return false;
+  }
   inputPointers_.assign(figures_.inputs.size(), nullptr);
   outputPointers_.assign(figures_.outputs.size(), nullptr);
   for (ActiveChannel &a : active_) {
@@ -266,6 +276,7 @@ bool AsioDevice::start(const StreamRequest &request, CycleHandler &handler) {
     if (driver_->createBuffers(infos.data(), long(infos.size()),
                                long(request.frames), &kCallbacks) != kAseOk) {
       streaming.store(nullptr, std::memory_order_release);
+      startFailure_ = "the driver refused the buffers";
       return;
     }
     for (std::size_t i = 0; i < infos.size(); ++i) {
@@ -277,6 +288,7 @@ bool AsioDevice::start(const StreamRequest &request, CycleHandler &handler) {
     readLatencies();
     outputReady_ = driver_->outputReady() == kAseOk;
     if (driver_->start() != kAseOk) {
+      startFailure_ = "the driver refused to start";
       driver_->disposeBuffers();
       streaming.store(nullptr, std::memory_order_release);
       return;
@@ -287,6 +299,7 @@ bool AsioDevice::start(const StreamRequest &request, CycleHandler &handler) {
     running_.store(true, std::memory_order_release);
   });
   if (!answered) {
+    startFailure_ = "the driver did not answer";
     events().deviceLost("the driver did not answer");
     return false;
   }
@@ -353,6 +366,7 @@ long AsioDevice::message(long selector, long) noexcept {
       return 1;
     case kAsioLatenciesChanged:
       latenciesChanged_.store(true, std::memory_order_relaxed);
+      events().latenciesChanged();
       return 1;
     case kAsioResyncRequest:
     case kAsioOverload:

@@ -40,6 +40,7 @@ class AsioDevice final : public Driver {
   int latency(Direction direction, int frames) const override;
 
   bool start(const StreamRequest &request, CycleHandler &handler) override;
+  const char *startFailure() const override { return startFailure_; }
   void stop() override;
 
   // The apartment's own deadline decides, so its reason is the one kept.
@@ -89,6 +90,7 @@ class AsioDevice final : public Driver {
   // Read again after createBuffers and when the driver says they changed.
   mutable long inputLatency_ = 0, outputLatency_ = 0;
   std::string openFailure_;
+  const char *startFailure_ = nullptr;
   std::optional<double> wantedRate_;  // applied at the next start
   bool started_ = false;
 

@@ -60,8 +60,11 @@ bool JackDevice::open() {
   // Nothing would answer: a stopped server (a listing client opens
   // without asking it, and nothing after could start), or one a look still
   // waits on (an open would queue behind it).
+  // A look that is only slow (a server with long cycles) is waited for,
+  // within part of the open's own deadline.
   if (serverProcessStopped(server_) ||
-      (listingClient_ == nullptr && serverLooks().busy())) {
+      (listingClient_ == nullptr &&
+       !serverLooks().waitUntilIdle(kServerCallDeadline / 2))) {
     openFailure_ = "server not responding";
     return false;
   }
@@ -77,6 +80,10 @@ bool JackDevice::open() {
   jack_on_shutdown(client_, onServerShutdown, this);
   jack_set_buffer_size_callback(client_, onBufferSize, this);
   jack_set_xrun_callback(client_, onXrun, this);
+  // The server works latencies out again whenever its graph changes (a
+  // client that joins, a connection): a latency callback of our own would
+  // have to set our ports' figures too, this one only passes the news on.
+  jack_set_graph_order_callback(client_, onGraphOrder, this);
   jack_set_process_callback(client_, JackCycle::process, &cycle_);
   // The listing client's server died just before: already counted.
   if (listingServerGone_.exchange(false)) serverGone_.store(true);
@@ -159,10 +166,15 @@ int JackDevice::maximumLatency(Direction direction) const {
                                                 ? cycle_.inputPorts()
                                                 : cycle_.outputPorts();
   const std::vector<PhysicalPort> &ports = physical(direction);
+  // A direction with no channel in use answers what one of them would have.
+  const bool anyInUse = started_ && std::any_of(inUse.begin(), inUse.end(),
+                                                [](jack_port_t *port) {
+                                                  return port != nullptr;
+                                                });
   jack_nframes_t latency = 0;
   for (std::size_t c = 0; c < ports.size(); ++c) {
     if (ports[c].port == nullptr) continue;
-    if (started_ && (c >= inUse.size() || inUse[c] == nullptr)) continue;
+    if (anyInUse && (c >= inUse.size() || inUse[c] == nullptr)) continue;
     jack_latency_range_t range{};
     jack_port_get_latency_range(ports[c].port, mode, &range);
     latency = std::max(latency, range.max);
@@ -183,7 +195,11 @@ int JackDevice::latency(Direction direction, int) const {
 }
 
 bool JackDevice::start(const StreamRequest &request, CycleHandler &handler) {
-  if (serverGone_.load()) return false;
+  startFailure_ = nullptr;
+  if (serverGone_.load()) {
+    startFailure_ = "server gone";
+    return false;
+  }
   // Under PipeWire the size read before activation can be the default
   // quantum rather than the one the ports will run at: the cycles and the
   // buffer-size callback bring the real one.
@@ -197,7 +213,13 @@ bool JackDevice::start(const StreamRequest &request, CycleHandler &handler) {
   cycle_.prepare(maximumCycleFrames(request.frames), std::move(inputs),
                  std::move(outputs), handler, events());
   started_ = true;
-  if (!registered || jack_activate(client_) != 0 || !connectPorts()) {
+  if (!registered)
+    startFailure_ = "the server refused to register the ports";
+  else if (jack_activate(client_) != 0)
+    startFailure_ = "the server refused to activate the client";
+  else if (!connectPorts())
+    startFailure_ = "the ports could not be connected to the server's";
+  if (startFailure_ != nullptr) {
     stop();
     return false;
   }
@@ -310,6 +332,11 @@ int JackDevice::onBufferSize(jack_nframes_t frames, void *device) {
       self.callbackFrames_.exchange(int(frames), std::memory_order_relaxed);
   if (self.started_ && previous != int(frames))
     self.events().resetNeeded("buffer size changed");
+  return 0;
+}
+
+int JackDevice::onGraphOrder(void *device) {
+  static_cast<JackDevice *>(device)->events().latenciesChanged();
   return 0;
 }
 

@@ -41,6 +41,12 @@ class JackDevice final : public Driver {
   std::chrono::milliseconds openDeadline() const override {
     return kServerCallDeadline;
   }
+  // A stopped server answers nothing until it runs again; one that runs
+  // takes a client change up within a cycle or two.
+  std::chrono::milliseconds lateCallWait() const override {
+    return serverProcessStopped(server_) ? std::chrono::milliseconds(0)
+                                         : kServerCallDeadline;
+  }
   void close() override;
   void releaseListing() override { closeListingClient(); }
 
@@ -52,6 +58,7 @@ class JackDevice final : public Driver {
   int latency(Direction direction, int frames) const override;
 
   bool start(const StreamRequest &request, CycleHandler &handler) override;
+  const char *startFailure() const override { return startFailure_; }
   void stop() override;
   int maximumCycleFrames(int requestedFrames) const override;
   int currentCycleFrames(int requestedFrames) const override;
@@ -75,6 +82,7 @@ class JackDevice final : public Driver {
   static void onServerShutdown(void *device);
   static int onBufferSize(jack_nframes_t frames, void *device);
   static int onXrun(void *device);
+  static int onGraphOrder(void *device);
 
   void reportServerGone();
   void closeListingClient();
@@ -97,6 +105,7 @@ class JackDevice final : public Driver {
   const JackServerAddress server_;
   jack_client_t *client_ = nullptr;
   const char *openFailure_ = nullptr;
+  const char *startFailure_ = nullptr;
   jack_client_t *listingClient_ = nullptr;  // until the first open()
   std::atomic<bool> listingServerGone_{false};
   std::atomic<bool> serverGone_{false};

@@ -2,6 +2,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 
 #include "DeadlineRunner.h"
@@ -18,6 +19,16 @@ struct ReachedAhead {
   jack::JackServerAddress server;
   std::future<jack_client_t *> client;  // null when no server answered
 };
+
+// Names the server, shortened: the whole name may be hundreds of characters.
+std::string tooLongRemark(const std::string &name) {
+  constexpr std::size_t kShown = 40;
+  const std::string shown =
+      name.size() > kShown ? name.substr(0, kShown) + "..." : name;
+  return "JACK server \"" + shown + "\" refused: its name has " +
+         std::to_string(name.size()) + " characters, at most " +
+         std::to_string(jack::longestServerName()) + " fit";
+}
 
 std::mutex aheadMutex;
 std::optional<ReachedAhead> ahead;  // under aheadMutex
@@ -73,7 +84,7 @@ DriverList discoverJackDevices(const StoredSettings & /*stored*/) {
   DriverList devices;
   jack::JackServerAddress server = jack::serverFromEnvironment();
   if (server.unusable) {
-    remarkOnListing("JACK server name too long");
+    remarkOnListing(keptRemark(tooLongRemark(server.displayName)));
     return devices;
   }
   // The client that finds the server is the one the device's first open()
