@@ -309,6 +309,19 @@ void LatencyRunner::watchReported(LatencyRun &run) {
   run.reportedChangedAt = sinceStart_.seconds();
 }
 
+void LatencyRunner::awaitResize() {
+  // A poll may find the reset before the first cycle at a new size has
+  // come: the sizes seen say more than the reset, so they get a few
+  // cycles' time to show.
+  const double rate = BASS_ASIO_GetRate();
+  const double cycles = rate > 0 ? 3.0 * loop_.largestCycle() / rate : 0.0;
+  const Stopwatch waiting;
+  while (loop_.smallestCycle() == loop_.largestCycle() &&
+         waiting.seconds() < std::max(kResizeWaitSeconds, cycles) &&
+         !cancelled() && !session_.lost())
+    pollPause();
+}
+
 void LatencyRunner::follow(LatencyRun &run, Hearing hearing,
                            DWORD resetsBefore) {
   const Stopwatch sinceArmed;
@@ -325,6 +338,7 @@ void LatencyRunner::follow(LatencyRun &run, Hearing hearing,
     // Cycles after a reset may run at another size, or not be the device's
     // at all: the run ends; the next one starts the device afresh.
     if (auto reset = session_.resetSince(resetsBefore)) {
+      awaitResize();
       run.result = loop_.result();  // what it had analysed until then
       run.failure =
           *reset + " at " + fixedDecimals(sinceStart_.seconds(), 2) + " s";

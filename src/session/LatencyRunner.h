@@ -73,6 +73,10 @@ class LatencyRunner {
   void watchReported(LatencyRun &run);
   bool heardElsewhere() const;
   bool cancelled() const;
+  // After a reset: until the loop has seen a cycle of another size, or a
+  // few cycles' time.
+  void awaitResize();
+  static constexpr double kResizeWaitSeconds = 0.05;
   // Starts the signal once the inputs a tail may come back on are quiet;
   // the seconds waited.
   double startWhenQuiet(double sampleRate);
