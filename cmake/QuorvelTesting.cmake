@@ -59,13 +59,18 @@ if(WIN32)
     COMMAND ${QUORVEL_WINE_RUN} --make-template ${QUORVEL_WINE_TEMPLATE})
 endif()
 
-# quorvel_wine_test(NAME MARKER [REGISTER dll...] [ENV NAME=VALUE...]
-#                   [LABELS ...] COMMAND exe args...)
+# quorvel_wine_test(NAME MARKER [XVFB] [MARKERS text...] [STATUS n] [RUNS n]
+#                   [REGISTER dll...] [ENV NAME=VALUE...] [LABELS ...]
+#                   COMMAND exe args...)
 # MARKERS: more text every run must print; STATUS: the exit status it must
-# give (0); RUNS: how many runs in a row must (1).
+# give (0); RUNS: how many runs in a row must (1); XVFB: on a private
+# virtual X server, for programs that make windows.
 function(quorvel_wine_test name marker)
-  cmake_parse_arguments(T "" "STATUS;RUNS" "REGISTER;ENV;LABELS;COMMAND;MARKERS" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "STATUS;RUNS" "REGISTER;ENV;LABELS;COMMAND;MARKERS" ${ARGN})
   set(registers "")
+  if(T_XVFB)
+    list(APPEND registers --xvfb)
+  endif()
   foreach(more IN LISTS T_MARKERS)
     list(APPEND registers --marker ${more})
   endforeach()

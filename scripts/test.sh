@@ -26,15 +26,18 @@ run_suite() {  # name, extra cmake arguments...
 }
 
 run_suite full
-# Windows: the libraries, the probe and their tests cross-built with
-# mingw-w64 and run under wine64, each test program headless in a fresh
-# Wine prefix of its own (see scripts/wine-run.sh).
+# Windows: the libraries, the probe, the native window and their tests
+# cross-built with mingw-w64 and run under wine64, each test program in a
+# fresh Wine prefix of its own (see scripts/wine-run.sh): headless, or the
+# window's on a private Xvfb; then the installer and the zip, installed,
+# run and uninstalled under Wine.
 echo "=== windows ==="
 windows="$root/build-test-windows"
 cmake -S "$root" -B "$windows" -G Ninja -DQUORVEL_BENCHMARKS=OFF \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build "$windows" -j "$jobs"
 (cd "$windows" && ctest --output-on-failure -j "$jobs" --timeout 600)
+"$root/scripts/package-check-windows.sh"
 run_suite asan-ubsan -DQUORVEL_SANITIZE=address,undefined
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   run_suite tsan -DQUORVEL_LIBS_ONLY=ON -DQUORVEL_SANITIZE=thread

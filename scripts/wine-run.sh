@@ -4,8 +4,9 @@
 # marker: under Wine a program can crash in exit handlers after its work is
 # done, or die before it starts (status 53: a DLL not found).
 #
-#   wine-run.sh --template DIR --marker TEXT [--marker TEXT]... [--register DLL]...
-#               [--env NAME=VALUE]... [--status N] [--runs N] -- PROGRAM ARGS...
+#   wine-run.sh --template DIR --marker TEXT [--marker TEXT]... [--xvfb]
+#               [--register DLL]... [--env NAME=VALUE]... [--status N]
+#               [--runs N] -- PROGRAM ARGS...
 #   wine-run.sh --make-template DIR
 #
 # The template is a freshly booted prefix made once per build; each run
@@ -14,11 +15,23 @@
 # --status says the exit status the program must give (0 unless told), and
 # --runs how many times in a row it must give it, each run printing every
 # marker.
+# --xvfb runs it all (the prefix's server included, which keeps the display
+# it started with) on a private virtual X server instead of headless.
 set -euo pipefail
+if [[ -z ${QUORVEL_WINE_ON_XVFB:-} ]]; then
+  for argument in "$@"; do
+    [[ $argument == -- ]] && break
+    if [[ $argument == --xvfb ]]; then
+      export QUORVEL_WINE_ON_XVFB=1
+      exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+    fi
+  done
+fi
 wine=${QUORVEL_WINE:-/usr/lib/wine/wine64}
 wineserver=${QUORVEL_WINESERVER:-$(dirname "$wine")/wineserver}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
+[[ -n ${QUORVEL_WINE_ON_XVFB:-} ]] || unset DISPLAY
+unset WAYLAND_DISPLAY
 
 if [[ ${1:-} == --make-template ]]; then
   dir=$2
@@ -37,6 +50,7 @@ while [[ $# -gt 0 && $1 != -- ]]; do
     --marker) markers+=("$2"); shift 2 ;;
     --status) expected=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
+    --xvfb) shift ;;
     --register) registers+=("$2"); shift 2 ;;
     --env) variables+=("${2?}"); shift 2 ;;
     *) echo "wine-run: unknown argument $1" >&2; exit 2 ;;

@@ -136,6 +136,7 @@ BOOL Host::listDevicesAgain() {
 BOOL Host::init(int device, DWORD flags) {
   std::lock_guard lock(mutex_);
   if (current_) return fail<BOOL>(BASS_ASIO_ERROR_ALREADY);
+  if (ownPanelOpen_) return fail<BOOL>(BASS_ASIO_ERROR_START);
   if (flags & ~kKnownInitFlags) return fail<BOOL>(BASS_ASIO_ERROR_ILLPARAM);
   listDevicesOnce();
   if (device == -1) device = 0;  // the default device is the first
@@ -234,6 +235,7 @@ void Host::releaseCurrent() {
 
 BOOL Host::free() {
   std::lock_guard lock(mutex_);
+  if (ownPanelOpen_) return fail<BOOL>(BASS_ASIO_ERROR_START);
   failedInit_ = nullptr;
   if (!current_) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
   releaseCurrent();
@@ -407,11 +409,19 @@ BOOL Host::controlPanel() {
   std::unique_lock lock(mutex_);
   Driver *driver = settingsDriver();
   if (!driver) return fail<BOOL>(BASS_ASIO_ERROR_INIT);
-  // Under the lock, as every control call: a driver's own panel is its
-  // own window, and the call only opens it.
-  if (driver->hasOwnPanel())
-    return driver->showOwnPanel() ? succeed(BASS_ASIO_TRUE)
-                                  : fail<BOOL>(BASS_ASIO_ERROR_NOTAVAIL);
+  if (ownPanelOpen_) return fail<BOOL>(BASS_ASIO_ERROR_START);
+  if (driver->hasOwnPanel()) {
+    // A driver's own panel is often modal and returns only once the user
+    // closes it: not under the lock, which would hold every other call for
+    // as long, and with nothing freeing the driver meanwhile.
+    ownPanelOpen_ = true;
+    lock.unlock();
+    const bool shown = driver->showOwnPanel();
+    lock.lock();
+    ownPanelOpen_ = false;
+    return shown ? succeed(BASS_ASIO_TRUE)
+                 : fail<BOOL>(BASS_ASIO_ERROR_NOTAVAIL);
+  }
   if (!panelPresenter_ || driver->settings().empty())
     return fail<BOOL>(BASS_ASIO_ERROR_NOTAVAIL);
   ASIOPANELPROC *presenter = panelPresenter_;

@@ -113,6 +113,9 @@ class Host {
 
   ASIOPANELPROC *panelPresenter_ = nullptr;
   void *panelUser_ = nullptr;
+  // A driver's own panel is open, outside the lock: nothing may free or
+  // replace the driver under it.
+  bool ownPanelOpen_ = false;
 
   HostEvents events_;
   // Last, so it stops before what it reads goes.

@@ -1,7 +1,11 @@
 #include "HostNotifier.h"
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <pthread.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 
@@ -21,6 +25,16 @@ void nameThisThread() {
 }
 
 thread_local bool notifying = false;
+
+// Which process this is: a forked child inherits the parent's thread object
+// but not its thread.
+long currentProcess() {
+#ifdef _WIN32
+  return _getpid();
+#else
+  return getpid();
+#endif
+}
 
 }  // namespace
 
@@ -47,7 +61,7 @@ HostNotifier::~HostNotifier() {
 }
 
 bool HostNotifier::threadRunsHere() const {
-  return thread_ && threadOwner_ == getpid();
+  return thread_ && threadOwner_ == currentProcess();
 }
 
 void HostNotifier::forgetInheritedThread() {
@@ -62,7 +76,7 @@ void HostNotifier::setProc(ASIONOTIFYPROC *proc, void *user) {
   user_ = user;
   forgetInheritedThread();
   if (proc && !thread_) {
-    threadOwner_ = getpid();
+    threadOwner_ = currentProcess();
     thread_ = std::make_unique<std::thread>([this] { loop(); });
   }
 }

@@ -6,8 +6,6 @@
 // anyone), so relaying costs it one wake-up a second beyond the events.
 #pragma once
 
-#include <sys/types.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -50,7 +48,7 @@ class HostNotifier final : public PostWaker {
   ASIONOTIFYPROC *proc_ = nullptr;
   void *user_ = nullptr;
   std::unique_ptr<std::thread> thread_;
-  pid_t threadOwner_ = 0;  // the process that started thread_
+  long threadOwner_ = 0;  // the process that started thread_
 
   // Apart from mutex_, which is held while the user's proc runs: a post
   // from a thread the proc waits for (a server's, on a Stop) must not wait.

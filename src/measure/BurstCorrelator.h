@@ -1,7 +1,8 @@
 // The correlation cross-check. The audio thread only records the input
 // from frame 0 until the burst has come back from the longest delay the tones
 // resolve, and as long again as asked (a copy per sample); the correlation
-// itself, 1,023 chips over as many lags as asked (up to 65,536), runs on the
+// itself, 1,023 chips over as many lags as asked (up to 65,536, or a block
+// of them around a lag as far as the longest delay asked for), runs on the
 // thread that asks for it, as soon as the recording holds them: a loop whose
 // tones already tell its delay need not wait for the burst to come back from
 // the longest one.
@@ -30,8 +31,9 @@ inline constexpr double kMinimumConfidence = 4.0;
 class BurstCorrelator {
  public:
   // Before the stream starts (allocates the recording): the burst back from
-  // the longest delay, and `beyond` frames after it.
-  void prepare(std::size_t beyond = 0);
+  // the longest delay (at least the tones' range), and `beyond` frames
+  // after it.
+  void prepare(std::size_t beyond = 0, std::size_t longest = kAllLags);
 
   void record(const float* in, std::size_t frames) QUORVEL_NONBLOCKING;
 
@@ -52,12 +54,17 @@ class BurstCorrelator {
   // once per number of lags.
   std::optional<CorrelationFigure> figure(std::size_t lags);
   std::optional<CorrelationFigure> figure() { return figure(kAllLags); }
+  // The reading thread only: the peak over the block of kMinimumLags lags
+  // around `lag` (within the longest delay), once recorded; null before.
+  std::optional<CorrelationFigure> figureNear(std::int64_t lag) const;
+  std::size_t longestLag() const { return longest_; }
 
   static constexpr std::size_t kMinimumLags = 1024;
   static constexpr std::size_t kAllLags = 65536;
 
  private:
   std::vector<float> recording_;
+  std::size_t longest_ = kAllLags;
   // Written by the audio thread, published once the frames are there.
   std::atomic<std::size_t> recordedFrames_{0};
   // The reading thread's.
@@ -66,5 +73,8 @@ class BurstCorrelator {
 };
 
 CorrelationFigure correlateBurst(const float* recording, std::size_t lags);
+// Over lags [first, first + lags).
+CorrelationFigure correlateBurst(const float* recording, std::size_t first,
+                                 std::size_t lags);
 
 }  // namespace quorvel::measure

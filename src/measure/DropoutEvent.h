@@ -25,6 +25,9 @@ struct DropoutEvent {
   // The shift as measured in fractions of a frame (dropped and added), or
   // the spike's height (pop).
   double measure = 0;
+  // Non-zero where the loop let some weak tone not through: a dropped or
+  // added size is then known only modulo this many frames.
+  std::int64_t moduloFrames = 0;
 };
 
 }  // namespace quorvel::measure

@@ -1,5 +1,6 @@
 #include "DropoutTone.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -29,6 +30,22 @@ std::uint32_t dropoutPeriodFrames(int channel) {
   period = std::max(period, kMinimumDropoutPeriod);
   while (!isPrime(period)) ++period;
   return period;
+}
+
+std::uint32_t dropoutPeriodForHz(double sampleRate, double hz) {
+  if (!(sampleRate > 0) || !(hz > 0) || !std::isfinite(sampleRate / hz))
+    return 0;
+  const double wanted = std::clamp(sampleRate / hz, 1.0, 1e8);
+  const auto below = std::uint32_t(std::floor(wanted));
+  for (std::uint32_t step = 0;; ++step) {
+    // Nearer first: the one below, then the one above.
+    const std::uint32_t candidates[] = {below - std::min(below, step),
+                                        below + 1 + step};
+    const double offs[] = {wanted - candidates[0], candidates[1] - wanted};
+    const int nearer = offs[0] <= offs[1] ? 0 : 1;
+    for (int i : {nearer, 1 - nearer})
+      if (validDropoutPeriod(candidates[i])) return candidates[i];
+  }
 }
 
 bool validDropoutPeriod(std::uint32_t periodFrames) {

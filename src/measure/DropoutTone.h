@@ -29,6 +29,9 @@ inline constexpr std::uint32_t kMinimumDropoutPeriod = 17;
 // The prime nearest above 600 * 2^(-channel/13) frames: no two channels'
 // tones are harmonics of each other.
 std::uint32_t dropoutPeriodFrames(int channel);
+// The valid period nearest to `sampleRate / hz` frames (at least the
+// shortest); 0 for a rate or frequency that is not positive.
+std::uint32_t dropoutPeriodForHz(double sampleRate, double hz);
 // False for a period too short or sharing a factor with the weak tones.
 bool validDropoutPeriod(std::uint32_t periodFrames);
 // How far either way a shift is told apart from another.

@@ -8,14 +8,15 @@
 
 namespace quorvel::measure {
 
-void PhaseMeter::prepare(double sampleRate) {
+void PhaseMeter::prepare(double sampleRate, std::size_t longestFrames) {
   tones_.prepare();
   coefficient_ =
       1.0 - std::exp(-2.0 * std::numbers::pi * kFilterHz / sampleRate);
   // Silence is only "no signal" once the longest delay the tones resolve,
   // the burst before them and half a second of settling have gone by.
-  noSignalAfterFrames_ = std::uint64_t(kUnambiguousFrames) + kTonesStartFrame +
-                         std::uint64_t(sampleRate / 2);
+  noSignalAfterFrames_ = std::max<std::uint64_t>(
+                             longestFrames, std::uint64_t(kUnambiguousFrames)) +
+                         kTonesStartFrame + std::uint64_t(sampleRate / 2);
   // A signal that has not settled after two seconds will not.
   unstableAfterEvaluations_ =
       std::uint64_t(2.0 * sampleRate / kEvaluationFrames);
@@ -73,6 +74,9 @@ void PhaseMeter::evaluate(std::uint64_t frames) QUORVEL_NONBLOCKING {
   if (verdict.status == RoundTripStatus::ok) {
     verdict.delayFrames = latest.delayFrames;
     verdict.inverted = latest.inverted;
+    // The oldest evaluation in the window is the one written next.
+    verdict.drift = (latest.delayFrames - history_[historyNext_].delayFrames) /
+                    double((kStableEvaluations - 1) * kEvaluationFrames);
   }
   verdict.provisional = latest.magnitude >= kNoSignalMagnitude &&
                         latest.residual <= kResolvedResidual;

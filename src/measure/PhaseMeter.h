@@ -26,8 +26,10 @@ namespace quorvel::measure {
 
 struct PhaseVerdict {
   RoundTripStatus status = RoundTripStatus::notSettled;
-  // Valid only when status is ok.
+  // Valid only when status is ok: the delay at the latest evaluation (the
+  // input frame framesAnalysed), and its growth per frame over the window.
   double delayFrames = 0;
+  double drift = 0;
   bool inverted = false;
   // Of the latest evaluation, whatever the status.
   double residual = 0;
@@ -54,8 +56,10 @@ class PhaseMeter {
   static constexpr double kStableDelaySpread = 0.004;      // frames
   static constexpr double kStableMagnitudeSpread = 0.002;  // relative
 
-  // Before the stream starts. Restarts at input frame 0.
-  void prepare(double sampleRate);
+  // Before the stream starts. Restarts at input frame 0. Silence is no
+  // signal only once `longestFrames` (at least the tones' range) and
+  // half a second have gone by.
+  void prepare(double sampleRate, std::size_t longestFrames = 0);
 
   void analyse(const float* in, std::size_t frames) QUORVEL_NONBLOCKING;
 

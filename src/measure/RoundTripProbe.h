@@ -3,6 +3,7 @@
 // one other thread while they run.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -38,6 +39,11 @@ struct RoundTripResult {
   double fineLevel = 0;
   double inputPeak = 0;
   std::uint64_t framesAnalysed = 0;
+  // With a figure: how fast the loop's delay grows (frames per frame;
+  // positive: the capture clock runs fast against the playback clock), and
+  // the input frame the figure holds for, from the start of the signal.
+  double drift = 0;
+  double atFrame = 0;
   CrossCheck crossCheck;
   // With a figure: the burst's peak lies more than a frame from it. A loop
   // whose delay depends on frequency (a filter, a speaker and a microphone)
@@ -54,8 +60,10 @@ inline constexpr double kBurstConfirmsFrames = kFinePeriodFrames / 2;
 class RoundTripProbe {
  public:
   // Before the stream starts; may allocate. Restarts the measurement.
-  // False for a rate that is not positive.
-  bool prepare(double sampleRate);
+  // False for a rate that is not positive. `longestFrames`: the longest
+  // round trip it waits for (at least the tones' range, 65,536 frames),
+  // found from the burst in blocks of the tones' range.
+  bool prepare(double sampleRate, std::size_t longestFrames = 0);
 
   // Before a successful prepare(), generate() plays silence and analyse()
   // ignores its input.
@@ -85,6 +93,11 @@ class RoundTripProbe {
   // burst lies; before the phase meter has settled.
   std::optional<RoundTripResult> fittedResult(const PhaseVerdict& verdict,
                                               RoundTripResult result);
+  // The burst's figure for a delay the tones tell modulo their range: the
+  // first whole number of ranges beyond it where the burst lies within
+  // kBurstConfirmsFrames. Null while the recording still lacks the next
+  // range to look at; `beyond` set where none holds it up to the longest.
+  std::optional<CorrelationFigure> burstFor(double tonesFrames, bool& beyond);
 
   bool prepared_ = false;
   double sampleRate_ = 0;
@@ -92,6 +105,11 @@ class RoundTripProbe {
   PhaseMeter meter_;
   BurstCorrelator correlator_;
   StretchFigure stretch_;
+  // The block of lags searched last, and what it gave, per range.
+  static constexpr int kMostRanges = 192;
+  double searchedFor_ = -1;
+  std::array<std::optional<CorrelationFigure>, kMostRanges> ranges_{};
+  std::array<bool, kMostRanges> rangeSearched_{};
 };
 
 }  // namespace quorvel::measure

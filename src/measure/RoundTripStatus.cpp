@@ -14,6 +14,8 @@ const char* toString(RoundTripStatus status) {
       return "too loud";
     case RoundTripStatus::unstable:
       return "unstable";
+    case RoundTripStatus::tooLong:
+      return "too long";
   }
   return "unknown";
 }

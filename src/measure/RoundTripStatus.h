@@ -9,6 +9,7 @@ enum class RoundTripStatus {
   noSignal,    // the fine tone never came back (or stopped)
   tooLoud,     // the input peaked above -3 dBFS
   unstable,    // the signal is there but gives no steady, single figure
+  tooLong,     // it came back, but its start lies beyond the longest loop
 };
 
 const char* toString(RoundTripStatus status);

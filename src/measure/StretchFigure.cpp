@@ -58,33 +58,46 @@ void StretchFigure::fitStretch(const float* recording) {
       return;
     }
   }
-  const std::size_t half = length_ / 2;
+  const std::size_t third = length_ / 3;
   const ToneFit whole = fitTones(recording, start_, length_);
-  const ToneFit first = fitTones(recording, start_, half);
-  const ToneFit second = fitTones(recording, start_ + half, half);
+  const ToneFit first = fitTones(recording, start_, third);
+  const ToneFit middle = fitTones(recording, start_ + third, third);
+  const ToneFit last = fitTones(recording, start_ + 2 * third, third);
   const Resolution figure = resolveEitherPolarity(whole.phases);
   const Resolution early = resolveEitherPolarity(first.phases);
-  const Resolution late = resolveEitherPolarity(second.phases);
+  const Resolution centre = resolveEitherPolarity(middle.phases);
+  const Resolution late = resolveEitherPolarity(last.phases);
 
   bool agree = whole.peak <= PhaseMeter::kTooLoudPeak;
-  for (const ToneFit* fit : {&whole, &first, &second})
+  for (const ToneFit* fit : {&whole, &first, &middle, &last})
     agree = agree && fit->fineAmplitude >= PhaseMeter::kNoSignalMagnitude;
-  for (const Resolution* r : {&figure, &early, &late})
+  for (const Resolution* r : {&figure, &early, &centre, &late})
     agree = agree && r->residual <= kResolvedResidual &&
             r->inverted == figure.inverted;
+  // On one line: the middle third halfway between the outer ones, and the
+  // whole stretch's figure on the middle's.
+  const double onLine = (early.delayFrames + late.delayFrames) / 2.0;
+  const double drift =
+      (late.delayFrames - early.delayFrames) / double(2 * third);
   agree = agree &&
-          std::fabs(early.delayFrames - late.delayFrames) <=
+          std::fabs(centre.delayFrames - onLine) <=
               PhaseMeter::kStableDelaySpread +
-                  chance(first.delaySpread, second.delaySpread) &&
-          std::fabs(first.fineAmplitude - second.fineAmplitude) <=
+                  chance(middle.delaySpread,
+                         std::hypot(first.delaySpread, last.delaySpread) / 2) &&
+          std::fabs(drift) <= kLargestDrift &&
+          std::fabs(first.fineAmplitude - last.fineAmplitude) <=
               PhaseMeter::kStableMagnitudeSpread * whole.fineAmplitude +
-                  chance(first.amplitudeSpread, second.amplitudeSpread);
+                  chance(first.amplitudeSpread, last.amplitudeSpread);
   if (!agree) {
     state_ = State::refused;
     return;
   }
-  figure_ = {figure.delayFrames, figure.inverted, figure.residual,
-             whole.fineAmplitude};
+  figure_ = {figure.delayFrames,
+             figure.inverted,
+             figure.residual,
+             whole.fineAmplitude,
+             drift,
+             double(start_) + double(length_) / 2.0};
   state_ = State::done;
 }
 

@@ -21,6 +21,10 @@ struct FittedDelay {
   bool inverted = false;
   double residual = 0;       // the digits' worst, as DelayResolver.h's
   double fineAmplitude = 0;  // the fine tone's level at the input
+  // The delay's growth, frames per frame, over the stretch, and the input
+  // frame the figure holds for (the stretch's centre).
+  double drift = 0;
+  double atFrame = 0;
 };
 
 class StretchFigure {
@@ -33,6 +37,8 @@ class StretchFigure {
   static constexpr std::size_t kLongestFrames = 14336;
   // The figure's standard deviation a stretch grows long enough to reach.
   static constexpr double kAimedSpread = 0.0004;
+  // A drift beyond this (frames per frame, 1,000 ppm) is no clock's.
+  static constexpr double kLargestDrift = 1e-3;
   // The room a recording needs beyond the burst's longest delay.
   static constexpr std::size_t kRecordingBeyondBurst =
       kLeadFrames + kLongestFrames;

@@ -5,6 +5,7 @@
 #include "DeviceSession.h"
 #include "DropoutOutput.h"
 #include "DropoutRunner.h"
+#include "DropoutTone.h"
 #include "Interruption.h"
 #include "LatencyOutput.h"
 #include "ListOutput.h"
@@ -57,6 +58,14 @@ Request requestFrom(const ProbeOptions &options) {
   request.bufferFrames = options.bufferFrames;
   request.timing = {options.warmupSeconds, options.timeoutSeconds};
   request.verbose = options.verbose;
+  return request;
+}
+
+// The latency command's request: it alone waits for loops longer than the
+// tones' range.
+RoundTripRequest roundTripRequestFrom(const ProbeOptions &options) {
+  auto request = requestFrom<RoundTripRequest>(options);
+  request.timing.longestLoopSeconds = options.longestLoopSeconds;
   return request;
 }
 
@@ -125,7 +134,7 @@ Verdict runLatency(const ProbeOptions &options) {
     return Verdict::couldNotMeasure(error);
 #endif
   const Stopwatch timer;
-  auto request = requestFrom<RoundTripRequest>(options);
+  auto request = roundTripRequestFrom(options);
   request.output = options.output;
   request.input = options.input;
   request.sweep = options.sweep;
@@ -180,8 +189,22 @@ Verdict runDropouts(const ProbeOptions &options) {
   report.output = options.output;
   report.input = options.input;
   report.secondsAsked = options.seconds;
-  trackDropoutTone(session, frames, options.warmupSeconds, report);
+  if (options.toneHz > 0) {
+    const double rate = session.facts().sampleRate;
+    const double highest = rate / double(measure::kMinimumDropoutPeriod);
+    if (rate > 0 && options.toneHz > highest)
+      return Verdict::couldNotMeasure(
+          "--tone-hz " + generalNumber(options.toneHz) + " is above " +
+          fixed(highest, 1) + " Hz, the highest tone at " + fixed(rate, 0) +
+          " Hz");
+  }
+  trackDropoutTone(session, frames, options.warmupSeconds, options.toneHz,
+                   report);
   if (report.verdict.status == ExitStatus::pass) {
+    const std::string tone =
+        report.tonePeriodFrames > 0 && report.sampleRate > 0
+            ? fixed(report.sampleRate / report.tonePeriodFrames, 1) + " Hz "
+            : std::string();
     if (!report.locked && report.smallestCycle != report.largestCycle)
       report.verdict =
           Verdict::couldNotMeasure("the buffer size changed during the run (" +
@@ -191,12 +214,18 @@ Verdict runDropouts(const ProbeOptions &options) {
       report.verdict = Verdict::couldNotMeasure(
           std::to_string(report.xruns) +
           " xruns during the run: the tone never held still");
+    else if (!report.locked && report.peak > 0)
+      report.verdict = Verdict::couldNotMeasure(
+          "no signal: the " + tone + "tone never came back steady on input " +
+          number(options.input) + "; what came back (peaking at " +
+          dbfs(report.peak) + " dBFS) held no such tone" +
+          (options.toneHz > 0 ? std::string()
+                              : std::string(": try --tone-hz within the "
+                                            "loop's band")));
     else if (!report.locked)
       report.verdict = Verdict::couldNotMeasure(
           "no signal: the tone never came back on input " +
-          number(options.input) +
-          (report.peak > 0 ? " (its peak: " + dbfs(report.peak) + " dBFS)"
-                           : std::string(", which stayed silent")));
+          number(options.input) + ", which stayed silent");
     else if (options.maxDropouts &&
              report.dropouts() > std::uint64_t(*options.maxDropouts))
       report.verdict = Verdict::failed(std::to_string(report.dropouts()) +

@@ -22,6 +22,9 @@ class DropoutLoop final : public ProbeLoop {
     return tone_.prepare(periodFrames) &&
            detector_.prepare(periodFrames, eventCapacity);
   }
+  // Any thread, before or while the stream runs: no frame past this many
+  // is analysed.
+  void limitFrames(std::uint64_t frames) { detector_.limitFrames(frames); }
   // Any thread, while the stream runs or after.
   const measure::DropoutDetector &detector() const { return detector_; }
   // Once the stream has stopped.

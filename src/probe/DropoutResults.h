@@ -21,6 +21,19 @@ struct DropoutReport {
   int reportedInput = 0;
   int reportedOutput = 0;
   std::uint32_t tonePeriodFrames = 0;
+  // The tone tried first, where it never came back and another was
+  // chosen (0: none was).
+  std::uint32_t firstTonePeriodFrames = 0;
+  // What the detector learnt of the loop (full scale 1): the tone's
+  // level, the noise floor under it, the threshold a frame must depart by,
+  // the smallest click that shows, and the drift.
+  double level = 0;
+  double noiseFloor = 0;
+  double threshold = 0;
+  double smallestClick = 0;
+  double driftPpm = 0;
+  // Non-zero where no weak tone came back: sizes only modulo this.
+  std::int64_t moduloFrames = 0;
   double secondsAsked = 0;
   std::uint64_t framesAnalysed = 0;  // input frames, from the tone's start
   bool locked = false;               // the tone came back and was followed

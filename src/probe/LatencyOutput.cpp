@@ -26,6 +26,15 @@ std::string statusName(const LatencyRun &run) {
   return measure::toString(run.result.status);
 }
 
+// Beside a figure whose loop drifts: by how much, and when the figure holds.
+std::string driftNote(const LatencyRun &run) {
+  // Below half a ppm it is within what the first figure can tell.
+  if (!run.hasFigure() || std::fabs(run.result.drift * 1e6) < 0.5) return {};
+  return padded("", 6) + "  drifts " + signedFixed(run.result.drift * 1e6, 1) +
+         " ppm: the figure holds for " + fixed(run.figureAtSeconds(), 3) +
+         " s into the signal\n";
+}
+
 std::string msOf(double frames, double rate) {
   return rate > 0 ? fixed(frames * 1000.0 / rate, 3) : std::string("?");
 }
@@ -105,6 +114,7 @@ std::string latencyText(const LatencyReport &r) {
       text += row(i == 0 ? number(b.requestedFrames) : "",
                   i == 0 ? reported : "", measured, extra, verdict);
       text += burstNote(run);
+      text += driftNote(run);
       text += reportedNote(run);
     }
     if (b.runs.size() > 1 && b.measured.count > 0)

@@ -14,6 +14,12 @@ namespace {
 constexpr double kLongestWaitSeconds = 3600;
 constexpr double kShortestListenSeconds = 0.1;
 constexpr double kLongestListenSeconds = 86400;
+// The dropout tone's range: a cycle fits a tenth of a second's listening;
+// the top is checked against the device's rate when it runs.
+constexpr double kLowestToneHz = 20;
+// The longest round trip latency waits for: a minute of recording.
+constexpr double kLongestLoopSeconds = 60;
+constexpr double kHighestToneHz = 20000;
 
 const char *const kDescription =
     "Measures the real round trip and the dropouts of an audio device's\n"
@@ -62,6 +68,10 @@ std::vector<OptionSpec> optionSpecs() {
        "latency: measure K times per buffer size (default 1).",
        "K"},
       {{"seconds"}, "dropouts: how long to listen.", "S"},
+      {{"tone-hz"},
+       "dropouts: the tone's frequency (default: 80 Hz, or 1 kHz where that "
+       "does not come back).",
+       "HZ"},
       {{"plot"},
        "latency --sweep: draw latency against buffer size as PNG; quality: "
        "the response and the spectrum as FILE-response.png and "
@@ -106,6 +116,10 @@ std::vector<OptionSpec> optionSpecs() {
       {{"timeout"},
        "latency, map, quality: give up on a figure after this long (default "
        "10).",
+       "SECONDS"},
+      {{"longest-loop"},
+       "latency: wait for a round trip this long (default: 65,536 frames, "
+       "1.37 s at 48 kHz; up to 60).",
        "SECONDS"},
       {{"verbose"}, "Tell on stderr when a device starts and stops.", ""},
   };
@@ -265,8 +279,9 @@ ProbeOptions readOptions(const CommandLine &line) {
 
   const Names measuring = {"device", "out",    "in",     "buffer",
                            "set",    "warmup", "verbose"};
-  const Names latencyOnly = {"sweep", "repeat", "plot", "max-extra", "timeout"};
-  const Names dropoutsOnly = {"seconds", "max-dropouts"};
+  const Names latencyOnly = {"sweep",     "repeat",  "plot",
+                             "max-extra", "timeout", "longest-loop"};
+  const Names dropoutsOnly = {"seconds", "max-dropouts", "tone-hz"};
   const Names qualityOnly = {"only",          "level",    "response-level",
                              "imd-level",     "max-thdn", "min-dr",
                              "max-deviation", "record"};
@@ -299,6 +314,9 @@ ProbeOptions readOptions(const CommandLine &line) {
     if (line.isSet("timeout"))
       options.timeoutSeconds =
           decimalWithin(line, "timeout", 0, kLongestWaitSeconds, true);
+    if (line.isSet("longest-loop"))
+      options.longestLoopSeconds =
+          decimalWithin(line, "longest-loop", 0, kLongestLoopSeconds, true);
     return options;
   }
   if (command == "dropouts") {
@@ -314,12 +332,16 @@ ProbeOptions readOptions(const CommandLine &line) {
           " (a few of the tone's cycles), not '" + line.value("seconds") + "'"};
     if (line.isSet("max-dropouts"))
       options.maxDropouts = wholeAtLeast(line, "max-dropouts", 0);
+    if (line.isSet("tone-hz"))
+      options.toneHz =
+          decimalWithin(line, "tone-hz", kLowestToneHz, kHighestToneHz, false);
     return options;
   }
   if (command == "map") {
     options.command = Command::map;
     refuseFor(line,
-              Names{"out", "in", "sweep", "repeat", "plot", "max-extra"} +
+              Names{"out", "in", "sweep", "repeat", "plot", "max-extra",
+                    "longest-loop"} +
                   dropoutsOnly + qualityOnly,
               command);
     require(line, {"device"}, command);
@@ -331,8 +353,10 @@ ProbeOptions readOptions(const CommandLine &line) {
   }
   if (command == "quality") {
     options.command = Command::quality;
-    refuseFor(line, Names{"sweep", "repeat", "max-extra"} + dropoutsOnly,
-              command);
+    refuseFor(
+        line,
+        Names{"sweep", "repeat", "max-extra", "longest-loop"} + dropoutsOnly,
+        command);
     require(line, {"device", "out", "in"}, command);
     readMeasurementOptions(line, options);
     if (line.isSet("only")) {

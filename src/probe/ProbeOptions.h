@@ -25,6 +25,7 @@ struct ProbeOptions {
   bool sweep = false;
   int repeat = 1;
   double seconds = 0;
+  double toneHz = 0;  // dropouts: 0, chosen to suit the loop
   std::string plotPath;
   std::optional<double> maxExtraFrames;
   std::optional<long long> maxDropouts;
@@ -38,6 +39,7 @@ struct ProbeOptions {
   std::string recordPath;
   double warmupSeconds = 0;
   double timeoutSeconds = 10;
+  double longestLoopSeconds = 0;  // latency: 0, the tones' range
   bool verbose = false;
 };
 

@@ -35,6 +35,9 @@ struct LatencyRun {
   double quietWaitSeconds = 0;  // before the signal started
   int smallestCycle = 0;
   int largestCycle = 0;
+  // The longest round trip the run waited for, at its rate.
+  std::size_t longestFrames = 0;
+  double sampleRate = 0;
   // What the device reported once the run ended (the extra is told against
   // it) and, where that differs from what it reported at Start, when the
   // change was seen (seconds from Start) and the figures at Start.
@@ -45,6 +48,11 @@ struct LatencyRun {
   int reportedInputAtStart = 0;
   int reportedOutputAtStart = 0;
   bool hasFigure() const { return result.hasFigure && failure.empty(); }
+  // The instant a figure holds for, in seconds of input from the signal's
+  // start: a drifting loop's round trip is that one only then.
+  double figureAtSeconds() const {
+    return sampleRate > 0 ? result.atFrame / sampleRate : 0.0;
+  }
 };
 
 struct Statistics {

@@ -1,6 +1,7 @@
 #include "LatencyRunner.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ExtraLatency.h"
 #include "NumberText.h"
@@ -31,7 +32,8 @@ std::string inputList(const std::vector<InputEcho> &echoes) {
 }
 
 std::string noSignal(const measure::RoundTripResult &result, int input,
-                     const std::vector<InputEcho> &echoes) {
+                     const std::vector<InputEcho> &echoes,
+                     double longestSeconds) {
   std::vector<InputEcho> elsewhere;
   for (const InputEcho &echo : echoes)
     if (echo.input != input) elsewhere.push_back(echo);
@@ -45,6 +47,10 @@ std::string noSignal(const measure::RoundTripResult &result, int input,
          dbfs(measure::PhaseMeter::kNoSignalMagnitude) +
          " dBFS it needs (played at " + dbfs(measure::kFineAmplitude) +
          " dBFS)";
+}
+
+double longestSeconds(const LatencyRun &run) {
+  return run.sampleRate > 0 ? double(run.longestFrames) / run.sampleRate : 0.0;
 }
 
 // A run that broke because the device did: its cause, before what the
@@ -61,13 +67,27 @@ std::optional<std::string> deviceCause(const LatencyRun &run) {
 }
 
 std::string whyNoFigure(const measure::RoundTripResult &result, int input,
-                        const std::vector<InputEcho> &echoes) {
+                        const std::vector<InputEcho> &echoes,
+                        double longestSeconds) {
   switch (result.status) {
     case RoundTripStatus::noSignal:
-      return noSignal(result, input, echoes);
+      return noSignal(result, input, echoes, longestSeconds);
+    case RoundTripStatus::tooLong:
+      return "the signal came back, but its start lies beyond " +
+             fixed(longestSeconds, 2) +
+             " s, the longest round trip waited for (--longest-loop)";
     case RoundTripStatus::tooLoud:
       return "the input peaked above -3 dBFS: lower the loop's gain";
     case RoundTripStatus::unstable:
+      // No start of the signal came back where the tones put it: perhaps
+      // a loop longer than the longest waited for.
+      if (result.crossCheck.done &&
+          result.crossCheck.confidence < measure::kMinimumConfidence)
+        return "the loop gives no steady, single figure: the signal's start "
+               "did not come back within " +
+               fixed(longestSeconds, 2) +
+               " s, the longest round trip waited for (a longer loop needs "
+               "--longest-loop)";
       return "the loop gives no steady, single figure";
     default:
       return {};
@@ -128,7 +148,8 @@ LatencyRun LatencyRunner::runOnce(int frames, BufferMeasurement &measurement) {
       run.failure = search.failure;
     } else {
       run.echoes = search.echoes;
-      run.failure = whyNoFigure(run.result, input_, run.echoes);
+      run.failure =
+          whyNoFigure(run.result, input_, run.echoes, longestSeconds(run));
     }
   }
   return run;
@@ -147,7 +168,7 @@ LatencyRun LatencyRunner::runHearing(int frames, BufferMeasurement *measurement,
   const std::vector<int> listened =
       hearing == Hearing::asked ? std::vector<int>{input_} : inputs_;
   listenedSlots_ = listened.size();
-  if (!loop_.prepare(rate, listened)) {
+  if (!loop_.prepare(rate, listened, longestFrames(rate, hearing))) {
     // No rate from a device the host gave up on: why it did.
     const std::optional<std::string> lost = session_.lost();
     failure_ = run.failure = lost ? "the device was lost: " + *lost
@@ -161,7 +182,8 @@ LatencyRun LatencyRunner::runHearing(int frames, BufferMeasurement *measurement,
   if (stream && stream->sampleRate != rate) {
     // The rate a setting chose took effect at Start: measure at that one.
     session_.stop();
-    loop_.prepare(stream->sampleRate, listened);
+    loop_.prepare(stream->sampleRate, listened,
+                  longestFrames(stream->sampleRate, hearing));
     stream = session_.start(frames, output_, listened, loop_, &error);
   }
   if (!stream) {
@@ -180,6 +202,8 @@ LatencyRun LatencyRunner::runHearing(int frames, BufferMeasurement *measurement,
         cancelled() ? *lost : "the device was lost: " + *lost;
   } else {
     run.quietWaitSeconds = startWhenQuiet(stream->sampleRate);
+    run.longestFrames = longestFrames(stream->sampleRate, hearing);
+    run.sampleRate = stream->sampleRate;
     // Xruns while it measures, from within a poll of its start; a server
     // may miss a cycle or two as the device's client activates.
     xrunsAtStart = session_.xruns();
@@ -241,7 +265,8 @@ double LatencyRunner::startWhenQuiet(double sampleRate) {
   // has been quiet for kQuietFrames, or until the longest delay the tones
   // resolve has gone by (a loop that is never quiet: noise that loud).
   const Stopwatch waiting;
-  const double longest = measure::kUnambiguousFrames / sampleRate + 0.25;
+  const double longest =
+      double(longestFrames(sampleRate, Hearing::asked)) / sampleRate + 0.25;
   // Where only the asked input must be quiet, the loop starts in the very
   // cycle that makes it so.
   const bool byItself =
@@ -294,6 +319,15 @@ std::vector<InputEcho> LatencyRunner::echoes() {
   return found;
 }
 
+std::size_t LatencyRunner::longestFrames(double sampleRate,
+                                         Hearing hearing) const {
+  // Where else the signal came back is looked for over the tones' range.
+  const double seconds =
+      hearing == Hearing::elsewhere ? 0.0 : timing_.longestLoopSeconds;
+  return std::max(std::size_t(measure::kUnambiguousFrames),
+                  std::size_t(std::ceil(seconds * sampleRate)));
+}
+
 bool LatencyRunner::cancelled() const {
   return cancel_ && cancel_->load(std::memory_order_relaxed);
 }
@@ -309,22 +343,26 @@ void LatencyRunner::watchReported(LatencyRun &run) {
   run.reportedChangedAt = sinceStart_.seconds();
 }
 
-void LatencyRunner::awaitResize() {
-  // A poll may find the reset before the first cycle at a new size has
-  // come: the sizes seen say more than the reset, so they get a few
-  // cycles' time to show.
-  const double rate = BASS_ASIO_GetRate();
-  const double cycles = rate > 0 ? 3.0 * loop_.largestCycle() / rate : 0.0;
-  const Stopwatch waiting;
-  while (loop_.smallestCycle() == loop_.largestCycle() &&
-         waiting.seconds() < std::max(kResizeWaitSeconds, cycles) &&
-         !cancelled() && !session_.lost())
+void LatencyRunner::letNewSizeShow() {
+  // A server announces a new buffer size before the cycles that run at it:
+  // a few more polls let them show, so the run names the size change
+  // rather than the reset that told of it. A device that stopped cycling
+  // shows nothing more, and the wait ends.
+  constexpr double kCyclesAtTheNewSize = 0.25;  // seconds
+  const Stopwatch since;
+  while (since.seconds() < kCyclesAtTheNewSize &&
+         loop_.smallestCycle() == loop_.largestCycle() && !session_.lost())
     pollPause();
 }
 
 void LatencyRunner::follow(LatencyRun &run, Hearing hearing,
                            DWORD resetsBefore) {
   const Stopwatch sinceArmed;
+  // The timeout runs from when the signal came back (a long loop's takes
+  // seconds), and not before the longest loop's silence has gone by.
+  const double longest =
+      run.sampleRate > 0 ? double(run.longestFrames) / run.sampleRate : 0.0;
+  std::optional<double> backAt;
   for (;;) {
     pollPause();
     if (cancelled()) {
@@ -338,7 +376,7 @@ void LatencyRunner::follow(LatencyRun &run, Hearing hearing,
     // Cycles after a reset may run at another size, or not be the device's
     // at all: the run ends; the next one starts the device afresh.
     if (auto reset = session_.resetSince(resetsBefore)) {
-      awaitResize();
+      letNewSizeShow();
       run.result = loop_.result();  // what it had analysed until then
       run.failure =
           *reset + " at " + fixedDecimals(sinceStart_.seconds(), 2) + " s";
@@ -356,11 +394,18 @@ void LatencyRunner::follow(LatencyRun &run, Hearing hearing,
       run.result = loop_.result();
       if (isFinal(run.result) && (hearing == Hearing::asked || othersFinal())) {
         run.echoes = echoes();
-        run.failure = whyNoFigure(run.result, input_, run.echoes);
+        run.failure =
+            whyNoFigure(run.result, input_, run.echoes, longestSeconds(run));
         return;
       }
     }
-    if (sinceArmed.seconds() > timing_.timeoutSeconds) {
+    if (!backAt &&
+        loop_.phase(0).fineMagnitude >= measure::PhaseMeter::kNoSignalMagnitude)
+      backAt = sinceArmed.seconds();
+    const double deadline =
+        backAt ? std::max(*backAt + timing_.timeoutSeconds, longest + 1.0)
+               : timing_.timeoutSeconds + longest;
+    if (sinceArmed.seconds() > deadline) {
       run.echoes = echoes();
       run.failure = "no steady figure within " +
                     generalNumber(timing_.timeoutSeconds) + " s";

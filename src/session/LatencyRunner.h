@@ -19,7 +19,11 @@ namespace quorvel::probe {
 
 struct RunTiming {
   double warmupSeconds = 0;
+  // How long a figure may take once the signal came back.
   double timeoutSeconds = 10;
+  // The longest round trip waited for; 0: the tones' range (65,536
+  // frames, 1.4 s at 48 kHz), as a cable map needs.
+  double longestLoopSeconds = 0;
 };
 
 // Which inputs a run waits for: the asked one alone (the others are only
@@ -69,14 +73,13 @@ class LatencyRunner {
   // Follows the loop until its figure is final; the run's failure if not.
   // A reset the device asks for after `resetsBefore` of them ends the run.
   void follow(LatencyRun &run, Hearing hearing, DWORD resetsBefore);
+  void letNewSizeShow();
   // Takes note of a change of the reported latencies, when first seen.
   void watchReported(LatencyRun &run);
   bool heardElsewhere() const;
+  // The longest round trip a run waits for, in frames at `sampleRate`.
+  std::size_t longestFrames(double sampleRate, Hearing hearing) const;
   bool cancelled() const;
-  // After a reset: until the loop has seen a cycle of another size, or a
-  // few cycles' time.
-  void awaitResize();
-  static constexpr double kResizeWaitSeconds = 0.05;
   // Starts the signal once the inputs a tail may come back on are quiet;
   // the seconds waited.
   double startWhenQuiet(double sampleRate);

@@ -178,6 +178,8 @@ std::optional<std::string> playProgram(
   std::optional<std::string> failure;
   while (loop.recordedFrames() < recordFrames) {
     pollPause();
+    if (watch.played)
+      watch.played(double(loop.recordedFrames()) / double(recordFrames));
     if (cancelled(watch)) {
       failure = kCancelled;
     } else if (auto lost = session.lost()) {

@@ -35,6 +35,9 @@ struct QualityWatch {
   const std::atomic<bool> *cancel = nullptr;
   // What it does now: "round trip", "playing the program".
   std::function<void(const std::string &stage)> stage;
+  // How much of the program has come back, 0 to 1, while it plays: the
+  // bulk of the run's time. Called from the measuring thread's poll.
+  std::function<void(double fraction)> played;
 };
 
 struct QualityOutcome {

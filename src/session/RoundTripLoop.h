@@ -19,14 +19,16 @@ class RoundTripLoop final : public ProbeLoop {
   // input is routed to the loop.
   bool prepare(double sampleRate) { return prepare(sampleRate, {}); }
   // Or one per input channel of `inputs`, in its order: result(i) and
-  // quietFrames(i) are those of inputs[i].
-  bool prepare(double sampleRate, const std::vector<int> &inputs) {
+  // quietFrames(i) are those of inputs[i]. `longestFrames`: the longest
+  // round trip waited for (0: the tones' range).
+  bool prepare(double sampleRate, const std::vector<int> &inputs,
+               std::size_t longestFrames = 0) {
     disarm();
     listenOn(inputs);
     probes_.resize(slotCount());
     for (auto &probe : probes_) {
       if (!probe) probe = std::make_unique<measure::RoundTripProbe>();
-      if (!probe->prepare(sampleRate)) return false;
+      if (!probe->prepare(sampleRate, longestFrames)) return false;
     }
     disarm();
     return true;

@@ -3,6 +3,7 @@
 
 #include "DeviceOpening.h"
 #include "MeasurementJob.h"
+#include "QualityJob.h"
 #include "RoundTripSession.h"
 
 namespace quorvel::window {
@@ -21,6 +22,7 @@ Presenter::~Presenter() {
   *self_ = nullptr;
   opening_.reset();
   measureJob_.reset();
+  qualityJob_.reset();
 }
 
 void Presenter::formCreate() {

@@ -16,6 +16,7 @@
 
 #include "BassASIO.h"
 #include "Figures.h"
+#include "QualityProgram.h"
 #include "SettingsStore.h"
 #include "WindowView.h"
 
@@ -26,12 +27,14 @@ extern float DbRight;
 namespace quorvel::probe {
 struct LatencyReport;
 struct RoundTripOutcome;
+struct QualityOutcome;
 }  // namespace quorvel::probe
 
 namespace quorvel::window {
 
 class DeviceOpening;
 class MeasurementJob;
+class QualityJob;
 struct OpenResult;
 
 class Presenter {
@@ -67,6 +70,17 @@ class Presenter {
   void sweepClicked();
   // The sweep dialog was closed: a sweep still running is cancelled.
   void sweepClosed();
+  // Measures the quality figures (response, distortion, noise, IMD) from
+  // the selected output to the selected input, off the view's thread,
+  // shown in the quality dialog as it goes. A relay running is stopped
+  // first; refused while another measurement runs.
+  void qualityClicked();
+  // The quality dialog was closed: a run still going is cancelled.
+  void qualityClosed();
+  // Which figures Quality... measures; every one unless set.
+  void setQualitySelection(const probe::QualitySelection &selection) {
+    qualitySelection_ = selection;
+  }
   // Runs the device search again, with its log lines: a server started
   // since, or gone, shows in the lists.
   void refreshClicked();
@@ -74,6 +88,7 @@ class Presenter {
   // The window closes: a measurement ended, then the Stop sequence.
   void closing();
 
+  // A round trip, a sweep or the quality figures being measured.
   bool measuring() const;
   // Latencies of the started device in ms and its preferred buffer size,
   // with the report's log lines; false (nothing written) when the rate
@@ -159,6 +174,10 @@ class Presenter {
   void measurementStarting(int frames, std::size_t index, std::size_t count);
   void sizesMeasured(const probe::LatencyReport &report);
   void measurementFinished(const probe::RoundTripOutcome &outcome);
+  bool measuringQuality() const;
+  void qualityStage(const std::string &stage);
+  void qualityPlayed(int percent);
+  void qualityFinished(const probe::QualityOutcome &outcome);
   // Cancels a measurement still running and waits for it, logging its end,
   // so the device is free again: whatever else uses the device calls it
   // first (Start, Stop, a device selection, the panel, closing).
@@ -185,6 +204,10 @@ class Presenter {
   std::unique_ptr<MeasurementJob> measureJob_;
   bool measuringSweep_ = false;
   std::size_t sizesLogged_ = 0;
+  std::unique_ptr<QualityJob> qualityJob_;
+  probe::QualitySelection qualitySelection_;
+  int qualityRoundTrips_ = 0;
+  std::string qualityStatus_;  // the stage, as the dialog shows it
   bool watching_ = false;
   // Posted calls hold this, not the presenter: once the presenter is gone
   // they find it empty and do nothing.

@@ -41,7 +41,8 @@ void Presenter::searchAsioDevices() {
   for (DWORD device = 0; BASS_ASIO_GetDeviceInfo(device, &info); ++device)
     names.push_back(probe::localText(info.name ? info.name : ""));
   // The call that ended the list says why a kind of device that could be
-  // there is not (a JACK server name the driver refuses).
+  // there is not (a JACK server name the driver refuses, an ASIO driver a
+  // 64-bit program cannot load).
   const std::string unlisted =
       BASS_ASIO_ErrorGetCode() == BASS_ASIO_ERROR_DEVICE
           ? probe::localText(BASS_ASIO_ErrorGetReason())

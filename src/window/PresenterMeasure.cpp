@@ -9,6 +9,7 @@
 #include "DeviceOpening.h"
 #include "MeasurementJob.h"
 #include "Presenter.h"
+#include "QualityJob.h"
 #include "RoundTripLines.h"
 
 using quorvel::probe::LatencyReport;
@@ -31,14 +32,14 @@ std::string asClause(const std::string &line) {
 
 std::string quoted(const std::string &text) { return '"' + text + '"'; }
 
-const MeasureControls kIdleControls{"Measure", "", true};
+const MeasureControls kIdleControls{"Measure", "", true, true};
 const MeasureControls kMeasuringControls{
-    "Measuring...", "Press to cancel the measurement", false};
+    "Measuring...", "Press to cancel the measurement", false, false};
 
 }  // namespace
 
 bool Presenter::measuring() const {
-  return measureJob_ && measureJob_->running();
+  return (measureJob_ && measureJob_->running()) || measuringQuality();
 }
 
 void Presenter::measureClicked() {
@@ -165,6 +166,7 @@ void Presenter::measurementFinished(const RoundTripOutcome &outcome) {
 
 void Presenter::endMeasurement() {
   if (measureJob_) measureJob_->finishNow();
+  if (qualityJob_) qualityJob_->finishNow();
 }
 
 void Presenter::reopenSelectedDevice() {

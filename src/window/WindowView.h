@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LatencyResults.h"
+#include "QualityResults.h"
 
 namespace quorvel::window {
 
@@ -41,6 +42,7 @@ struct MeasureControls {
   std::string measureCaption;
   std::string measureTip;  // empty: none
   bool sweepEnabled = true;
+  bool qualityEnabled = true;  // the Quality... control
 };
 
 class WindowView {
@@ -74,6 +76,15 @@ class WindowView {
   virtual void openSweep(const std::string &status) = 0;
   virtual void showSweepStatus(const std::string &status, bool failure) = 0;
   virtual void showSweepReport(const probe::LatencyReport &report) = 0;
+
+  // The quality dialog: opened (or raised) at a run's start, emptied, with
+  // `status` by its progress bar; then the stage and the share of the run
+  // done (0 to 100), `failure` when the run ended without figures; then
+  // the figures, once, when it measured them.
+  virtual void openQuality(const std::string &status) = 0;
+  virtual void showQualityStatus(const std::string &status, int percent,
+                                 bool failure) = 0;
+  virtual void showQualityReport(const probe::QualityReport &report) = 0;
 
   // Runs `call` on the window's thread once the current command returns;
   // safe from any thread. Dropped when the view is gone by then.

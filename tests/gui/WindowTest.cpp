@@ -88,8 +88,9 @@ class WindowTest : public QObject {
       notices += lines[i].text.startsWith(QLatin1Char('('));
     }
     QCOMPARE(notices, 0);
-    QCOMPARE(EventLog::removedNotice(3, EventLog::kDefaultCapacity),
-             QStringLiteral("(3 older lines removed: the log keeps 64 MB of text)"));
+    QCOMPARE(
+        EventLog::removedNotice(3, EventLog::kDefaultCapacity),
+        QStringLiteral("(3 older lines removed: the log keeps 64 MB of text)"));
   }
 
   void logKeepsTextLiteralAndEachLineItsColour_data() {
@@ -153,7 +154,7 @@ class WindowTest : public QObject {
     for (QWidget *child :
          ui->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
       if (child != ui->reLog) others.append({child, child->geometry()});
-    QCOMPARE(others.size(), 30 + 5);  // the design's, the added ones
+    QCOMPARE(others.size(), 30 + 6);  // the design's, the added ones
 
     ui->resize(QSize(1000, 800));
     ui->resize(size);
@@ -164,22 +165,22 @@ class WindowTest : public QObject {
       QVERIFY2(child->geometry() == geometry, qPrintable(child->objectName()));
   }
 
-  // The added controls, and the place kept for the next one, sit clear of
-  // every control of the design and of each other, inside the form's
-  // design size.
+  // The added controls sit clear of every control of the design and of
+  // each other, inside the form's design size.
   void addedControlsOverlapNoDesignControl() {
     FormUnderTest ui({device()});
     const QStringList added = {
         QStringLiteral("btnMeasure"), QStringLiteral("btnSweep"),
-        QStringLiteral("Label13"), QStringLiteral("lblMeasured"),
-        QStringLiteral("btnRefresh")};
+        QStringLiteral("Label13"),    QStringLiteral("lblMeasured"),
+        QStringLiteral("btnRefresh"), QStringLiteral("btnQuality")};
     QList<QPair<QString, QRect>> places;
     for (const QString &name : added) {
       const QWidget *widget = ui->findChild<QWidget *>(name);
       QVERIFY2(widget, qPrintable(name));
       places.append({name, widget->geometry()});
     }
-    places.append({QStringLiteral("Quality place"), added_controls::kQuality});
+    // Quality... sits at the place kept for it.
+    QCOMPARE(ui->btnQuality->geometry(), added_controls::kQuality);
     const QRect form(0, 0, 770, 572);
     for (const auto &[name, place] : places) {
       QVERIFY2(form.contains(place), qPrintable(name));
@@ -193,6 +194,7 @@ class WindowTest : public QObject {
       }
     }
     QCOMPARE(ui->btnRefresh->text(), QStringLiteral("Refresh"));
+    QCOMPARE(ui->btnQuality->text(), QStringLiteral("Quality..."));
     QCOMPARE(ui->btnMeasure->text(), QStringLiteral("Measure"));
     QCOMPARE(ui->Label13->text(), QStringLiteral("Measured :"));
     QCOMPARE(ui->lblMeasured->text(), QStringLiteral("0 ms"));
@@ -240,7 +242,7 @@ class WindowTest : public QObject {
         QStringLiteral("reLog"), QStringLiteral("cbInputAsMono"),
         // After the design's, the measurement's.
         QStringLiteral("btnMeasure"), QStringLiteral("btnSweep"),
-        QStringLiteral("btnRefresh")};
+        QStringLiteral("btnRefresh"), QStringLiteral("btnQuality")};
     QStringList order;
     QWidget *widget = ui->btnStart;
     do {
@@ -282,6 +284,7 @@ class WindowTest : public QObject {
         {"lblLevelLeft", "-100.0 dB", 248 + 65},
         {"btnMeasure", "Measuring...", 684 + 72},
         {"btnSweep", nullptr, 684 + 72},
+        {"btnQuality", nullptr, 684 + 72},
         {"Label13", nullptr, 633},
         {"lblMeasured", "1000.000 ms @ 8192", 633 + 120},
         {"btnRefresh", nullptr, 182 + 75},

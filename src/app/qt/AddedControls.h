@@ -6,7 +6,7 @@
 //   x 684..756, the column right of the latency figures:
 //     Measure    684,16  72 x 25
 //     Sweep...   684,45  72 x 25
-//     Quality... 684,74  72 x 25   (reserved, not shown yet)
+//     Quality... 684,74  72 x 25
 //   the captions row above the lists:
 //     Refresh    182,95  75 x 23   right-aligned with the device list,
 //                                  beside its "ASIO devices" caption

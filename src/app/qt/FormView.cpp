@@ -9,6 +9,7 @@
 #include "Lamp.h"
 #include "LevelBar.h"
 #include "ListBox.h"
+#include "QualityDialog.h"
 #include "SweepDialog.h"
 #include "fmMain.h"
 
@@ -121,6 +122,7 @@ void FormView::showMeasureControls(const window::MeasureControls &controls) {
   form_.btnMeasure->setText(qt(controls.measureCaption));
   form_.btnMeasure->setToolTip(qt(controls.measureTip));
   form_.btnSweep->setEnabled(controls.sweepEnabled);
+  form_.btnQuality->setEnabled(controls.qualityEnabled);
 }
 
 void FormView::showWaiting(const std::string &text) {
@@ -142,6 +144,23 @@ void FormView::showSweepStatus(const std::string &status, bool failure) {
 
 void FormView::showSweepReport(const quorvel::probe::LatencyReport &report) {
   if (form_.sweepDialog) form_.sweepDialog->showReport(report);
+}
+
+void FormView::openQuality(const std::string &status) {
+  QualityDialog *dialog = form_.OpenQualityDialog();
+  dialog->begin(qt(status));
+  dialog->show();
+  dialog->raise();
+}
+
+void FormView::showQualityStatus(const std::string &status, int percent,
+                                 bool failure) {
+  if (form_.qualityDialog)
+    form_.qualityDialog->showStatus(qt(status), percent, failure);
+}
+
+void FormView::showQualityReport(const quorvel::probe::QualityReport &report) {
+  if (form_.qualityDialog) form_.qualityDialog->showReport(report);
 }
 
 void FormView::post(std::function<void()> call) {

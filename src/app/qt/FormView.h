@@ -29,6 +29,10 @@ class FormView : public quorvel::window::WindowView {
   void openSweep(const std::string &status) override;
   void showSweepStatus(const std::string &status, bool failure) override;
   void showSweepReport(const quorvel::probe::LatencyReport &report) override;
+  void openQuality(const std::string &status) override;
+  void showQualityStatus(const std::string &status, int percent,
+                         bool failure) override;
+  void showQualityReport(const quorvel::probe::QualityReport &report) override;
   void post(std::function<void()> call) override;
   void *nativeHandle() override;
 

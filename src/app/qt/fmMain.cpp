@@ -10,6 +10,7 @@
 #include "ListBox.h"
 #include "NumberFormat.h"
 #include "QtSettingsStore.h"
+#include "QualityDialog.h"
 #include "SettingsPanel.h"
 #include "SweepDialog.h"
 
@@ -49,6 +50,7 @@ void TForm1::ConnectEvents() {
   connect(btnMeasure, &QPushButton::clicked, this, &TForm1::btnMeasureClick);
   connect(btnSweep, &QPushButton::clicked, this, &TForm1::btnSweepClick);
   connect(btnRefresh, &QPushButton::clicked, this, &TForm1::btnRefreshClick);
+  connect(btnQuality, &QPushButton::clicked, this, &TForm1::btnQualityClick);
 }
 
 void TForm1::FormCreate() {
@@ -78,6 +80,7 @@ void TForm1::Timer1Timer() { presenter->timerTick(); }
 void TForm1::btnMeasureClick() { presenter->measureClicked(); }
 void TForm1::btnSweepClick() { presenter->sweepClicked(); }
 void TForm1::btnRefreshClick() { presenter->refreshClicked(); }
+void TForm1::btnQualityClick() { presenter->qualityClicked(); }
 bool TForm1::Measuring() const { return presenter->measuring(); }
 
 SweepDialog *TForm1::OpenSweepDialog() {
@@ -88,4 +91,14 @@ SweepDialog *TForm1::OpenSweepDialog() {
             [this] { presenter->sweepClosed(); });
   }
   return sweepDialog;
+}
+
+QualityDialog *TForm1::OpenQualityDialog() {
+  if (!qualityDialog) {
+    qualityDialog = new QualityDialog(this);
+    // Closing the dialog mid-run cancels it.
+    connect(qualityDialog, &QDialog::finished, this,
+            [this] { presenter->qualityClosed(); });
+  }
+  return qualityDialog;
 }

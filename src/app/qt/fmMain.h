@@ -18,6 +18,7 @@ class QPushButton;
 class QTimer;
 class QtSettingsStore;
 class SettingsPanel;
+class QualityDialog;
 class SweepDialog;
 
 class TForm1 : public QWidget {
@@ -51,6 +52,9 @@ class TForm1 : public QWidget {
   // The same over every buffer size the device takes, plotted live in the
   // sweep dialog.
   void btnSweepClick();
+  // The quality figures on the same pair, shown in the quality dialog as
+  // they are measured.
+  void btnQualityClick();
   bool Measuring() const;
   // Runs the device search again, as at start-up, so devices that came or
   // went since (a JACK server started later) are listed.
@@ -58,6 +62,8 @@ class TForm1 : public QWidget {
 
   // The sweep dialog, made by the first sweep; stays for the next.
   SweepDialog *OpenSweepDialog();
+  // The quality dialog, made by the first run; stays for the next.
+  QualityDialog *OpenQualityDialog();
 
   // The controls, named as in the design.
   QPushButton *btnStart = nullptr;
@@ -66,6 +72,7 @@ class TForm1 : public QWidget {
   QPushButton *btnMeasure = nullptr;
   QPushButton *btnSweep = nullptr;
   QPushButton *btnRefresh = nullptr;
+  QPushButton *btnQuality = nullptr;
   Lamp *shBass = nullptr;
   Lamp *shBassAsio = nullptr;
   Lamp *shBassAsioStarted = nullptr;
@@ -98,6 +105,7 @@ class TForm1 : public QWidget {
   QLabel *Label12 = nullptr;
   QLabel *Label13 = nullptr;
   SweepDialog *sweepDialog = nullptr;
+  QualityDialog *qualityDialog = nullptr;
 
  protected:
   void resizeEvent(QResizeEvent *event) override;

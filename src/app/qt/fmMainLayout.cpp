@@ -132,6 +132,7 @@ void TForm1::CreateControls() {
   using namespace added_controls;
   btnMeasure = button(this, "btnMeasure", "Measure", kMeasure);
   btnSweep = button(this, "btnSweep", "Sweep...", kSweep);
+  btnQuality = button(this, "btnQuality", "Quality...", kQuality);
   btnRefresh = button(this, "btnRefresh", "Refresh", kRefresh);
   Label13 = label(this, "Label13", "Measured :", kMeasuredCaption.x(),
                   kMeasuredCaption.y());
@@ -167,7 +168,7 @@ void TForm1::SetTabOrder() {
   QWidget *const order[] = {
       btnStart,       btnStop,  lstAsioDevices, btnAsioPanel, lstAsioInputs,
       lstAsioOutputs, reLog,    cbInputAsMono,  pbLevelLeft,  pbLevelRight,
-      btnMeasure,     btnSweep, btnRefresh};
+      btnMeasure,     btnSweep, btnRefresh,     btnQuality};
   for (size_t i = 1; i < std::size(order); ++i)
     setTabOrder(order[i - 1], order[i]);
 }

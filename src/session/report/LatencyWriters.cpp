@@ -54,6 +54,8 @@ Json runJson(const LatencyRun &run) {
   if (run.hasFigure()) {
     json["measured"] = {{"frames", r.frames}, {"ms", r.ms}};
     json["extra"] = {{"frames", run.extraFrames}, {"ms", run.extraMs}};
+    json["driftPpm"] = r.drift * 1e6;
+    json["figureAtSeconds"] = run.figureAtSeconds();
   } else {
     json["failure"] = run.failure;
   }
@@ -138,7 +140,7 @@ std::string latencyCsv(const LatencyReport &r) {
       "residual,fine_level,input_peak,seconds,failure,burst_peak_frames,"
       "burst_differs,frames_analysed,xruns,cycle_frames_smallest,"
       "cycle_frames_largest,server_frames_before,server_frames_restored,"
-      "came_back_on\n";
+      "drift_ppm,figure_at_seconds,came_back_on\n";
   const auto decimal = [](double value) { return generalNumber(value, 12); };
   for (const BufferMeasurement &b : r.buffers) {
     for (std::size_t i = 0; i < b.runs.size(); ++i) {
@@ -175,6 +177,8 @@ std::string latencyCsv(const LatencyReport &r) {
                       number(run.largestCycle),
                       r.serverSize ? number(r.serverSize->before) : "",
                       r.serverSize ? (r.serverSize->restored ? "1" : "0") : "",
+                      figure ? decimal(run.result.drift * 1e6) : "",
+                      figure ? decimal(run.figureAtSeconds()) : "",
                       echoInputs(run, ' ')},
                      ',') +
               "\n";

@@ -8,8 +8,20 @@ namespace quorvel::testing {
 
 namespace {
 
-// Room for the longest delay plus the spans that look back or ahead.
-constexpr std::size_t kHistoryFrames = 1 << 18;
+// Room for the longest delay (ten seconds and more at 48 kHz) plus the
+// spans that look back or ahead.
+constexpr std::size_t kHistoryFrames = 1 << 20;
+// The resampler: a Lanczos kernel of 16 lobes each side, tabled at 1/1024
+// of a frame and interpolated between.
+constexpr int kSincLobes = 16;
+constexpr int kSincSteps = 1024;
+
+double lanczos(double x) {
+  if (x == 0) return 1.0;
+  if (std::fabs(x) >= kSincLobes) return 0.0;
+  const double px = std::numbers::pi * x;
+  return kSincLobes * std::sin(px) * std::sin(px / kSincLobes) / (px * px);
+}
 
 }  // namespace
 
@@ -32,11 +44,66 @@ JackLoopClient::JackLoopClient(const std::string &name, LoopShape shape)
   }
   if (handle() != nullptr) {
     jack_set_latency_callback(handle(), setLatencies, this);
+    const double rate = double(jack_get_sample_rate(handle()));
     if (shape_.lowPassHz > 0)
       lowPassCoefficient_ =
-          1.0 - std::exp(-2.0 * std::numbers::pi * shape_.lowPassHz /
-                         double(jack_get_sample_rate(handle())));
+          1.0 - std::exp(-2.0 * std::numbers::pi * shape_.lowPassHz / rate);
+    for (auto &band : band_)
+      for (int i = 0; shape_.bandHighHz > 0 && i < shape_.bandSections; ++i) {
+        band.push_back(butterworth(shape_.bandLowHz, rate, true));
+        band.push_back(butterworth(shape_.bandHighHz, rate, false));
+      }
   }
+  if (shape_.driftPpm != 0) {
+    // Row r holds the taps for a source r / kSincSteps of a frame past a
+    // whole one: tap k weighs the input at whole + k - kSincLobes + 1.
+    sinc_.resize(std::size_t(kSincSteps + 1) * 2 * kSincLobes);
+    for (int r = 0; r <= kSincSteps; ++r)
+      for (int k = 0; k < 2 * kSincLobes; ++k)
+        sinc_[std::size_t(r) * 2 * kSincLobes + std::size_t(k)] =
+            float(lanczos(double(k - kSincLobes + 1) - double(r) / kSincSteps));
+  }
+}
+
+JackLoopClient::Biquad JackLoopClient::butterworth(double hz, double rate,
+                                                   bool highPass) {
+  const double w = 2.0 * std::numbers::pi * hz / rate;
+  const double alpha = std::sin(w) / std::numbers::sqrt2;
+  const double c = std::cos(w), a0 = 1.0 + alpha;
+  const double b0 = (highPass ? 1.0 + c : 1.0 - c) / 2.0;
+  Biquad q;
+  q.b0 = q.b2 = b0 / a0;
+  q.b1 = (highPass ? -(1.0 + c) : 1.0 - c) / a0;
+  q.a1 = -2.0 * c / a0;
+  q.a2 = (1.0 - alpha) / a0;
+  return q;
+}
+
+double JackLoopClient::Biquad::run(double x) {
+  const double y = b0 * x + z1;
+  z1 = b1 * x - a1 * y + z2;
+  z2 = b2 * x - a2 * y;
+  return y;
+}
+
+double JackLoopClient::at(double frame, int channel) const {
+  const std::vector<float> &history = history_[channel];
+  const double whole = std::floor(frame);
+  const double row = (frame - whole) * kSincSteps;
+  const auto low = std::size_t(row);
+  const double blend = row - double(low);
+  const float *a = &sinc_[low * 2 * kSincLobes];
+  const float *b = a + 2 * kSincLobes;
+  double sum = 0;
+  for (int k = 0; k < 2 * kSincLobes; ++k) {
+    const auto source = std::int64_t(whole) + k - kSincLobes + 1;
+    if (source < 0 || source >= inFrames_ ||
+        inFrames_ - source > std::int64_t(history.size()))
+      continue;
+    const double tap = a[k] + blend * (b[k] - a[k]);
+    sum += tap * history[std::size_t(source) % history.size()];
+  }
+  return sum;
 }
 
 JackLoopClient::~JackLoopClient() { deactivate(); }
@@ -77,9 +144,11 @@ float JackLoopClient::take(std::int64_t outputFrame, int channel) {
   // spans already passed.
   std::int64_t source = outputFrame - std::int64_t(shape_.delayFrames);
   float click = 0;
+  double stretch = 0;  // frames the drift has added to the delay
   if (firstSound_ >= 0) {
     const std::int64_t sinceSound =
         outputFrame - firstSound_ - std::int64_t(shape_.delayFrames);
+    if (sinceSound > 0) stretch = shape_.driftPpm * 1e-6 * double(sinceSound);
     for (const LoopSpan &span : shape_.spans) {
       if (sinceSound < span.frame) continue;
       switch (span.kind) {
@@ -98,6 +167,8 @@ float JackLoopClient::take(std::int64_t outputFrame, int channel) {
       }
     }
   }
+  if (!sinc_.empty())
+    return float(at(double(source) - stretch, channel)) + click;
   if (source < 0 || source >= inFrames_ ||
       inFrames_ - source > std::int64_t(history.size()))
     return click;
@@ -106,12 +177,17 @@ float JackLoopClient::take(std::int64_t outputFrame, int channel) {
 
 float JackLoopClient::noise() {
   if (shape_.noiseRms <= 0) return 0.0f;
-  noiseState_ ^= noiseState_ << 13;
-  noiseState_ ^= noiseState_ >> 17;
-  noiseState_ ^= noiseState_ << 5;
-  // Uniform in [-1, 1), whose RMS is 1/sqrt(3).
-  const double uniform = double(noiseState_) / 2147483648.0 - 1.0;
-  return float(uniform * std::sqrt(3.0) * shape_.noiseRms);
+  // Gaussian, as an analog stage's noise, tails and all (Box-Muller on two
+  // xorshift draws).
+  const auto uniform = [this] {
+    noiseState_ ^= noiseState_ << 13;
+    noiseState_ ^= noiseState_ >> 17;
+    noiseState_ ^= noiseState_ << 5;
+    return (double(noiseState_) + 1.0) / 4294967297.0;  // (0, 1)
+  };
+  const double radius = std::sqrt(-2.0 * std::log(uniform()));
+  return float(shape_.noiseRms * radius *
+               std::cos(2.0 * std::numbers::pi * uniform()));
 }
 
 void JackLoopClient::processCycle(jack_nframes_t frames) {
@@ -142,6 +218,7 @@ void JackLoopClient::processCycle(jack_nframes_t frames) {
         lowPassed_[c] += lowPassCoefficient_ * (x - lowPassed_[c]);
         x = lowPassed_[c];
       }
+      for (Biquad &section : band_[c]) x = section.run(x);
       x *= shape_.gain;
       y[c] = x + shape_.square * x * x + shape_.cube * x * x * x;
     }
@@ -150,7 +227,10 @@ void JackLoopClient::processCycle(jack_nframes_t frames) {
       y[0] = a + shape_.crosstalkGain * b;
       y[1] = b + shape_.crosstalkGain * a;
     }
-    for (int c = 0; c < channels; ++c) out[c][i] = float(y[c]) + noise();
+    for (int c = 0; c < channels; ++c) {
+      if (shape_.clip > 0) y[c] = std::clamp(y[c], -shape_.clip, shape_.clip);
+      out[c][i] = float(y[c]) + noise();
+    }
   }
 }
 

@@ -1,7 +1,9 @@
 // A JACK client that closes a loop the way a lab's cable, card or speaker
 // would, with every property a test may want to know exactly: a whole-frame
-// delay, a one-pole low-pass, a gain (negative: inverted), a polynomial
-// distortion, ports that are physical and report chosen latencies, and
+// delay, a clock drifting against the server's (the delay grows steadily,
+// resampled through a windowed sinc), a one-pole low-pass, a band-pass, a
+// gain (negative: inverted), a polynomial distortion, a hard clip, added
+// Gaussian noise, ports that are physical and report chosen latencies, and
 // spans dropped, repeated or zeroed at chosen frames; with two channels,
 // crosstalk between them. What reaches its playback port comes back on its
 // capture port.
@@ -36,7 +38,20 @@ struct LoopShape {
   std::size_t delayFrames = 0;
   double lowPassHz = 0;  // 0: none
   double gain = 1.0;
-  // White noise added to what comes out, at this RMS level (0: none).
+  // The delay grows by this (parts per million) from the first sound on:
+  // the loop's far end runs on a clock this much slower. At least 32
+  // frames of delay with it, for the resampler's taps.
+  double driftPpm = 0;
+  // A Butterworth band-pass of second-order sections (0: none), this many
+  // at each edge (2: fourth order, as a telephone line's codec).
+  double bandLowHz = 0;
+  double bandHighHz = 0;
+  int bandSections = 1;
+  // What comes out is held within +-clip (0: none): a converter driven
+  // past full scale.
+  double clip = 0;
+  // White Gaussian noise added to what comes out, at this RMS level (0:
+  // none).
   double noiseRms = 0;
   // y = x + square x^2 + cube x^3, after the low-pass and the gain.
   double square = 0;
@@ -71,11 +86,20 @@ class JackLoopClient final : public TestClient {
   static void setLatencies(jack_latency_callback_mode_t mode, void *self);
   void processCycle(jack_nframes_t frames) override;
   float take(std::int64_t outputFrame, int channel);
+  // A channel's input at a fractional frame, through the resampler.
+  double at(double frame, int channel) const;
   float noise();
+  struct Biquad {
+    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
+    double run(double x);
+  };
+  static Biquad butterworth(double hz, double rate, bool highPass);
 
   const LoopShape shape_;
   double lowPassCoefficient_ = 0;
   double lowPassed_[2] = {0, 0};
+  std::vector<Biquad> band_[2];
+  std::vector<float> sinc_;  // kernel rows, one per fraction step
   std::uint32_t noiseState_ = 0x9e3779b9u;  // xorshift: no allocation, no lock
   jack_port_t *in_ = nullptr;
   jack_port_t *out_ = nullptr;

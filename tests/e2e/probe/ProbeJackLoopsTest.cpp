@@ -20,6 +20,7 @@
 #include "JackLoopClient.h"
 #include "JackServerProcess.h"
 #include "PeerFigure.h"
+#include "ProbeLoopRuns.h"
 #include "ProbeProcess.h"
 #include "Within.h"
 
@@ -35,51 +36,6 @@ using quorvel::testing::SpanKind;
 
 constexpr int kPeriod = 256;
 constexpr double kRate = 48000;
-
-// jack_delay's figure once it has printed six: the round trip or, with
-// `excess`, what it takes beyond the ports' latencies.
-std::optional<double> jackDelayFigure(const JackLoopClient &loop,
-                                      bool excess = false) {
-  QStringList arguments = {"-O", QString::fromStdString(loop.input()), "-I",
-                           QString::fromStdString(loop.output())};
-  if (excess) arguments << "-E";
-  return quorvel::testing::peerFigure(
-      "jack_delay", arguments, QRegularExpression("(-?[0-9]+\\.[0-9]+) frames"),
-      {}, 6);
-}
-
-// A probe command on the server's device, its first channels wired to the
-// loop while the warm-up keeps it silent, or the loop's own ports when
-// they are the device's channels.
-ProbeOutcome probeThrough(
-    JackLoopClient &loop, const QStringList &command,
-    const QStringList &extra = {}, const std::function<void()> &meanwhile = {},
-    const std::function<void(QProcess &)> &withProcess = {}) {
-  const QProcessEnvironment environment =
-      QProcessEnvironment::systemEnvironment();
-  const QJsonObject device = firstListedDevice(environment);
-  const int out = channelNamed(device, "outputs", loop.input());
-  const int in = channelNamed(device, "inputs", loop.output());
-  const bool own = out >= 0 && in >= 0;
-  QStringList arguments = command;
-  arguments << "--device" << device["name"].toString() << "--out"
-            << QString::number(own ? out : 0) << "--in"
-            << QString::number(own ? in : 0) << extra;
-  // Ports the test wires itself must exist first; a loop the device's own
-  // channels reach is wired by the device.
-  if (!own)
-    arguments << "--warmup"
-              << "2";
-  return runProbeSeen(arguments, environment, [&](QProcess &probe) {
-    if (!own) {
-      ASSERT_TRUE(loop.wireBetween("Quorvel:out_1", "Quorvel:in_1"));
-    }
-    if (meanwhile) meanwhile();
-    if (withProcess) withProcess(probe);
-  });
-}
-
-double gainOf(double db) { return std::pow(10.0, db / 20.0); }
 
 struct LoopCase {
   const char *name;

@@ -24,8 +24,12 @@ struct Loop {
   // Where the burst comes back, if not with the tones: a loop the two
   // methods must disagree about.
   double burstDelayFrames = -1;
-  // Frames the delay grows by per second: a loop that never holds still.
+  // Frames the delay grows by per second: clocks that drift apart.
   double driftPerSecond = 0;
+  // A delay that swings this far either way at this rate: a loop that never
+  // holds still.
+  double wobbleFrames = 0;
+  double wobbleHz = 0;
   // A one-pole low-pass after the delay (0: none), as y += a (x - y).
   double lowPassHz = 0;
   // A constant added to what comes back, as a converter's offset.
@@ -53,9 +57,11 @@ inline double received(const Loop& loop, std::int64_t frame) {
   using quorvel::measure::kTonesStartFrame;
   using quorvel::measure::RoundTripSignal;
   const bool jumped = loop.jumpAtFrame > 0 && frame >= loop.jumpAtFrame;
-  const double delay = loop.delayFrames +
-                       loop.driftPerSecond * double(frame) / kRate +
-                       (jumped ? loop.jumpFrames : 0.0);
+  const double delay =
+      loop.delayFrames + loop.driftPerSecond * double(frame) / kRate +
+      loop.wobbleFrames * std::sin(2.0 * std::numbers::pi * loop.wobbleHz *
+                                   double(frame) / kRate) +
+      (jumped ? loop.jumpFrames : 0.0);
   const double t = double(frame) - delay;
   double value =
       t >= double(kTonesStartFrame) ? RoundTripSignal::valueAt(t) : 0.0;
@@ -70,9 +76,10 @@ inline double received(const Loop& loop, std::int64_t frame) {
 // Runs `frames` frames through the probe, reading a result after every
 // block as the probe's reading thread would.
 inline LoopRun runLoop(const Loop& loop, std::size_t blockFrames,
-                       std::uint64_t frames, std::uint32_t seed = 1) {
+                       std::uint64_t frames, std::uint32_t seed = 1,
+                       std::size_t longestFrames = 0) {
   quorvel::measure::RoundTripProbe probe;
-  probe.prepare(kRate);
+  probe.prepare(kRate, longestFrames);
   std::mt19937 random(seed);
   std::normal_distribution<double> noise(0.0, loop.noiseRms);
   std::vector<float> out(blockFrames), in(blockFrames);

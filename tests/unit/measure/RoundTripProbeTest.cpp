@@ -217,8 +217,9 @@ TEST(RoundTripProbe, DelayBeyondTheRangeIsNoFigure) {
 }
 
 TEST(RoundTripProbe, DelayThatKeepsMovingIsUnstable) {
-  const LoopRun run = runLoop({.delayFrames = 300, .driftPerSecond = 2.0}, 256,
-                              2 * kTwoSeconds);
+  const LoopRun run =
+      runLoop({.delayFrames = 300, .wobbleFrames = 0.5, .wobbleHz = 3.0}, 256,
+              2 * kTwoSeconds);
   EXPECT_EQ(run.okAtFrame, 0u);
   EXPECT_EQ(run.last.status, RoundTripStatus::unstable);
   EXPECT_FALSE(run.last.hasFigure);

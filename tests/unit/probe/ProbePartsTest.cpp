@@ -134,6 +134,45 @@ TEST(ProbeOptions, DropoutsTakeSecondsAndALimit) {
   EXPECT_EQ(parsed.options.format, OutputFormat::json);
 }
 
+// The dropout tone's frequency and the longest loop latency waits for:
+// each its command's only, within its range.
+TEST(ProbeOptions, ToneAndLongestLoopBelongToTheirCommands) {
+  const Arguments loop = {"--device", "0", "--out", "0", "--in", "4"};
+  const ParsedCommandLine tone = parse(Arguments{"dropouts", "--seconds", "1"} +
+                                       loop + Arguments{"--tone-hz", "1000"});
+  ASSERT_EQ(tone.outcome, ParsedCommandLine::Outcome::run) << tone.text;
+  EXPECT_EQ(tone.options.toneHz, 1000);
+  EXPECT_EQ(
+      parse(Arguments{"dropouts", "--seconds", "1"} + loop).options.toneHz, 0);
+  const ParsedCommandLine longest =
+      parse(Arguments{"latency"} + loop + Arguments{"--longest-loop", "10.5"});
+  ASSERT_EQ(longest.outcome, ParsedCommandLine::Outcome::run) << longest.text;
+  EXPECT_EQ(longest.options.longestLoopSeconds, 10.5);
+  struct Refused {
+    Arguments arguments;
+    const char *reason;
+  };
+  for (const Refused &r :
+       {Refused{{"latency", "--tone-hz", "1000"}, "--tone-hz"},
+        Refused{{"dropouts", "--seconds", "1", "--longest-loop", "2"},
+                "--longest-loop"},
+        Refused{{"dropouts", "--seconds", "1", "--tone-hz", "19"}, "--tone-hz"},
+        Refused{{"dropouts", "--seconds", "1", "--tone-hz", "20001"},
+                "--tone-hz"},
+        Refused{{"dropouts", "--seconds", "1", "--tone-hz", "nan"},
+                "--tone-hz"},
+        Refused{{"latency", "--longest-loop", "0"}, "--longest-loop"},
+        Refused{{"latency", "--longest-loop", "61"}, "--longest-loop"},
+        Refused{{"map", "--device", "0", "--longest-loop", "2"},
+                "--longest-loop"}}) {
+    const ParsedCommandLine parsed =
+        parse(r.arguments[0] == "map" ? r.arguments : r.arguments + loop);
+    EXPECT_EQ(parsed.outcome, ParsedCommandLine::Outcome::error)
+        << r.arguments.back();
+    EXPECT_TRUE(has(parsed.text, r.reason)) << parsed.text;
+  }
+}
+
 TEST(ProbeOptions, QualityTakesPairsFiguresLevelsAndLimits) {
   const ParsedCommandLine parsed = parse({"quality",
                                           "--device",

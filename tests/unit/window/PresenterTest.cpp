@@ -489,4 +489,166 @@ TEST_F(PresenterOnVirtualDevice, ClosingTheSweepDialogCancelsTheSweep) {
   EXPECT_EQ(view_.controls.measureCaption, "Measure");
 }
 
+// A second harmonic of known answer: y = x + 0.001 x^2 gives H2 at
+// 0.001 A / 2 of a tone of peak A, -67.03 dB at -1 dB FS.
+constexpr double kSquareH2Db = -67.03;
+
+TEST_F(PresenterOnVirtualDevice, QualityLogsItsFiguresAndReportsToItsDialog) {
+  store_.stored = {{"virtual", "loopback-distortion-a2", "0.001"}};
+  createOnVirtualDevice();
+  chooseLoop();
+  const std::size_t from = view_.calls.size();
+  presenter_->qualityClicked();
+  EXPECT_TRUE(presenter_->measuring());
+  EXPECT_EQ(view_.qualityOpened, 1);
+  EXPECT_EQ(view_.controls.measureCaption, "Measuring...");
+  EXPECT_FALSE(view_.controls.sweepEnabled);
+  EXPECT_FALSE(view_.controls.qualityEnabled);
+  ASSERT_TRUE(waitForIdle());
+
+  const auto lines = view_.logSince(from);
+  ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0].rfind("silver Measure quality on \"Quorvel Virtual "
+                           "Device\" from Out = \"0 : ",
+                           0),
+            0u)
+      << lines[0];
+  EXPECT_EQ(lines[1].rfind("yellow . Quality : THD -67,0", 0), 0u) << lines[1];
+  EXPECT_NE(lines[1].find(", THD+N -67,0"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find(" dB, noise "), std::string::npos) << lines[1];
+
+  ASSERT_TRUE(view_.qualityReport.has_value());
+  const auto &report = *view_.qualityReport;
+  ASSERT_TRUE(report.distortion.has_value());
+  ASSERT_GE(report.distortion->harmonics.harmonics.size(), 1u);
+  EXPECT_NEAR(report.distortion->harmonics.harmonics[0].db, kSquareH2Db, 0.05);
+  EXPECT_TRUE(report.response.has_value());
+  EXPECT_FALSE(report.spectrum.empty());
+  ASSERT_EQ(report.loops.size(), 1u);
+  EXPECT_EQ(report.loops[0].output, 0);
+  EXPECT_EQ(report.loops[0].input, 4);
+
+  // The bar went up as the program played, and ends full.
+  int statuses = 0, last = -1;
+  bool rising = true;
+  for (const std::string &call : view_.calls) {
+    if (call.rfind("quality status ", 0) != 0) continue;
+    const int percent = std::stoi(call.substr(15));
+    rising = rising && percent >= last;
+    last = percent;
+    ++statuses;
+  }
+  EXPECT_TRUE(rising);
+  EXPECT_GT(statuses, 3);
+  EXPECT_EQ(view_.qualityPercent, 100);
+  EXPECT_FALSE(view_.qualityFailed);
+  EXPECT_EQ(view_.qualityStatus.rfind("Measured in ", 0), 0u)
+      << view_.qualityStatus;
+
+  EXPECT_EQ(view_.controls.measureCaption, "Measure");
+  EXPECT_TRUE(view_.controls.qualityEnabled);
+  BASS_ASIO_INFO info;
+  EXPECT_TRUE(BASS_ASIO_GetInfo(&info));
+}
+
+// Closing the dialog, or Measure (showing "Measuring..."), cancels.
+class QualityCancelled
+    : public PresenterOnVirtualDevice,
+      public ::testing::WithParamInterface<void (Presenter::*)()> {};
+
+TEST_P(QualityCancelled, WithARedLineAndNoFigures) {
+  createOnVirtualDevice();
+  chooseLoop();
+  const std::size_t from = view_.calls.size();
+  presenter_->qualityClicked();
+  (presenter_.get()->*GetParam())();
+  EXPECT_FALSE(presenter_->measuring());
+  view_.pump();
+  const auto lines = view_.logSince(from);
+  ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[1].rfind("red . Quality not measured : ", 0), 0u) << lines[1];
+  EXPECT_TRUE(view_.qualityFailed);
+  EXPECT_FALSE(view_.qualityReport.has_value());
+  EXPECT_EQ(view_.controls.measureCaption, "Measure");
+  BASS_ASIO_INFO info;
+  EXPECT_TRUE(BASS_ASIO_GetInfo(&info));
+}
+
+INSTANTIATE_TEST_SUITE_P(Presenter, QualityCancelled,
+                         ::testing::Values(&Presenter::qualityClosed,
+                                           &Presenter::measureClicked),
+                         [](const auto &info) {
+                           return std::string(info.index == 0
+                                                  ? "ClosingTheDialog"
+                                                  : "PressingMeasure");
+                         });
+
+TEST_F(PresenterOnVirtualDevice, ClosingAnIdleQualityDialogDoesNothing) {
+  createOnVirtualDevice();
+  chooseLoop();
+  const std::size_t from = view_.calls.size();
+  presenter_->qualityClosed();
+  EXPECT_EQ(view_.calls.size(), from);
+}
+
+TEST_F(PresenterOnVirtualDevice, QualityStopsARelayFirst) {
+  createOnVirtualDevice();
+  chooseLoop();
+  presenter_->startClicked();
+  ASSERT_EQ(view_.lamps, "lll");
+  const std::size_t from = view_.calls.size();
+  presenter_->qualityClicked();
+  EXPECT_EQ(prefix(view_.logSince(from), 3), kStopLines);
+  EXPECT_EQ(view_.lamps, "ooo");
+  EXPECT_TRUE(presenter_->measuring());
+  ASSERT_TRUE(waitForIdle());
+}
+
+TEST_F(PresenterOnVirtualDevice, QualityWaitsForARoundTripToEnd) {
+  createOnVirtualDevice();
+  chooseLoop();
+  presenter_->measureClicked();
+  const std::size_t from = view_.calls.size();
+  presenter_->qualityClicked();
+  EXPECT_EQ(view_.qualityOpened, 0);
+  EXPECT_EQ(view_.calls.size(), from);
+  ASSERT_TRUE(waitForIdle());
+}
+
+// Quality refused where there is nothing to measure: one silver line, one
+// red reason, no dialog.
+struct QualityRefusal {
+  const char *name;
+  std::function<Scripts()> devices;
+  std::string reason;
+};
+
+class QualityRefused : public PresenterFixture,
+                       public ::testing::WithParamInterface<QualityRefusal> {};
+
+TEST_P(QualityRefused, WithItsReason) {
+  create(GetParam().devices());
+  const std::size_t from = view_.calls.size();
+  presenter_->qualityClicked();
+  const auto lines = view_.logSince(from);
+  ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0].rfind("silver Measure quality on ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], "red . Quality not measured : " + GetParam().reason);
+  EXPECT_EQ(view_.qualityOpened, 0);
+  EXPECT_FALSE(presenter_->measuring());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presenter, QualityRefused,
+    ::testing::Values(QualityRefusal{"NoDevice", [] { return Scripts{}; },
+                                     "no device selected"},
+                      QualityRefusal{"DeviceThatCannotOpen",
+                                     [] {
+                                       auto broken = scripted("Scripted A");
+                                       broken->opens = false;
+                                       return Scripts{broken};
+                                     },
+                                     "no output selected"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 }  // namespace

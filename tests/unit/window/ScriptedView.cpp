@@ -105,6 +105,29 @@ void ScriptedView::showSweepReport(
   sweepReport = report;
 }
 
+void ScriptedView::openQuality(const std::string &status) {
+  ++qualityOpened;
+  qualityStatus = status;
+  qualityPercent = 0;
+  qualityFailed = false;
+  qualityReport.reset();
+  calls.push_back("quality " + status);
+}
+
+void ScriptedView::showQualityStatus(const std::string &status, int percent,
+                                     bool failure) {
+  qualityStatus = status;
+  qualityPercent = percent;
+  qualityFailed = failure;
+  calls.push_back(std::string(failure ? "quality failed " : "quality status ") +
+                  std::to_string(percent) + " " + status);
+}
+
+void ScriptedView::showQualityReport(
+    const quorvel::probe::QualityReport &report) {
+  qualityReport = report;
+}
+
 void ScriptedView::post(std::function<void()> call) {
   const std::lock_guard<std::mutex> hold(postedLock_);
   posted_.push_back(std::move(call));

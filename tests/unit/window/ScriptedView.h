@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,12 @@ class ScriptedView : public WindowView {
   MeasureControls controls{"Measure", "", true};
   quorvel::probe::LatencyReport sweepReport;
   int sweepsOpened = 0;
+  int qualityOpened = 0;
+  // The quality dialog's last status, its percent and the report it got.
+  std::string qualityStatus;
+  int qualityPercent = -1;
+  bool qualityFailed = false;
+  std::optional<quorvel::probe::QualityReport> qualityReport;
 
   // The log lines since call `from`, colour first.
   std::vector<std::string> logSince(std::size_t from) const;
@@ -48,6 +55,10 @@ class ScriptedView : public WindowView {
   void openSweep(const std::string &status) override;
   void showSweepStatus(const std::string &status, bool failure) override;
   void showSweepReport(const quorvel::probe::LatencyReport &report) override;
+  void openQuality(const std::string &status) override;
+  void showQualityStatus(const std::string &status, int percent,
+                         bool failure) override;
+  void showQualityReport(const quorvel::probe::QualityReport &report) override;
   void post(std::function<void()> call) override;
   void *nativeHandle() override { return this; }
 

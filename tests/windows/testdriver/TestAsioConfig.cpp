@@ -60,6 +60,8 @@ bool applyConfig(Config &c, const std::string &text) {
       c.followsBuffers = number != 0;
     else if (key == "unloadfault")
       c.faultAtUnload = number != 0;
+    else if (key == "modalpanel")
+      c.modalPanel = number != 0;
     else if (key == "types") {
       c.types.clear();
       std::stringstream list(value);

@@ -34,6 +34,9 @@ struct Config {
   // As a driver that passes the host's size on to a server of its own: the
   // size of the last buffers made is the one objects made later prefer.
   bool followsBuffers = false;
+  // controlPanel shows a modal window and returns once it is closed, as
+  // real drivers' panels do.
+  bool modalPanel = false;
 };
 
 // Applies "key=value;key=value" (or '&' between) over `config`; false on an

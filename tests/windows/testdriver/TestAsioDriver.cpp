@@ -265,6 +265,13 @@ AsioError TestAsioDriver::getSamplePosition(AsioSamples *position,
   return kAseOk;
 }
 
+AsioError TestAsioDriver::controlPanel() {
+  if (config_.modalPanel)
+    MessageBoxW(nullptr, L"The test driver's control panel",
+                L"Quorvel Test ASIO", MB_OK);
+  return kAseOk;
+}
+
 AsioError TestAsioDriver::getChannelInfo(AsioChannelInfo *info) {
   const bool input = info->isInput == kAsioTrue;
   if (info->channel < 0 ||

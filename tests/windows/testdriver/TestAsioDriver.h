@@ -66,7 +66,7 @@ class TestAsioDriver final : public IAsio {
   AsioError createBuffers(AsioBufferInfo *infos, long channels, long bufferSize,
                           AsioCallbacks *callbacks) override;
   AsioError disposeBuffers() override;
-  AsioError controlPanel() override { return kAseOk; }
+  AsioError controlPanel() override;
   AsioError future(long, void *) override { return kAseInvalidParameter; }
   AsioError outputReady() override;
 

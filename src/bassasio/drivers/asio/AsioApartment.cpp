@@ -93,6 +93,35 @@ bool AsioApartment::run(std::function<void()> task,
   return false;
 }
 
+bool AsioApartment::runUntilDone(std::function<void()> task) {
+  std::unique_lock lock(shared_->mutex);
+  if (shared_->stuck) return false;
+  shared_->tasks.push_back(std::move(task));
+  const unsigned long ticket = ++shared_->submitted;
+  SetEvent(shared_->wake);
+  bool quit = false;
+  int quitCode = 0;
+  while (!shared_->done.wait_for(lock, std::chrono::milliseconds(15),
+                                 [&] { return shared_->finished >= ticket; })) {
+    if (quit) continue;
+    lock.unlock();
+    MSG message;
+    while (!quit && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        quit = true;
+        quitCode = int(message.wParam);
+        break;
+      }
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    lock.lock();
+  }
+  // For the caller's own loop, once this call has returned.
+  if (quit) PostQuitMessage(quitCode);
+  return true;
+}
+
 bool AsioApartment::stuck() const {
   std::lock_guard lock(shared_->mutex);
   return shared_->stuck;

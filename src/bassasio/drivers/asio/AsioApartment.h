@@ -33,6 +33,10 @@ class AsioApartment {
   // Runs `task` on the apartment's thread; false if it did not finish
   // within `deadline` (or the apartment is stuck or could not start).
   bool run(std::function<void()> task, std::chrono::milliseconds deadline);
+  // Runs `task` with no deadline, for a call that lasts as long as the user
+  // wants (a driver's modal control panel); the calling thread's own
+  // windows are kept answering meanwhile. False if the apartment is stuck.
+  bool runUntilDone(std::function<void()> task);
   bool stuck() const;
   // A hidden window of the apartment's thread for drivers that want a
   // parent window in init; null where none can be made (headless).

@@ -379,8 +379,11 @@ long AsioDevice::message(long selector, long) noexcept {
 
 bool AsioDevice::showOwnPanel() {
   AsioError answer = kAseNotPresent;
-  if (!call(
-          [&] { answer = driver_ ? driver_->controlPanel() : kAseNotPresent; }))
+  // The panel stays as long as the user keeps it open: no deadline marks
+  // the driver stuck meanwhile.
+  if (!apartment_ || !apartment_->runUntilDone([&] {
+        answer = driver_ ? driver_->controlPanel() : kAseNotPresent;
+      }))
     return false;
   return answer == kAseOk;
 }

@@ -25,7 +25,38 @@ bool readClassId(const std::string &text, CLSID &id) {
   return CLSIDFromString(wide, &id) == S_OK;
 }
 
+// The subkey names of HKLM\SOFTWARE\ASIO in one view of the registry.
+std::vector<std::string> driverKeys(REGSAM view) {
+  std::vector<std::string> names;
+  HKEY root = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\ASIO", 0, KEY_READ | view,
+                    &root) != ERROR_SUCCESS)
+    return names;
+  for (DWORD index = 0;; ++index) {
+    char name[256] = {};
+    DWORD size = sizeof name;
+    if (RegEnumKeyExA(root, index, name, &size, nullptr, nullptr, nullptr,
+                      nullptr) != ERROR_SUCCESS)
+      break;
+    names.emplace_back(name, size);
+  }
+  RegCloseKey(root);
+  return names;
+}
+
 }  // namespace
+
+std::vector<std::string> asioDriversFor32BitOnly() {
+  const std::vector<std::string> native = driverKeys(KEY_WOW64_64KEY);
+  std::vector<std::string> only;
+  for (std::string &name : driverKeys(KEY_WOW64_32KEY)) {
+    bool alsoNative = false;
+    for (const std::string &other : native)
+      alsoNative = alsoNative || lstrcmpiA(other.c_str(), name.c_str()) == 0;
+    if (!alsoNative) only.push_back(std::move(name));
+  }
+  return only;
+}
 
 std::vector<InstalledDriver> installedAsioDrivers() {
   std::vector<InstalledDriver> drivers;

@@ -19,4 +19,9 @@ struct InstalledDriver {
 // Those whose class id reads; the order Windows enumerates them in.
 std::vector<InstalledDriver> installedAsioDrivers();
 
+// The names of drivers registered for 32-bit programs only (the 32-bit
+// view of the registry, WOW6432Node, and not the 64-bit one): a 64-bit
+// host cannot load their DLLs, but the user should hear they are there.
+std::vector<std::string> asioDriversFor32BitOnly();
+
 }  // namespace quorvel::bassasio::asio
