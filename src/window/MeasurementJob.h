@@ -1,21 +1,15 @@
 // One round-trip measurement at a time, off the window's thread, through the
-// session quorvel-probe runs. The session blocks its thread for the whole
-// run; it tells the window's thread through the view's post() as each
-// buffer size starts and is measured, and the outcome comes back through a
-// future, so nothing but the cancel flag is shared between the two threads.
+// session quorvel-probe runs, telling the view's thread as each buffer size
+// starts and is measured.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <functional>
-#include <future>
-#include <memory>
 
+#include "BackgroundRun.h"
 #include "RoundTripSession.h"
 
 namespace quorvel::window {
-
-class WindowView;
 
 class MeasurementJob {
  public:
@@ -29,33 +23,20 @@ class MeasurementJob {
   };
 
   // Events are called on the view's thread.
-  MeasurementJob(WindowView &view, Events events);
-  // Cancels a run still going and waits for its thread.
-  ~MeasurementJob();
-  MeasurementJob(const MeasurementJob &) = delete;
-  MeasurementJob &operator=(const MeasurementJob &) = delete;
+  MeasurementJob(WindowView &view, Events events)
+      : events_(std::move(events)), run_(view) {}
 
-  bool running() const { return result_.valid(); }
+  bool running() const { return run_.running(); }
   // Not while running().
   void start(probe::RoundTripRequest request);
   // Cancels the run, waits for its thread (a poll and the device's stop) and
   // calls finished before it returns. Nothing when none runs.
-  void finishNow();
+  void finishNow() { run_.finishNow(); }
 
  private:
-  void complete();
-  void onViewThread(unsigned long long run, std::function<void()> call);
-
-  WindowView &view_;
   Events events_;
-  std::atomic<bool> cancel_{false};
-  std::future<probe::RoundTripOutcome> result_;
-  // Which run the posted calls belong to; the view's thread only. Calls of
-  // a run that has finished are dropped.
-  unsigned long long run_ = 0;
-  // Posted calls hold this, not the job: once the job is gone they find it
-  // empty and do nothing.
-  std::shared_ptr<MeasurementJob *> self_;
+  // Last: it goes first, waiting for the thread that tells the events.
+  BackgroundRun<probe::RoundTripOutcome> run_;
 };
 
 }  // namespace quorvel::window

@@ -1,22 +1,15 @@
 // One quality measurement at a time, off the window's thread, through the
-// session quorvel-probe's quality command runs. Like MeasurementJob: the
-// session blocks its own thread, tells the window's thread through the
-// view's post() what it is doing and how much of the program has played,
-// and the outcome comes back through a future; only the cancel flag is
-// shared between the threads.
+// session quorvel-probe's quality command runs, telling the view's thread
+// what it is doing and how much of the program has played.
 #pragma once
 
-#include <atomic>
 #include <functional>
-#include <future>
-#include <memory>
 #include <string>
 
+#include "BackgroundRun.h"
 #include "QualityRunner.h"
 
 namespace quorvel::window {
-
-class WindowView;
 
 class QualityJob {
  public:
@@ -31,32 +24,20 @@ class QualityJob {
   };
 
   // Events are called on the view's thread.
-  QualityJob(WindowView &view, Events events);
-  // Cancels a run still going and waits for its thread.
-  ~QualityJob();
-  QualityJob(const QualityJob &) = delete;
-  QualityJob &operator=(const QualityJob &) = delete;
+  QualityJob(WindowView &view, Events events)
+      : events_(std::move(events)), run_(view) {}
 
-  bool running() const { return result_.valid(); }
+  bool running() const { return run_.running(); }
   // Not while running().
   void start(probe::QualityRequest request);
   // Cancels the run, waits for its thread and calls finished before it
   // returns. Nothing when none runs.
-  void finishNow();
+  void finishNow() { run_.finishNow(); }
 
  private:
-  void complete();
-  void onViewThread(unsigned long long run, std::function<void()> call);
-
-  WindowView &view_;
   Events events_;
-  std::atomic<bool> cancel_{false};
-  std::future<probe::QualityOutcome> result_;
-  // Which run the posted calls belong to; the view's thread only.
-  unsigned long long run_ = 0;
-  // Posted calls hold this, not the job: once the job is gone they find it
-  // empty and do nothing.
-  std::shared_ptr<QualityJob *> self_;
+  // Last: it goes first, waiting for the thread that tells the events.
+  BackgroundRun<probe::QualityOutcome> run_;
 };
 
 }  // namespace quorvel::window
