@@ -144,8 +144,12 @@ std::optional<Sample> probeRun(const QStringList &arguments) {
     std::fprintf(stderr, "quorvel-probe: %s\n", text.constData());
     return std::nullopt;
   }
+  // The JSON runs from a line "{" to a line "}"; --verbose lines may come
+  // before and after it.
+  const qsizetype begin = text.indexOf("\n{") + 1;
+  const qsizetype end = text.indexOf("\n}\n", begin);
   const QJsonObject run =
-      QJsonDocument::fromJson(text.mid(text.indexOf("\n{") + 1))
+      QJsonDocument::fromJson(text.mid(begin, end < 0 ? -1 : end + 2 - begin))
           .object()["buffers"][0]["runs"][0]
           .toObject();
   sample.seconds = *seconds;
@@ -219,11 +223,20 @@ bool benchLoop(const char *label, const JackLoopClient &loop,
               " %9.3f");
   printSpread("probe: of that, waiting for a quiet loop (s)",
               field(probe, &Sample::quietWaitSeconds), " %9.3f");
+  // The figure may come before the device has stopped.
   std::vector<double> stopping;
-  for (const Sample &p : probe)
-    stopping.push_back(p.seconds - p.stoppedSeconds);
-  printSpread("probe: device stopped to figure printed (s)", stopping,
-              " %9.3f");
+  int printedFirst = 0;
+  for (const Sample &p : probe) {
+    if (p.stoppedSeconds < 0)
+      ++printedFirst;
+    else
+      stopping.push_back(p.seconds - p.stoppedSeconds);
+  }
+  if (!stopping.empty())
+    printSpread("probe: device stopped to figure printed (s)", stopping,
+                " %9.3f");
+  std::printf("probe: figure printed before the device stopped: %d of %d\n",
+              printedFirst, runs);
 
   const Spread figures = spread(field(probe, &Sample::frames));
   const Spread peers = spread(field(peer, &Sample::frames));

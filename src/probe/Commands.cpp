@@ -140,6 +140,7 @@ Verdict runLatency(const ProbeOptions &options) {
   request.sweep = options.sweep;
   request.repeat = options.repeat;
   RoundTripOutcome outcome;
+  Verdict verdict;
   {
     const InterruptionCancels interruption;
     ProgressLine progress;
@@ -151,21 +152,26 @@ Verdict runLatency(const ProbeOptions &options) {
                       number(static_cast<long long>(index + 1)) + " of " +
                       number(static_cast<long long>(count)) + ")");
       };
+    // Told before the device stops and closes.
+    watch.finished = [&](LatencyReport &report) {
+      progress.clear();
+      report.seconds = timer.seconds();
+      report.verdict = latencyVerdict(report, options);
+#ifdef QUORVEL_PROBE_PLOT
+      std::string error;
+      if (!options.plotPath.empty() &&
+          !saveSweepPlot(report, options.plotPath, &error))
+        report.verdict =
+            graver(report.verdict, Verdict::couldNotMeasure(error));
+#endif
+      printAs(options.format, report, latencyText, latencyJson, latencyCsv);
+      verdict = report.verdict;
+    };
     outcome = measureRoundTrip(request, watch);
   }
   if (!outcome.refused.empty())
     return Verdict::couldNotMeasure(outcome.refused);
-  LatencyReport &report = outcome.report;
-  report.seconds = timer.seconds();
-  report.verdict = latencyVerdict(report, options);
-#ifdef QUORVEL_PROBE_PLOT
-  std::string error;
-  if (!options.plotPath.empty() &&
-      !saveSweepPlot(report, options.plotPath, &error))
-    report.verdict = graver(report.verdict, Verdict::couldNotMeasure(error));
-#endif
-  printAs(options.format, report, latencyText, latencyJson, latencyCsv);
-  return report.verdict;
+  return verdict;
 }
 
 Verdict runDropouts(const ProbeOptions &options) {

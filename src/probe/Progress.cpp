@@ -24,8 +24,9 @@ bool stderrIsTerminal() {
 
 ProgressLine::ProgressLine() : terminal_(stderrIsTerminal()) {}
 
-ProgressLine::~ProgressLine() {
+void ProgressLine::clear() {
   if (shown_) std::fputs("\r\033[K", stderr);
+  shown_ = false;
 }
 
 void ProgressLine::show(const std::string &text) {

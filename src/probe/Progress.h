@@ -9,8 +9,10 @@ namespace quorvel::probe {
 class ProgressLine {
  public:
   ProgressLine();
-  ~ProgressLine();  // clears the line
+  ~ProgressLine() { clear(); }
   void show(const std::string &text);
+  // Before anything else is printed.
+  void clear();
 
  private:
   bool terminal_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "DriverRegistry.h"
 #include "ProbeOptions.h"
 #include "StandardOutput.h"
 
@@ -92,6 +93,10 @@ int main(int argc, char *argv[]) {
     case ParsedCommandLine::Outcome::run:
       break;
   }
+  // Every command lists the devices first, and reaching a JACK server
+  // takes tens of milliseconds: begun now, the command's own start-up goes
+  // on meanwhile.
+  quorvel::bassasio::reachServersAhead();
   const ProbeOptions &options = parsed.options;
   Verdict verdict;
   switch (options.command) {

@@ -158,6 +158,8 @@ LatencyRun LatencyRunner::runOnce(int frames, BufferMeasurement &measurement) {
 LatencyRun LatencyRunner::runHearing(int frames, BufferMeasurement *measurement,
                                      Hearing hearing) {
   LatencyRun run;
+  // The previous run's device still plays into the loop.
+  finish();
   endedByReset_ = false;
   if (followPreferred_)
     if (const int preferred = session_.preferredFrames(); preferred > 0)
@@ -199,15 +201,14 @@ LatencyRun LatencyRunner::runHearing(int frames, BufferMeasurement *measurement,
     failure_ = run.failure =
         cancelled() ? *lost : "the device was lost: " + *lost;
   } else {
-    run.quietWaitSeconds = waitForQuiet(stream->sampleRate);
+    run.quietWaitSeconds = startWhenQuiet(stream->sampleRate);
     run.longestFrames = longestFrames(stream->sampleRate, hearing);
     run.sampleRate = stream->sampleRate;
-    // Xruns while it measures; a server may miss a cycle or two as the
-    // device's client activates.
+    // Xruns while it measures, from within a poll of its start; a server
+    // may miss a cycle or two as the device's client activates.
     xrunsAtStart = session_.xruns();
     // Likewise a reset: a server may settle its size as the client joins.
     const DWORD resetsAtArm = session_.resets();
-    loop_.arm();
     follow(run, hearing, resetsAtArm);
     run.secondsToResult = sinceStart.seconds();
   }
@@ -222,7 +223,6 @@ LatencyRun LatencyRunner::runHearing(int frames, BufferMeasurement *measurement,
     run.reportedOutput = now.output;
     run.reportedChangedAt = sinceStart.seconds();
   }
-  session_.stop();
   if (measurement) {
     measurement->started = true;
     measurement->frames = run.frames;
@@ -260,17 +260,24 @@ LatencyRun LatencyRunner::runHearing(int frames, BufferMeasurement *measurement,
   return run;
 }
 
-double LatencyRunner::waitForQuiet(double sampleRate) {
+double LatencyRunner::startWhenQuiet(double sampleRate) {
   // A long loop may still return the previous run's signal: wait until it
   // has been quiet for kQuietFrames, or until the longest delay the tones
   // resolve has gone by (a loop that is never quiet: noise that loud).
   const Stopwatch waiting;
   const double longest =
       double(longestFrames(sampleRate, Hearing::asked)) / sampleRate + 0.25;
-  while (!quiet() && waiting.seconds() < longest && !cancelled() &&
-         !session_.lost())
+  // Where only the asked input must be quiet, the loop starts in the very
+  // cycle that makes it so.
+  const bool byItself =
+      listening_ == Listening::askedInput && listenedSlots_ == 1;
+  if (byItself) loop_.armWhenQuiet(kQuietFrames);
+  while (!(byItself ? loop_.started() : quiet()) &&
+         waiting.seconds() < longest && !cancelled() && !session_.lost())
     pollPause();
-  return waiting.seconds();
+  const double waited = waiting.seconds();
+  loop_.arm();
+  return waited;
 }
 
 bool LatencyRunner::quiet() const {

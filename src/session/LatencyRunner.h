@@ -39,6 +39,9 @@ class LatencyRunner {
   LatencyRunner(DeviceSession &session, int output, int input, RunTiming timing,
                 const std::atomic<bool> *cancel = nullptr,
                 Listening listening = Listening::askedInput);
+  ~LatencyRunner() { finish(); }
+  LatencyRunner(const LatencyRunner &) = delete;
+  LatencyRunner &operator=(const LatencyRunner &) = delete;
 
   // Between measurements: the output the next one plays on.
   void playOn(int output) { output_ = output; }
@@ -52,6 +55,10 @@ class LatencyRunner {
   // tried.
   BufferMeasurement measure(int frames, int repeat);
   const std::optional<std::string> &deviceFailure() const { return failure_; }
+  // A run leaves the device running once its figure is in, so that it can
+  // be told before the device takes its time to stop: stopped here, by the
+  // next run, or when the runner goes.
+  void finish() { session_.stop(); }
 
  private:
   // Which inputs a run listens on and waits for: the asked one; every one;
@@ -73,8 +80,9 @@ class LatencyRunner {
   // The longest round trip a run waits for, in frames at `sampleRate`.
   std::size_t longestFrames(double sampleRate, Hearing hearing) const;
   bool cancelled() const;
-  // Seconds waited until the inputs a tail may come back on are quiet.
-  double waitForQuiet(double sampleRate);
+  // Starts the signal once the inputs a tail may come back on are quiet;
+  // the seconds waited.
+  double startWhenQuiet(double sampleRate);
   bool quiet() const;
   // Whether every input other than the asked one has its verdict.
   bool othersFinal();

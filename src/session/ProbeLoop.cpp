@@ -32,16 +32,22 @@ DWORD ProbeLoop::callback(BOOL input, DWORD channel, void *buffer, DWORD length,
   if (input) {
     // Only a cycle's first input callback may start the run, so every
     // slot counts from the same cycle.
-    if (!loop.running_ && loop.cycleOpen_)
+    const bool firstInput = loop.cycleOpen_;
+    if (!loop.running_ && firstInput)
       loop.running_ = loop.armed_.load(std::memory_order_acquire);
     loop.cycleOpen_ = false;
     const std::size_t slot = loop.slotOf(channel);
     if (slot >= loop.slots_) return length;
+    const auto *in = static_cast<const float *>(buffer);
+    if (!loop.running_) {
+      loop.quiet_[slot].note(in, frames);
+      loop.running_ = firstInput && slot == 0 && loop.quietEnoughToStart();
+    }
     if (loop.running_) {
+      if (!loop.started_.load(std::memory_order_relaxed))
+        loop.started_.store(true, std::memory_order_release);
       loop.noteCycle(int(frames));
-      loop.listen(slot, static_cast<const float *>(buffer), frames);
-    } else {
-      loop.quiet_[slot].note(static_cast<const float *>(buffer), frames);
+      loop.listen(slot, in, frames);
     }
     return length;
   }
@@ -56,6 +62,11 @@ DWORD ProbeLoop::callback(BOOL input, DWORD channel, void *buffer, DWORD length,
     for (std::size_t i = 0; i < frames; ++i) out[i] = 0.0f;
   }
   return length;
+}
+
+bool ProbeLoop::quietEnoughToStart() const QUORVEL_NONBLOCKING {
+  const std::uint64_t wanted = quietToStart_.load(std::memory_order_acquire);
+  return wanted > 0 && slots_ == 1 && quiet_[0].quietFrames() >= wanted;
 }
 
 void ProbeLoop::noteCycle(int frames) QUORVEL_NONBLOCKING {

@@ -25,6 +25,8 @@ class ProbeLoop {
   // Before the stream starts: silent and deaf again.
   void disarm() {
     armed_.store(false, std::memory_order_relaxed);
+    quietToStart_.store(0, std::memory_order_relaxed);
+    started_.store(false, std::memory_order_relaxed);
     running_ = false;
     cycleOpen_ = true;
     smallestCycle_.store(0, std::memory_order_relaxed);
@@ -40,6 +42,15 @@ class ProbeLoop {
   }
   // Any thread, while the stream runs.
   void arm() { armed_.store(true, std::memory_order_release); }
+  // Or, for a loop of one slot: the run starts by itself in the first cycle
+  // whose input makes slot 0 quiet for `frames`, that cycle's input being
+  // the first the measurement hears. A poll would find the quiet only later
+  // and start a cycle after it.
+  void armWhenQuiet(std::uint64_t frames) {
+    quietToStart_.store(frames, std::memory_order_release);
+  }
+  // Whether the run has started (armed, or quiet enough).
+  bool started() const { return started_.load(std::memory_order_acquire); }
 
   // The smallest and largest cycle (frames) since armed; 0 before the
   // first. Two that differ: the device changed its buffer size meanwhile.
@@ -81,6 +92,8 @@ class ProbeLoop {
 
  private:
   void noteCycle(int frames) QUORVEL_NONBLOCKING;
+  // Whether slot 0's quiet, with this cycle's input noted, starts the run.
+  bool quietEnoughToStart() const QUORVEL_NONBLOCKING;
   // The slot of an input channel; slots_ for one not listened to.
   std::size_t slotOf(DWORD channel) const QUORVEL_NONBLOCKING {
     if (slotOfChannel_.empty()) return 0;
@@ -88,6 +101,8 @@ class ProbeLoop {
   }
 
   std::atomic<bool> armed_{false};
+  std::atomic<std::uint64_t> quietToStart_{0};  // 0: only arm() starts
+  std::atomic<bool> started_{false};
   std::atomic<int> smallestCycle_{0};
   std::atomic<int> largestCycle_{0};
   std::size_t slots_ = 1;

@@ -2,6 +2,7 @@
 
 #include "DeviceSession.h"
 #include "ServerBufferSize.h"
+#include "SineTable.h"
 #include "Waiting.h"
 
 namespace quorvel::probe {
@@ -26,6 +27,9 @@ bool cancelled(const RoundTripWatch &watch) {
 
 RoundTripOutcome measureRoundTrip(const RoundTripRequest &request,
                                   const RoundTripWatch &watch) {
+  // The measurement's sine table takes about a millisecond to fill: filled
+  // before the device search, which waits for a server reached ahead.
+  measure::SineTable::instance();
   RoundTripOutcome outcome;
   DeviceSession session(request.verbose);
   if (!openChecked(session, request.device, request.settings, request.output,
@@ -64,27 +68,35 @@ RoundTripOutcome measureRoundTrip(const RoundTripRequest &request,
     if (serverSweep && cancelled(watch)) {
       report.buffers.push_back(refusedSize(sizes[i], kCancelled));
       last = true;
-    } else if (serverSweep && !server.set(sizes[i], &refusal, &last)) {
-      report.buffers.push_back(refusedSize(sizes[i], std::move(refusal)));
     } else {
-      report.buffers.push_back(runner.measure(sizes[i], request.repeat));
+      // The server changes its size with no run of ours going on.
+      if (serverSweep) runner.finish();
+      if (serverSweep && !server.set(sizes[i], &refusal, &last))
+        report.buffers.push_back(refusedSize(sizes[i], std::move(refusal)));
+      else
+        report.buffers.push_back(runner.measure(sizes[i], request.repeat));
     }
     if (watch.measured) watch.measured(report);
     if (last) break;
   }
-  if (serverSweep) report.serverSize = server.restore();
+  if (serverSweep) {
+    runner.finish();
+    report.serverSize = server.restore();
+  }
   // A driver that lets the host choose may pass each size on to a server
   // of its own and keep the last: the sweep, however it ended, leaves it at
   // the size it preferred.
   const int preferred = session.facts().buffers.preferred;
   if (request.sweep && !serverSweep && !report.buffers.empty() &&
       report.buffers.back().requestedFrames != preferred) {
+    runner.finish();
     ServerSizeChange change;
     change.before = preferred;
     change.restored =
         session.leaveAt(preferred, request.output, &change.failure);
     report.preferredSize = change;
   }
+  if (watch.finished) watch.finished(report);
   return outcome;
 }
 

@@ -39,6 +39,10 @@ struct RoundTripWatch {
       starting;
   // After each buffer size, with every size measured so far.
   std::function<void(const LatencyReport &report)> measured;
+  // Once measuring is over, before the device is stopped and closed (which
+  // take a while): the report as it is returned, to be told at once. Only
+  // when measuring began.
+  std::function<void(LatencyReport &report)> finished;
 };
 
 struct RoundTripOutcome {

@@ -11,7 +11,9 @@
 
 namespace quorvel::probe {
 
-inline constexpr std::chrono::milliseconds kPollInterval{10};
+// Short beside a cycle: each wait ends within this of what it waits for
+// (a quiet loop, a figure), and a poll costs next to nothing.
+inline constexpr std::chrono::milliseconds kPollInterval{2};
 // The reason a run gives when `cancel` ended it.
 inline constexpr const char *kCancelled = "cancelled";
 

@@ -173,6 +173,24 @@ TEST_F(ProbeAudioPath, UnarmedCyclesNeitherAllocateNorLockAndCountTheQuiet) {
   EXPECT_EQ(loop.quietFrames(), 100u * kFrames);
 }
 
+// A run that starts itself once the input is quiet: the cycles that watch
+// for it and the run after neither allocate nor lock.
+TEST_F(ProbeAudioPath, ARunStartedByQuietNeitherAllocatesNorLocksAndMeasures) {
+  ASSERT_TRUE(open({{"loopback-delay", "12.37"}}));
+  RoundTripLoop loop;
+  ASSERT_TRUE(loop.prepare(48000));
+  loop.armWhenQuiet(512);
+  ASSERT_TRUE(start(loop));
+  const rt_probe::Counts path =
+      rt_probe::countDuring([&] { device_.runCycles(kCycles); });
+  EXPECT_EQ(path.heapCalls, 0);
+  EXPECT_EQ(path.mutexLocks, 0);
+  EXPECT_TRUE(loop.started());
+  const quorvel::measure::RoundTripResult result = loop.result();
+  ASSERT_TRUE(result.hasFigure) << toString(result.status);
+  EXPECT_NEAR(result.frames, 3 * kFrames + 12.37, 0.001);
+}
+
 TEST_F(ProbeAudioPath, DropoutCyclesNeitherAllocateNorLockAndFindTheSkip) {
   ASSERT_TRUE(open({{"test-skip-cycle-every", "1000"}}));
   DropoutLoop loop;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -110,6 +112,54 @@ TEST(RoundTripLoop, QuietIsNoneOfTheProbesSignalWhateverTheNoise) {
     }
     // A run starts after 512 quiet frames.
     EXPECT_EQ(loop.quietFrames() >= 512, c.quietAtEnd) << loop.quietFrames();
+  }
+}
+
+// Armed to start when quiet, the run begins in the cycle whose input
+// completes the quiet frames (that input is its first), and measures the
+// loop as an armed one does; a loop whose input stays loud, or one of
+// several slots, never starts by itself.
+TEST(RoundTripLoop, ARunArmedWhenQuietStartsInTheCycleThatMakesItQuiet) {
+  struct Case {
+    const char *loop;
+    std::vector<int> inputs;
+    int loudCycles;     // the input's first cycles carry a tail
+    int startsInCycle;  // -1: never
+  };
+  constexpr std::uint64_t kQuiet = 512;  // 8 cycles of kFrames
+  for (const Case &c : {
+           Case{"quiet from the start", {0}, 0, 7},
+           Case{"a tail for 5 cycles", {0}, 5, 12},
+           Case{"a tail that never ends", {0}, kCycles, -1},
+           Case{"two inputs", {0, 1}, 0, -1},
+       }) {
+    SCOPED_TRACE(c.loop);
+    RoundTripLoop loop;
+    ASSERT_TRUE(loop.prepare(48000, c.inputs));
+    loop.armWhenQuiet(kQuiet);
+    std::deque<float> line(kDelay, 0.0f);
+    std::vector<float> in(kFrames), out(kFrames);
+    const DWORD bytes = kFrames * sizeof(float);
+    int startedIn = -1;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+      // A tail carries the fine tone (fs / 16) a quiet loop lacks.
+      for (int i = 0; i < kFrames; ++i)
+        in[i] = cycle < c.loudCycles
+                    ? float(0.2 * std::sin(2 * std::numbers::pi * i / 16))
+                    : line[std::size_t(i)];
+      line.erase(line.begin(), line.begin() + kFrames);
+      for (int channel = 0; channel < int(c.inputs.size()); ++channel)
+        ProbeLoop::callback(BASS_ASIO_TRUE, DWORD(channel), in.data(), bytes,
+                            &loop);
+      if (startedIn < 0 && loop.started()) startedIn = cycle;
+      ProbeLoop::callback(BASS_ASIO_FALSE, 0, out.data(), bytes, &loop);
+      line.insert(line.end(), out.begin(), out.end());
+    }
+    EXPECT_EQ(startedIn, c.startsInCycle);
+    const quorvel::measure::RoundTripResult result = loop.result(0);
+    ASSERT_EQ(result.hasFigure, c.startsInCycle >= 0)
+        << toString(result.status);
+    if (result.hasFigure) EXPECT_NEAR(result.frames, kDelay, 0.001);
   }
 }
 
