@@ -8,10 +8,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "QtSettingsStore.h"
 #include "ReturnPresses.h"
 #include "ScreenFit.h"
 #include "SettingEditors.h"
-#include "QtSettingsStore.h"
 
 namespace {
 
