@@ -35,7 +35,7 @@ for exe in Quorvel.exe quorvel-probe.exe; do
       case ${dll,,} in
         kernel32.dll | user32.dll | gdi32.dll | advapi32.dll | comctl32.dll | \
           ole32.dll | oleaut32.dll | shell32.dll | msvcrt.dll | ws2_32.dll | \
-          winmm.dll | uuid.dll) ;;
+          winmm.dll | uuid.dll | comdlg32.dll | windowscodecs.dll) ;;
         *) fail "$exe needs $dll beside it" ;;
       esac
     done
