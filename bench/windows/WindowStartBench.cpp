@@ -77,7 +77,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   const std::wstring quorvel = wide(argv[1]), hello = wide(argv[2]);
-  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 9;
+  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 15;
   // One of each first: the disk cache and Wine's own start-up warmed.
   if (timeToWindow(hello) < 0 || timeToWindow(quorvel) < 0) {
     std::fprintf(stderr, "a program showed no window\n");

@@ -1,7 +1,6 @@
-// Start-up: the common controls, the stored driver settings handed to the
-// host, the main form created (its FormCreate runs the device search) and
-// shown centred, the message loop; the window's Stop sequence runs before
-// it is destroyed.
+// Start-up: the common controls, the main form created, its FormCreate run
+// and the form shown centred, the message loop; the window's Stop sequence
+// runs before it is destroyed.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <commctrl.h>
@@ -20,7 +19,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   InitCommonControlsEx(&controls);
 
   quorvel::win32::RegistrySettingsStore settings;
-  quorvel::window::handStoredSettingsToHost(settings);
   quorvel::win32::MainForm form;
   if (!form.create(instance)) return 1;
   quorvel::window::Presenter presenter(form, settings,
@@ -32,6 +30,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
       [&presenter] { return presenter.selectedDriverType(); });
   quorvel::win32::PresenterCommands commands(presenter);
   form.attach(&commands);
+  // FormCreate (the stored settings handed to the host, the device search)
+  // before the form shows: whoever reads it then, a screen reader on its
+  // focused list or a test, finds the lists and the log already filled.
   presenter.formCreate();
   form.show(showCommand);
 

@@ -34,6 +34,20 @@ constexpr int kStatusId = 1, kTableId = 2, kPlotId = 3, kSavePngId = 4,
 // asking: for tests driving the dialog from another process.
 constexpr wchar_t kSaveFolderVariable[] = L"QUORVEL_TEST_SAVE_FOLDER";
 
+// The common dialogs' library is loaded with the first save, not with the
+// program: it brings the shell and the print spooler along, and every
+// start-up would load them. Null when it cannot be loaded.
+using SaveDialog = BOOL(WINAPI *)(OPENFILENAMEW *);
+SaveDialog saveDialog() {
+  static const SaveDialog found = [] {
+    HMODULE library = LoadLibraryW(L"comdlg32.dll");
+    return library ? reinterpret_cast<SaveDialog>(reinterpret_cast<void *>(
+                         GetProcAddress(library, "GetSaveFileNameW")))
+                   : nullptr;
+  }();
+  return found;
+}
+
 const wchar_t *const kColumns[] = {L"Buffer",   L"Frames", L"Measured",
                                    L"Reported", L"Extra",  L"Runs"};
 constexpr int kColumnWidths[] = {60, 60, 110, 80, 90, 50};
@@ -164,7 +178,12 @@ void SweepWindow::save(bool png) {
     dialog.lpstrFile = path;
     dialog.nMaxFile = MAX_PATH;
     dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-    if (!GetSaveFileNameW(&dialog)) return;  // cancelled
+    const SaveDialog ask = saveDialog();
+    if (!ask) {
+      showStatus("Could not open the save dialog", true);
+      return;
+    }
+    if (!ask(&dialog)) return;  // cancelled
   }
   std::string error;
   if (png) {
