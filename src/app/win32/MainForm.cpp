@@ -1,10 +1,12 @@
 #include "MainForm.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 #include <richedit.h>
 
 #include <algorithm>
 
+#include "AccessibleIndicator.h"
 #include "Dpi.h"
 #include "FormColours.h"
 #include "QualityWindow.h"
@@ -101,7 +103,8 @@ WindowClass classOf(ControlKind kind) {
       return {MSFTEDIT_CLASS,
               ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP};
     case ControlKind::lamp:
-      // Drawn by the form; its text is its accessible name.
+      // Drawn by the form; its text names it with its state, as screen
+      // readers hear it through its AccessibleIndicator.
       return {WC_STATICW, SS_OWNERDRAW};
     case ControlKind::valueLabel:
       return {WC_STATICW, SS_CENTER | SS_NOPREFIX};
@@ -130,6 +133,21 @@ RECT centredFrame(int dpi) {
 
 std::wstring lampName(ControlId id, window::LampState state) {
   return std::wstring(designOf(id).caption) + L": " + lampStateName(state);
+}
+
+// A lamp as a screen reader hears it: named with its state, which is also
+// its value; a failure is an alert.
+IndicatorFacts lampFacts(ControlId id, window::LampState state) {
+  long flags = STATE_SYSTEM_READONLY;
+  if (state == window::LampState::failed) flags |= STATE_SYSTEM_ALERT_HIGH;
+  return {ROLE_SYSTEM_INDICATOR, flags, lampName(id, state),
+          lampStateName(state)};
+}
+
+// A level bar: named by its side, its value the figure its label shows.
+IndicatorFacts levelFacts(ControlId bar, const std::wstring &figure) {
+  return {ROLE_SYSTEM_PROGRESSBAR, STATE_SYSTEM_READONLY,
+          bar == pbLevelLeft ? L"Level L" : L"Level R", figure};
 }
 
 }  // namespace
@@ -224,6 +242,15 @@ void MainForm::createControls() {
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(design.id)), instance_,
         nullptr);
     controls_[design.id] = child;
+    if (design.kind == ControlKind::lamp)
+      indicators_[design.id] = std::make_unique<AccessibleIndicator>(
+          child, lampFacts(design.id, window::LampState::off));
+    if (design.id == pbLevelLeft || design.id == pbLevelRight)
+      indicators_[design.id] = std::make_unique<AccessibleIndicator>(
+          child, levelFacts(design.id,
+                            designOf(design.id == pbLevelLeft ? lblLevelLeft
+                                                              : lblLevelRight)
+                                .caption));
     if (design.kind == ControlKind::progressBar)
       SendMessageW(child, PBM_SETRANGE32, 0, 100);
     if (design.kind == ControlKind::log) {
@@ -422,6 +449,7 @@ LRESULT MainForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
       window_ = nullptr;
       controls_.clear();
+      indicators_.clear();
       return DefWindowProcW(window, message, wParam, lParam);
     }
   }
@@ -542,6 +570,8 @@ void MainForm::showLamp(window::Lamp lamp, window::LampState state) {
   const ControlId id = lampControl(lamp);
   lampColours_[id] = lampColour(state);
   setText(id, lampName(id, state));
+  if (const auto found = indicators_.find(id); found != indicators_.end())
+    found->second->update(lampFacts(id, state));
   InvalidateRect(control(id), nullptr, FALSE);
 }
 
@@ -593,9 +623,12 @@ void MainForm::showLevels(const window::LevelText &left,
                           const wchar_t *side) {
     HWND box = control(id);
     SendMessageW(box, PBM_SETPOS, std::clamp(level.position, 0, 100), 0);
-    // Its accessible name carries the figure the label shows.
-    SetWindowTextW(
-        box, (std::wstring(side) + L" level: " + widen(level.caption)).c_str());
+    const std::wstring figure = widen(level.caption);
+    // Its text carries the figure the label shows, for whatever reads window
+    // texts; screen readers hear the bar's name and that figure as its value.
+    SetWindowTextW(box, (std::wstring(side) + L" level: " + figure).c_str());
+    if (const auto found = indicators_.find(id); found != indicators_.end())
+      found->second->update(levelFacts(id, figure));
   };
   bar(pbLevelLeft, left, L"Left");
   bar(pbLevelRight, right, L"Right");

@@ -21,6 +21,7 @@ class Presenter;
 
 namespace quorvel::win32 {
 
+class AccessibleIndicator;
 class QualityWindow;
 class SweepWindow;
 
@@ -121,6 +122,8 @@ class MainForm final : public window::WindowView {
   int dpi_ = kDesignDpi;
   std::map<int, HWND> controls_;
   std::map<int, COLORREF> lampColours_;
+  // The lamps and level bars, as screen readers hear them.
+  std::map<int, std::unique_ptr<AccessibleIndicator>> indicators_;
   FormCommands *commands_ = nullptr;
   bool panelOpen_ = false;
   bool closeAfterPanel_ = false;

@@ -7,8 +7,9 @@
 // usage: quorvel_window_test --quorvel=Z:\...\Quorvel.exe [--screenshots=DIR]
 #include <gtest/gtest.h>
 #include <windows.h>
-// After windows.h, which it needs.
+// After windows.h, which they need.
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -68,6 +69,42 @@ bool lampsAre(const QuorvelWindow &window, COLORREF colour) {
   for (int lamp : {shBass, shBassAsio, shBassAsioStarted})
     if (lampFill(window, lamp) != colour) return false;
   return true;
+}
+
+// A lamp or a level bar as a screen reader hears it through MSAA: its
+// name, value and role; read only, and an alert exactly when it says a
+// failure.
+void expectHeard(const QuorvelWindow &window, int control,
+                 const std::wstring &name, const std::wstring &value,
+                 long role) {
+  const wingui::AccessibleFacts facts = window.accessible(control);
+  ASSERT_EQ(facts.found, S_OK) << "no accessible object for " << control;
+  EXPECT_EQ(facts.name, name);
+  EXPECT_EQ(facts.value, value) << "of " << control;
+  EXPECT_EQ(facts.role, role) << "of " << control;
+  EXPECT_TRUE(facts.state & STATE_SYSTEM_READONLY) << "of " << control;
+  EXPECT_EQ(bool(facts.state & STATE_SYSTEM_ALERT_HIGH), value == L"failed")
+      << "of " << control;
+  EXPECT_FALSE(facts.state & STATE_SYSTEM_INVISIBLE) << "of " << control;
+}
+
+void expectLampsHeard(const QuorvelWindow &window, const std::wstring &state) {
+  expectHeard(window, shBass, L"Bass: " + state, state, ROLE_SYSTEM_INDICATOR);
+  expectHeard(window, shBassAsio, L"Bass ASIO: " + state, state,
+              ROLE_SYSTEM_INDICATOR);
+  expectHeard(window, shBassAsioStarted, L"Bass ASIO Started: " + state, state,
+              ROLE_SYSTEM_INDICATOR);
+}
+
+// The bar's value is the figure its label shows (both change with every
+// tick of the level display: read until they agree).
+bool levelHeardAs(const QuorvelWindow &window, int bar,
+                  const std::wstring &figure) {
+  const wingui::AccessibleFacts facts = window.accessible(bar);
+  return facts.found == S_OK && facts.value == figure &&
+         facts.name == (bar == pbLevelLeft ? L"Level L" : L"Level R") &&
+         facts.role == ROLE_SYSTEM_PROGRESSBAR &&
+         (facts.state & STATE_SYSTEM_READONLY);
 }
 
 std::vector<std::wstring> from(const std::vector<std::wstring> &lines,
@@ -268,6 +305,7 @@ TEST_P(RelayTest, StartsWithThirteenLinesAndLimeLampsThenStopsWithThree) {
   auto window = launch();
   ASSERT_NE(window->form(), nullptr);
   const std::size_t startUp = window->waitForLogLines(3).size();
+  expectLampsHeard(*window, L"off");
   if (relay.device != kTestDriver)
     selectDevice(*window, relay.device, relay.input);
   window->click(btnStart);
@@ -297,6 +335,12 @@ TEST_P(RelayTest, StartsWithThirteenLinesAndLimeLampsThenStopsWithThree) {
   // their states.
   EXPECT_EQ(window->text(shBass), L"Bass: started");
   EXPECT_EQ(window->text(shBassAsioStarted), L"Bass ASIO Started: started");
+  expectLampsHeard(*window, L"started");
+  EXPECT_TRUE(
+      waitFor([&] { return levelHeardAs(*window, pbLevelLeft, relay.level); }));
+  EXPECT_TRUE(waitFor([&] {
+    return levelHeardAs(*window, pbLevelRight, window->text(lblLevelRight));
+  }));
   EXPECT_TRUE(waitFor([&] {
     return window->text(lblLevelLeft) == relay.level;
   })) << "left level "
@@ -312,9 +356,28 @@ TEST_P(RelayTest, StartsWithThirteenLinesAndLimeLampsThenStopsWithThree) {
   EXPECT_EQ(newLines(*window, started, 3), kStopLines);
   EXPECT_TRUE(lampsAre(*window, kSilver));
   EXPECT_EQ(window->text(shBassAsio), L"Bass ASIO: off");
+  expectLampsHeard(*window, L"off");
   EXPECT_EQ(window->text(pbLevelLeft),
             std::wstring(L"Left level: ") + window->text(lblLevelLeft));
   EXPECT_EQ(window->logLines().size(), started + 3);
+}
+
+// A driver that opened at start-up and fails to open again for Start: the
+// Bass ASIO lamp turns red, and a screen reader hears it as failed, an
+// alert, while the others keep their states.
+TEST_F(QuorvelWindowTest, AFailedInitIsHeardOnItsLamp) {
+  auto window = launch(L"initfail=no server&initfailsfrom=2");
+  ASSERT_NE(window->form(), nullptr);
+  const std::size_t startUp = window->waitForLogLines(3).size();
+  window->click(btnStart);
+  const auto lines = newLines(*window, startUp, 8);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[7].rfind(L". BASS ASIO Init Error : .", 0), 0u) << lines[7];
+  EXPECT_TRUE(waitFor([&] { return lampFill(*window, shBassAsio) == kRed; }));
+  expectHeard(*window, shBassAsio, L"Bass ASIO: failed", L"failed",
+              ROLE_SYSTEM_INDICATOR);
+  expectHeard(*window, shBassAsioStarted, L"Bass ASIO Started: off", L"off",
+              ROLE_SYSTEM_INDICATOR);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, RelayTest, ::testing::ValuesIn(kRelays),
@@ -805,5 +868,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "usage: %s --quorvel=PATH [--screenshots=DIR]\n", argv[0]);
     return 2;
   }
+  // The accessible objects are asked from this thread.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   return RUN_ALL_TESTS();
 }

@@ -1,5 +1,8 @@
 #include "WindowDriver.h"
 
+// After windows.h, which it needs.
+#include <oleacc.h>
+
 #include <thread>
 
 #include "FormDesign.h"
@@ -101,6 +104,40 @@ bool QuorvelWindow::exited(std::chrono::milliseconds deadline) {
 
 std::wstring QuorvelWindow::text(int id) const {
   return windowText(control(id));
+}
+
+AccessibleFacts QuorvelWindow::accessible(int id) const {
+  AccessibleFacts facts;
+  IAccessible *object = nullptr;
+  facts.found = AccessibleObjectFromWindow(control(id), OBJID_CLIENT,
+                                           __uuidof(IAccessible),
+                                           reinterpret_cast<void **>(&object));
+  if (FAILED(facts.found) || !object) return facts;
+  VARIANT self;
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  const auto text = [&](auto get) {
+    BSTR answer = nullptr;
+    std::wstring result;
+    if ((object->*get)(self, &answer) == S_OK && answer) result = answer;
+    SysFreeString(answer);
+    return result;
+  };
+  facts.name = text(&IAccessible::get_accName);
+  facts.value = text(&IAccessible::get_accValue);
+  const auto number = [&](auto get) {
+    VARIANT answer;
+    VariantInit(&answer);
+    long result = -1;
+    if ((object->*get)(self, &answer) == S_OK && answer.vt == VT_I4)
+      result = answer.lVal;
+    VariantClear(&answer);
+    return result;
+  };
+  facts.role = number(&IAccessible::get_accRole);
+  facts.state = number(&IAccessible::get_accState);
+  object->Release();
+  return facts;
 }
 
 std::vector<std::wstring> QuorvelWindow::listItems(int id) const {

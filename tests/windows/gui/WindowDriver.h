@@ -28,6 +28,14 @@ ScreenPixels screenPixels(HWND window);
 // The same as a 24-bit PNG.
 bool savePng(HWND window, const std::wstring &path);
 
+// What a screen reader hears of a control through MSAA: its client
+// object's name, value, role and state, asked across the process boundary.
+struct AccessibleFacts {
+  HRESULT found = E_FAIL;  // of AccessibleObjectFromWindow
+  std::wstring name, value;
+  long role = 0, state = 0;
+};
+
 class QuorvelWindow {
  public:
   // Starts `exe` and waits for its form to show; form() is null if it did
@@ -62,6 +70,8 @@ class QuorvelWindow {
   bool checked(int id) const;
   // Selects `row` as the user's click does: the form hears of the change.
   void selectByUser(int id, int row) const;
+  // Needs COM initialised on the calling thread.
+  AccessibleFacts accessible(int id) const;
   // The colour at (x, y) of a control's client area, from the screen.
   COLORREF pixel(int id, int x, int y) const;
   RECT clientRectOf(int id) const;  // in the form's client coordinates

@@ -48,6 +48,8 @@ bool applyConfig(Config &c, const std::string &text) {
       c.pattern = number != 0;
     else if (key == "initfail")
       c.initFailure = value;
+    else if (key == "initfailsfrom")
+      c.initFailsFrom = int(number);
     else if (key == "initdelay")
       c.initDelay = number;
     else if (key == "settle")

@@ -19,6 +19,7 @@ struct Config {
   bool outputReady = true;  // answers ASE_OK to outputReady
   bool pattern = false;     // inputs carry the driver's own test pattern
   std::string initFailure;  // init fails with this message
+  int initFailsFrom = 1;    // from this init in the process on (1: every one)
   long initDelay = 0;       // milliseconds init blocks for
   // As a real driver's figures did: 0 and 0 from createBuffers until this
   // many milliseconds later, then the true ones, told by

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace quorvel::testasio {
@@ -121,6 +123,23 @@ ULONG TestAsioDriver::Release() {
   return left;
 }
 
+namespace {
+
+// This init's number among the process's: counted in its environment, which
+// outlives this library when COM unloads it between one opening and the
+// next.
+int initsInProcess() {
+  constexpr char kVariable[] = "QUORVEL_TEST_ASIO_INITS";
+  char text[16] = {};
+  const int before =
+      GetEnvironmentVariableA(kVariable, text, sizeof text) ? atoi(text) : 0;
+  snprintf(text, sizeof text, "%d", before + 1);
+  SetEnvironmentVariableA(kVariable, text);
+  return before + 1;
+}
+
+}  // namespace
+
 AsioBool TestAsioDriver::init(void *) {
   {
     std::lock_guard lock(sharedConfigMutex());
@@ -130,7 +149,8 @@ AsioBool TestAsioDriver::init(void *) {
   if (config_.initDelay > 0) Sleep(DWORD(config_.initDelay));
   ++initCount;
   currentDriver.store(this);
-  if (!config_.initFailure.empty()) {
+  if (!config_.initFailure.empty() &&
+      initsInProcess() >= config_.initFailsFrom) {
     error_ = config_.initFailure;
     return kAsioFalse;
   }
