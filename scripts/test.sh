@@ -95,7 +95,12 @@ build_suite asan-ubsan "${sanitized[@]}" -DQUORVEL_SANITIZE=address,undefined
 # that, one at a time: beside other servers the shared database's files
 # went missing under a running test, whose libdb then leaked.
 asan_paced_jobs=1
-if unshare -m true 2>/dev/null; then asan_paced_jobs=$paced_jobs; fi
+if unshare -m true 2>/dev/null; then
+  asan_paced_jobs=$paced_jobs
+  echo "JACK tests: a /dev/shm of each program's own"
+else
+  echo "JACK tests: the machine's shared /dev/shm (no mount namespace here)"
+fi
 test_suite asan-ubsan "$asan_paced_jobs" "${display[@]}"
 build_suite tsan "${sanitized[@]}" -DQUORVEL_LIBS_ONLY=ON \
   -DQUORVEL_SANITIZE=thread
