@@ -77,18 +77,6 @@ test_suite() {  # name, paced tests at once, [wrapper...]
 # for anything that wants a real display.
 display=(xvfb-run -a -s "-screen 0 1024x768x24")
 
-build_suite full
-test_suite full "$paced_jobs" "${display[@]}"
-# Windows: the libraries, the probe, the native window and their tests
-# cross-built with mingw-w64 and run under wine64, each test program in a
-# fresh Wine prefix of its own (see scripts/wine-run.sh): headless, or the
-# window's on a private Xvfb; then the installer and the zip, installed,
-# run and uninstalled under Wine.
-build_suite windows \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake"
-test_suite windows "$paced_jobs"
-stage "windows package" "$root/scripts/package-check-windows.sh"
-build_suite asan-ubsan "${sanitized[@]}" -DQUORVEL_SANITIZE=address,undefined
 # JACK keeps its servers' registry and metadata database in /dev/shm. Each
 # JACK test program takes a /dev/shm of its own where it may (as root), and
 # then the leak checker's pass runs as many at once as the others. Without
@@ -101,6 +89,19 @@ if unshare -m true 2>/dev/null; then
 else
   echo "JACK tests: the machine's shared /dev/shm (no mount namespace here)"
 fi
+
+build_suite full
+test_suite full "$paced_jobs" "${display[@]}"
+# Windows: the libraries, the probe, the native window and their tests
+# cross-built with mingw-w64 and run under wine64, each test program in a
+# fresh Wine prefix of its own (see scripts/wine-run.sh): headless, or the
+# window's on a private Xvfb; then the installer and the zip, installed,
+# run and uninstalled under Wine.
+build_suite windows \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake"
+test_suite windows "$paced_jobs"
+stage "windows package" "$root/scripts/package-check-windows.sh"
+build_suite asan-ubsan "${sanitized[@]}" -DQUORVEL_SANITIZE=address,undefined
 test_suite asan-ubsan "$asan_paced_jobs" "${display[@]}"
 build_suite tsan "${sanitized[@]}" -DQUORVEL_LIBS_ONLY=ON \
   -DQUORVEL_SANITIZE=thread
