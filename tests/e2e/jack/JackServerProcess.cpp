@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -43,9 +44,11 @@ void ignoreMessage(const char *) {}
 // server starting or dying has failed another's clients. Where it may (as
 // root), each program takes a /dev/shm of its own before main(), while it
 // has no threads yet, so every thread and child (jackd, the probe, the
-// peers) sees the same one. Elsewhere the shared one serves, and the life
-// lock below keeps the programs' servers out of each other's way.
+// peers) sees the same one. Elsewhere, or with QUORVEL_JACK_SHARED_SHM set
+// (to watch a test's server from outside), the shared one serves, and the
+// life lock below keeps the programs' servers out of each other's way.
 __attribute__((constructor)) void takePrivateSharedMemory() {
+  if (std::getenv("QUORVEL_JACK_SHARED_SHM") != nullptr) return;
   if (unshare(CLONE_NEWNS) != 0) return;
   // Not propagated back to the machine's own mount namespace.
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return;
