@@ -11,8 +11,9 @@
 # test stage's slowest tests (all its times in
 # build-test-<suite>/ctest-<other|paced>-times.txt).
 #   QUORVEL_JOBS        parallel build jobs and CPU-bound tests (every core)
-#   QUORVEL_PACED_JOBS  tests on a real clock run at once (4; one under the
-#                       address sanitizer's leak checker)
+#   QUORVEL_PACED_JOBS  tests on a real clock run at once (4; under the
+#                       address sanitizer's leak checker one, unless the JACK
+#                       tests can have a /dev/shm of their own)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/stage-times.sh"
@@ -76,6 +77,19 @@ test_suite() {  # name, paced tests at once, [wrapper...]
 # for anything that wants a real display.
 display=(xvfb-run -a -s "-screen 0 1024x768x24")
 
+# JACK keeps its servers' registry and metadata database in /dev/shm. Each
+# JACK test program takes a /dev/shm of its own where it may (as root), and
+# then the leak checker's pass runs as many at once as the others. Without
+# that, one at a time: beside other servers the shared database's files
+# went missing under a running test, whose libdb then leaked.
+asan_paced_jobs=1
+if unshare -m true 2>/dev/null; then
+  asan_paced_jobs=$paced_jobs
+  echo "JACK tests: a /dev/shm of each program's own"
+else
+  echo "JACK tests: the machine's shared /dev/shm (no mount namespace here)"
+fi
+
 build_suite full
 test_suite full "$paced_jobs" "${display[@]}"
 # Windows: the libraries, the probe, the native window and their tests
@@ -88,10 +102,7 @@ build_suite windows \
 test_suite windows "$paced_jobs"
 stage "windows package" "$root/scripts/package-check-windows.sh"
 build_suite asan-ubsan "${sanitized[@]}" -DQUORVEL_SANITIZE=address,undefined
-# One at a time under the leak checker: every server of a user shares one
-# JACK metadata database in /dev/shm (jack_db-<uid>); beside other servers
-# its files went missing under a running test, whose libdb then leaked.
-test_suite asan-ubsan 1 "${display[@]}"
+test_suite asan-ubsan "$asan_paced_jobs" "${display[@]}"
 build_suite tsan "${sanitized[@]}" -DQUORVEL_LIBS_ONLY=ON \
   -DQUORVEL_SANITIZE=thread
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \

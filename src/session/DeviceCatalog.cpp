@@ -84,19 +84,23 @@ std::vector<DeviceSummary> listDevices(std::string *remark) {
 
 std::optional<DeviceSummary> findDevice(const std::string &wanted,
                                         std::string *error) {
-  const std::vector<DeviceSummary> devices = listDevices();
+  std::string remark;
+  const std::vector<DeviceSummary> devices = listDevices(&remark);
+  // What the listing said of a device that could be there but is not.
+  const std::string why = remark.empty() ? "" : "; " + remark;
   if (const std::optional<int> index = readWholeNumber(wanted)) {
     if (*index >= 0 && std::size_t(*index) < devices.size())
       return devices[std::size_t(*index)];
     *error = "no device " + wanted + ": there are " +
-             number(static_cast<long long>(devices.size())) + " (see list)";
+             number(static_cast<long long>(devices.size())) + " (see list)" +
+             why;
     return std::nullopt;
   }
   for (const DeviceSummary &device : devices)
     if (device.name == wanted) return device;
   for (const DeviceSummary &device : devices)
     if (equalIgnoringCase(device.name, wanted)) return device;
-  *error = "no device named '" + wanted + "' (see list)";
+  *error = "no device named '" + wanted + "' (see list)" + why;
   return std::nullopt;
 }
 

@@ -11,17 +11,15 @@
 #include <optional>
 #include <string>
 
+#include "MeasurementWindow.h"
 #include "Plot.h"
 #include "QualityResults.h"
 
 namespace quorvel::win32 {
 
-class QualityWindow {
+class QualityWindow : public MeasurementWindow {
  public:
   QualityWindow(HINSTANCE instance, HWND owner, std::function<void()> closed);
-  ~QualityWindow();
-  QualityWindow(const QualityWindow &) = delete;
-  QualityWindow &operator=(const QualityWindow &) = delete;
 
   // Shown (or raised) with `status`, emptied of a previous run's figures.
   void open(const std::string &status);
@@ -29,27 +27,16 @@ class QualityWindow {
   void showReport(const probe::QualityReport &report);
 
  private:
-  static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam,
-                                     LPARAM lParam);
-  LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void create();
-  void layout();
-  void paintPlot(const DRAWITEMSTRUCT &item) const;
+  void layout() override;
+  void paintPlot(const DRAWITEMSTRUCT &item) const override;
+  bool clicked(int id) override;
   void choose(bool spectrum);
 
-  HINSTANCE instance_;
-  HWND owner_;
-  std::function<void()> closed_;
-  HWND window_ = nullptr;
-  HWND status_ = nullptr;
   HWND progress_ = nullptr;
-  HWND table_ = nullptr;
-  HWND plot_ = nullptr;
   HWND response_ = nullptr, spectrum_ = nullptr;
   std::optional<plot::Plot> responsePlot_, spectrumPlot_;
   bool showSpectrum_ = false;
-  HFONT font_ = nullptr;
-  bool failure_ = false;
 };
 
 }  // namespace quorvel::win32

@@ -12,15 +12,13 @@
 #include <string>
 
 #include "LatencyResults.h"
+#include "MeasurementWindow.h"
 
 namespace quorvel::win32 {
 
-class SweepWindow {
+class SweepWindow : public MeasurementWindow {
  public:
   SweepWindow(HINSTANCE instance, HWND owner, std::function<void()> closed);
-  ~SweepWindow();
-  SweepWindow(const SweepWindow &) = delete;
-  SweepWindow &operator=(const SweepWindow &) = delete;
 
   // Shown (or raised) with `status`; the table of a previous sweep is
   // cleared.
@@ -29,25 +27,14 @@ class SweepWindow {
   void showReport(const probe::LatencyReport &report);
 
  private:
-  static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam,
-                                     LPARAM lParam);
-  LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void create();
-  void layout();
-  void paintPlot(const DRAWITEMSTRUCT &item) const;
+  void layout() override;
+  void paintPlot(const DRAWITEMSTRUCT &item) const override;
+  bool clicked(int id) override;
   void save(bool png);
 
-  HINSTANCE instance_;
-  HWND owner_;
-  std::function<void()> closed_;
-  HWND window_ = nullptr;
-  HWND status_ = nullptr;
-  HWND table_ = nullptr;
-  HWND plot_ = nullptr;
   HWND savePng_ = nullptr, saveCsv_ = nullptr;
   std::optional<probe::LatencyReport> report_;
-  HFONT font_ = nullptr;
-  bool failure_ = false;
   std::string decimalPoint_;
 };
 

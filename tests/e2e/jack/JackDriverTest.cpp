@@ -15,6 +15,7 @@
 #include "JackLoopClient.h"
 #include "JackServerProcess.h"
 #include "JackTestClients.h"
+#include "ListingRemark.h"
 #include "RecordedEvents.h"
 
 namespace {
@@ -270,9 +271,17 @@ TEST_F(JackDriverTest, NoClientOpensWhileOneOfADeadServerIsStillOpen) {
   server_.kill();
   // A new client now would run on the dead server's memory in libjack.
   ASSERT_TRUE(server_.restart(JackServerProcess::Probe::fromAnotherProcess));
+  (void)quorvel::bassasio::takeListingRemark();
   EXPECT_TRUE(quorvel::bassasio::discoverJackDevices().empty());
+  // The server is there: the listing says why it is not listed.
+  const char *remark = quorvel::bassasio::takeListingRemark();
+  ASSERT_NE(remark, nullptr);
+  EXPECT_EQ(std::string(remark),
+            "JACK server \"" + server_.name() +
+                "\" took no client: a client of its ended run is still open");
   device_->close();
   EXPECT_EQ(quorvel::bassasio::discoverJackDevices().size(), 1u);
+  EXPECT_EQ(quorvel::bassasio::takeListingRemark(), nullptr);
   EXPECT_TRUE(device_->open());
 }
 
@@ -479,7 +488,10 @@ TEST(JackDiscoveryTest, WhatWasReachedAheadCountsOnlyForTheSameServer) {
   // Where no server answers, the discovery lists none, as it would have.
   setenv("JACK_DEFAULT_SERVER", "quorvel-test-no-such-server", 1);
   quorvel::bassasio::reachJackServerAhead();
+  (void)quorvel::bassasio::takeListingRemark();
   EXPECT_TRUE(quorvel::bassasio::discoverJackDevices().empty());
+  // No server is the ordinary case, not a refusal.
+  EXPECT_EQ(quorvel::bassasio::takeListingRemark(), nullptr);
 
   // Looked for ahead under another name, then discovered under the
   // server's: the discovery reaches it itself.

@@ -2,14 +2,17 @@
 
 #include <fcntl.h>
 #include <jack/jack.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -34,6 +37,23 @@ std::string uniqueServerName() {
 }
 
 void ignoreMessage(const char *) {}
+
+// JACK keeps the registry of every server on the machine, their sockets,
+// semaphores and metadata database in /dev/shm: test programs run side by
+// side would share its eight server slots and its files, and one program's
+// server starting or dying has failed another's clients. Where it may (as
+// root), each program takes a /dev/shm of its own before main(), while it
+// has no threads yet, so every thread and child (jackd, the probe, the
+// peers) sees the same one. Elsewhere, or with QUORVEL_JACK_SHARED_SHM set
+// (to watch a test's server from outside), the shared one serves, and the
+// life lock below keeps the programs' servers out of each other's way.
+__attribute__((constructor)) void takePrivateSharedMemory() {
+  if (std::getenv("QUORVEL_JACK_SHARED_SHM") != nullptr) return;
+  if (unshare(CLONE_NEWNS) != 0) return;
+  // Not propagated back to the machine's own mount namespace.
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return;
+  mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777");
+}
 
 }  // namespace
 

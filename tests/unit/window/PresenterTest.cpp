@@ -118,6 +118,10 @@ struct Sequence {
   std::string lamps;
 };
 
+void PrintTo(const Sequence &sequence, std::ostream *os) {
+  *os << sequence.name;
+}
+
 class PresenterSequences : public PresenterFixture,
                            public ::testing::WithParamInterface<Sequence> {};
 

@@ -3,16 +3,10 @@
 // and the two ways to keep them (the same PNG and CSV as the probe's).
 #pragma once
 
-#include <QDialog>
-#include <QImage>
-
 #include "LatencyResults.h"
+#include "MeasurementDialog.h"
 
-class QLabel;
-class QPushButton;
-class QTableWidget;
-
-class SweepDialog : public QDialog {
+class SweepDialog : public MeasurementDialog {
   Q_OBJECT
 
  public:
@@ -24,33 +18,20 @@ class SweepDialog : public QDialog {
   // Every size measured so far.
   void showReport(const quorvel::probe::LatencyReport &report);
 
-  // False, with the reason, when the file cannot be written.
-  bool savePng(const QString &path, QString *error) const;
-  bool saveCsv(const QString &path, QString *error) const;
+  bool savePng(const QString &path, QString *error) const override;
+  bool saveCsv(const QString &path, QString *error) const override;
 
   const quorvel::probe::LatencyReport &report() const { return report_; }
-  QImage plot() const { return plot_; }
-  QTableWidget *table() const { return table_; }
-  QLabel *status() const { return status_; }
-  QPushButton *savePngButton() const { return savePngButton_; }
-  QPushButton *saveCsvButton() const { return saveCsvButton_; }
 
  protected:
-  void resizeEvent(QResizeEvent *event) override;
   // Centred on the window, a dialog can stick out of a small screen.
   void showEvent(QShowEvent *event) override;
+  // In the folder last saved into, under a name of the device and the time.
+  void askAndSave(const QString &filter, const QString &suffix,
+                  Save save) override;
 
  private:
   void fillTable();
-  void showPlot();
-  void askAndSave(const QString &filter, const QString &suffix,
-                  bool (SweepDialog::*save)(const QString &, QString *) const);
 
   quorvel::probe::LatencyReport report_;
-  QImage plot_;
-  QLabel *picture_ = nullptr;
-  QLabel *status_ = nullptr;
-  QTableWidget *table_ = nullptr;
-  QPushButton *savePngButton_ = nullptr;
-  QPushButton *saveCsvButton_ = nullptr;
 };

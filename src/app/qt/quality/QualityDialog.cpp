@@ -1,13 +1,11 @@
 #include "QualityDialog.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
-#include <QPalette>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -19,7 +17,6 @@
 #include "QualityPlots.h"
 #include "QualityTable.h"
 #include "RoundTripText.h"
-#include "WholeFile.h"
 
 using quorvel::probe::QualityReport;
 using quorvel::probe::QualityRow;
@@ -67,9 +64,9 @@ std::optional<quorvel::plot::Plot> plotOf(const QualityReport &report,
 
 }  // namespace
 
-QualityDialog::QualityDialog(QWidget *parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("QualityDialog"));
-  setWindowTitle(QStringLiteral("Quality"));
+QualityDialog::QualityDialog(QWidget *parent)
+    : MeasurementDialog(QStringLiteral("QualityDialog"),
+                        QStringLiteral("Quality"), parent) {
   plotChoice_ = new QComboBox(this);
   plotChoice_->setObjectName(QStringLiteral("plotChoice"));
   plotChoice_->addItems({QStringLiteral("Frequency response"),
@@ -77,86 +74,49 @@ QualityDialog::QualityDialog(QWidget *parent) : QDialog(parent) {
   connect(plotChoice_, &QComboBox::currentIndexChanged, this, [this](int i) {
     showPlot(i == 1 ? PlotKind::spectrum : PlotKind::response);
   });
-  picture_ = new QLabel(this);
-  picture_->setObjectName(QStringLiteral("picture"));
-  picture_->setAlignment(Qt::AlignCenter);
-  picture_->setMinimumSize(480, 300);
-  picture_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  QLabel *picture = makePicture({480, 300});
   progress_ = new QProgressBar(this);
   progress_->setObjectName(QStringLiteral("progress"));
   progress_->setRange(0, 100);
-  status_ = new QLabel(this);
-  status_->setObjectName(QStringLiteral("status"));
-  table_ = new QTableWidget(0, kColumnCount, this);
-  table_->setObjectName(QStringLiteral("table"));
-  table_->setHorizontalHeaderLabels(
-      {QStringLiteral("Figure"), QStringLiteral("Value"),
-       QStringLiteral("Unit"), QStringLiteral("Band / weighting"),
-       QStringLiteral("Limit"), QStringLiteral("Result")});
-  table_->verticalHeader()->hide();
-  table_->horizontalHeader()->setStretchLastSection(true);
-  table_->setMinimumHeight(200);
+  QLabel *status = makeStatus();
+  QTableWidget *table =
+      makeTable({QStringLiteral("Figure"), QStringLiteral("Value"),
+                 QStringLiteral("Unit"), QStringLiteral("Band / weighting"),
+                 QStringLiteral("Limit"), QStringLiteral("Result")});
+  table->horizontalHeader()->setStretchLastSection(true);
+  table->setMinimumHeight(200);
 
-  savePngButton_ = new QPushButton(QStringLiteral("Save PNG"), this);
-  savePngButton_->setObjectName(QStringLiteral("btnSavePng"));
-  saveCsvButton_ = new QPushButton(QStringLiteral("Save CSV"), this);
-  saveCsvButton_->setObjectName(QStringLiteral("btnSaveCsv"));
-  auto *closeButton = new QPushButton(QStringLiteral("Close"), this);
-  closeButton->setObjectName(QStringLiteral("btnClose"));
-  for (QPushButton *b : {savePngButton_, saveCsvButton_, closeButton})
-    b->setAutoDefault(false);
-  connect(savePngButton_, &QPushButton::clicked, this, [this] {
-    askAndSave(QStringLiteral("PNG image (*.png)"), QStringLiteral(".png"),
-               &QualityDialog::savePng);
-  });
-  connect(saveCsvButton_, &QPushButton::clicked, this, [this] {
-    askAndSave(QStringLiteral("CSV table (*.csv)"), QStringLiteral(".csv"),
-               &QualityDialog::saveCsv);
-  });
-  connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
-
+  QHBoxLayout *buttonRow = makeButtons();
   auto *progressLine = new QHBoxLayout;
   progressLine->addWidget(progress_, 1);
-  progressLine->addWidget(status_, 2);
-  auto *buttons = new QHBoxLayout;
-  buttons->addWidget(savePngButton_);
-  buttons->addWidget(saveCsvButton_);
-  buttons->addStretch();
-  buttons->addWidget(closeButton);
+  progressLine->addWidget(status, 2);
   auto *layout = new QVBoxLayout(this);
   layout->addLayout(progressLine);
   layout->addWidget(plotChoice_);
-  layout->addWidget(picture_, 3);
-  layout->addWidget(table_, 2);
-  layout->addLayout(buttons);
+  layout->addWidget(picture, 3);
+  layout->addWidget(table, 2);
+  layout->addLayout(buttonRow);
   resize(840, 760);
   begin({});
 }
 
 void QualityDialog::begin(const QString &status) {
   report_.reset();
-  table_->setRowCount(0);
-  plot_ = {};
-  picture_->clear();
-  savePngButton_->setEnabled(false);
-  saveCsvButton_->setEnabled(false);
+  clearMeasurement();
   showStatus(status, 0);
 }
 
 void QualityDialog::showStatus(const QString &status, int percent,
                                bool failure) {
   progress_->setValue(percent);
-  QPalette palette = status_->palette();
-  palette.setColor(QPalette::WindowText, failure ? clRed : clWindowText);
-  status_->setPalette(palette);
-  status_->setText(status);
+  setStatusText(status, failure);
 }
 
 void QualityDialog::showReport(const QualityReport &report) {
   report_ = report;
   fillTable();
   drawPlot();
-  saveCsvButton_->setEnabled(true);
+  saveCsvButton()->setEnabled(true);
 }
 
 void QualityDialog::showPlot(PlotKind kind) {
@@ -171,54 +131,33 @@ void QualityDialog::showPlot(PlotKind kind) {
 
 void QualityDialog::drawPlot() {
   const auto plot = report_ ? plotOf(*report_, kind_) : std::nullopt;
-  plot_ = plot ? quorvel::plot::plotImage(*plot) : QImage();
-  savePngButton_->setEnabled(plot.has_value());
-  picture_->clear();
-  fitPlot();
-}
-
-void QualityDialog::fitPlot() {
-  if (plot_.isNull()) return;
-  picture_->setPixmap(QPixmap::fromImage(plot_.scaled(
-      picture_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-}
-
-void QualityDialog::resizeEvent(QResizeEvent *event) {
-  QDialog::resizeEvent(event);
-  fitPlot();
+  setPlot(plot ? quorvel::plot::plotImage(*plot) : QImage());
+  savePngButton()->setEnabled(plot.has_value());
 }
 
 void QualityDialog::fillTable() {
+  QTableWidget *table = this->table();
   const std::vector<QualityRow> rows = quorvel::probe::qualityRows(*report_);
-  table_->setRowCount(int(rows.size()));
-  for (int i = 0; i < table_->rowCount(); ++i) {
+  table->setRowCount(int(rows.size()));
+  for (int i = 0; i < table->rowCount(); ++i) {
     const QualityRow &row = rows[std::size_t(i)];
-    table_->setItem(i, kFigure, cell(row.figure, Qt::AlignLeft));
-    table_->setItem(i, kValue, cell(row.value, Qt::AlignRight));
-    table_->setItem(i, kUnit, cell(row.unit, Qt::AlignLeft));
-    table_->setItem(i, kBand, cell(row.band, Qt::AlignLeft));
-    table_->setItem(i, kLimit, cell(row.limit, Qt::AlignLeft));
+    table->setItem(i, kFigure, cell(row.figure, Qt::AlignLeft));
+    table->setItem(i, kValue, cell(row.value, Qt::AlignRight));
+    table->setItem(i, kUnit, cell(row.unit, Qt::AlignLeft));
+    table->setItem(i, kBand, cell(row.band, Qt::AlignLeft));
+    table->setItem(i, kLimit, cell(row.limit, Qt::AlignLeft));
     QTableWidgetItem *result = cell(row.result, Qt::AlignLeft);
     showVerdict(result, row);
-    table_->setItem(i, kResult, result);
+    table->setItem(i, kResult, result);
   }
-  table_->resizeColumnsToContents();
+  table->resizeColumnsToContents();
 }
 
 bool QualityDialog::savePng(const QString &path, QString *error) const {
-  // Encoded whole first, then written: a full disk is told by the write's
-  // own reason, in one line, as the probe's --plot tells it.
   const auto plot = report_ ? plotOf(*report_, kind_) : std::nullopt;
-  const QByteArray png =
-      plot ? quorvel::plot::encodePlotImage(*plot, "png") : QByteArray();
-  std::string why = plot ? "Qt writes no PNG image" : "nothing to plot";
-  if (!png.isEmpty() &&
-      quorvel::probe::writeWholeFile(path.toLocal8Bit().toStdString(),
-                                     png.toStdString(), &why))
-    return true;
-  *error = QStringLiteral("could not write the plot to ") + path +
-           QStringLiteral(": ") + fromSession(why);
-  return false;
+  return writePng(
+      path, plot ? quorvel::plot::encodePlotImage(*plot, "png") : QByteArray(),
+      plot ? "Qt writes no PNG image" : "nothing to plot", error);
 }
 
 bool QualityDialog::saveCsv(const QString &path, QString *error) const {
@@ -226,20 +165,11 @@ bool QualityDialog::saveCsv(const QString &path, QString *error) const {
     *error = QStringLiteral("nothing measured to write to ") + path;
     return false;
   }
-  QFile file(path);
-  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-      file.write(QByteArray::fromStdString(
-          quorvel::probe::qualityCsv(*report_))) >= 0 &&
-      file.flush())
-    return true;
-  *error = QStringLiteral("could not write the table to ") + path +
-           QStringLiteral(": ") + file.errorString();
-  return false;
+  return writeCsv(path, quorvel::probe::qualityCsv(*report_), error);
 }
 
 void QualityDialog::askAndSave(const QString &filter, const QString &suffix,
-                               bool (QualityDialog::*save)(const QString &,
-                                                           QString *) const) {
+                               Save save) {
   QString path =
       QFileDialog::getSaveFileName(this, QString(), QString(), filter);
   if (path.isEmpty()) return;

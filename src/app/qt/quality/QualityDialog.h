@@ -4,19 +4,15 @@
 // and the two ways to keep them (the plot shown as PNG, the probe's CSV).
 #pragma once
 
-#include <QDialog>
-#include <QImage>
 #include <optional>
 
+#include "MeasurementDialog.h"
 #include "QualityResults.h"
 
 class QComboBox;
-class QLabel;
 class QProgressBar;
-class QPushButton;
-class QTableWidget;
 
-class QualityDialog : public QDialog {
+class QualityDialog : public MeasurementDialog {
   Q_OBJECT
 
  public:
@@ -32,38 +28,24 @@ class QualityDialog : public QDialog {
   // Which plot shows; a report without it leaves the plot empty.
   void showPlot(PlotKind kind);
 
-  // False, with the reason, when the file cannot be written.
-  bool savePng(const QString &path, QString *error) const;
-  bool saveCsv(const QString &path, QString *error) const;
+  // The plot shown as PNG.
+  bool savePng(const QString &path, QString *error) const override;
+  bool saveCsv(const QString &path, QString *error) const override;
 
   PlotKind plotKind() const { return kind_; }
-  QImage plot() const { return plot_; }
-  QTableWidget *table() const { return table_; }
-  QLabel *status() const { return status_; }
   QProgressBar *progress() const { return progress_; }
   QComboBox *plotChoice() const { return plotChoice_; }
-  QPushButton *savePngButton() const { return savePngButton_; }
-  QPushButton *saveCsvButton() const { return saveCsvButton_; }
 
  protected:
-  void resizeEvent(QResizeEvent *event) override;
+  void askAndSave(const QString &filter, const QString &suffix,
+                  Save save) override;
 
  private:
   void fillTable();
   void drawPlot();
-  void fitPlot();
-  void askAndSave(const QString &filter, const QString &suffix,
-                  bool (QualityDialog::*save)(const QString &, QString *)
-                      const);
 
   std::optional<quorvel::probe::QualityReport> report_;
   PlotKind kind_ = PlotKind::response;
-  QImage plot_;
-  QLabel *picture_ = nullptr;
   QComboBox *plotChoice_ = nullptr;
   QProgressBar *progress_ = nullptr;
-  QLabel *status_ = nullptr;
-  QTableWidget *table_ = nullptr;
-  QPushButton *savePngButton_ = nullptr;
-  QPushButton *saveCsvButton_ = nullptr;
 };

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -15,9 +16,22 @@
 namespace quorvel::bassasio {
 namespace {
 
+// A client on the server, or null and why not.
+struct Reached {
+  jack_client_t *client = nullptr;
+  const char *failure = nullptr;  // static text
+};
+
+Reached reach(const jack::JackServerAddress &server) {
+  Reached reached;
+  reached.client =
+      jack::openJackClient(jack::kClientName, server, &reached.failure);
+  return reached;
+}
+
 struct ReachedAhead {
   jack::JackServerAddress server;
-  std::future<jack_client_t *> client;  // null when no server answered
+  std::future<Reached> reached;
 };
 
 // Names the server, shortened: the whole name may be hundreds of characters.
@@ -30,6 +44,16 @@ std::string tooLongRemark(const std::string &name) {
          std::to_string(jack::longestServerName()) + " fit";
 }
 
+// A server that is there but takes no client is not listed: the listing
+// says why ("server version differs"), where no server at all is the
+// ordinary case and says nothing.
+void remarkOnRefusal(const jack::JackServerAddress &server,
+                     const char *failure) {
+  if (failure == nullptr || std::strcmp(failure, "no server") == 0) return;
+  remarkOnListing(keptRemark("JACK server \"" + server.displayName +
+                             "\" took no client: " + failure));
+}
+
 std::mutex aheadMutex;
 std::optional<ReachedAhead> ahead;  // under aheadMutex
 
@@ -37,8 +61,8 @@ std::optional<ReachedAhead> ahead;  // under aheadMutex
 // or looked for another server (whose client it then closes).
 // `stillWaiting` tells that it looked but the server has not answered
 // within the deadline (its look is left to itself).
-std::optional<jack_client_t *> takeReachedAhead(
-    const jack::JackServerAddress &server, bool &stillWaiting) {
+std::optional<Reached> takeReachedAhead(const jack::JackServerAddress &server,
+                                        bool &stillWaiting) {
   stillWaiting = false;
   std::optional<ReachedAhead> taken;
   {
@@ -46,18 +70,18 @@ std::optional<jack_client_t *> takeReachedAhead(
     taken.swap(ahead);
   }
   if (!taken) return std::nullopt;
-  if (taken->client.wait_for(jack::kServerCallDeadline) !=
+  if (taken->reached.wait_for(jack::kServerCallDeadline) !=
       std::future_status::ready) {
     // Its future would wait for the look as it goes: kept for good.
     new ReachedAhead(std::move(*taken));
     stillWaiting = true;
     return std::nullopt;
   }
-  jack_client_t *client = taken->client.get();
+  const Reached reached = taken->reached.get();
   if (taken->server.displayName == server.displayName &&
       taken->server.named == server.named)
-    return client;
-  if (client != nullptr) jack_client_close(client);
+    return reached;
+  if (reached.client != nullptr) jack_client_close(reached.client);
   return std::nullopt;
 }
 
@@ -71,10 +95,9 @@ void reachJackServerAhead() {
   // not answer.
   if (server.unusable || jack::serverProcessStopped(server)) return;
   try {
-    ahead =
-        ReachedAhead{server, std::async(std::launch::async, [server] {
-                       return jack::openJackClient(jack::kClientName, server);
-                     })};
+    ahead = ReachedAhead{server, std::async(std::launch::async, [server] {
+                           return reach(server);
+                         })};
   } catch (const std::system_error &) {
     // No thread: the discovery reaches the server itself.
   }
@@ -95,27 +118,33 @@ DriverList discoverJackDevices(const StoredSettings & /*stored*/) {
   // that opening it says so.
   if (!jack::serverProcessStopped(server)) {
     bool stillWaiting = false;
-    const std::optional<jack_client_t *> reached =
+    const std::optional<Reached> reached =
         takeReachedAhead(server, stillWaiting);
     if (reached) {
-      if (*reached == nullptr) return devices;
-      client = *reached;
+      if (reached->client == nullptr) {
+        remarkOnRefusal(server, reached->failure);
+        return devices;
+      }
+      client = reached->client;
     } else if (!stillWaiting) {
-      auto found = std::make_shared<jack_client_t *>(nullptr);
-      const auto outcome = jack::serverLooks().run(
-          [server, found] {
-            *found = jack::openJackClient(jack::kClientName, server);
-          },
-          jack::kServerCallDeadline,
-          [found] {
-            // Came too late for the device listed meanwhile.
-            if (*found != nullptr) jack_client_close(*found);
-          });
+      auto found = std::make_shared<Reached>();
+      const auto outcome =
+          jack::serverLooks().run([server, found] { *found = reach(server); },
+                                  jack::kServerCallDeadline,
+                                  [found] {
+                                    // Came too late for the device listed
+                                    // meanwhile.
+                                    if (found->client != nullptr)
+                                      jack_client_close(found->client);
+                                  });
       // One that has not answered by then is there (with none, libjack
       // fails in milliseconds) but hangs: listed too, without a client.
       if (outcome == drivers::DeadlineRunner::Outcome::returned) {
-        if (*found == nullptr) return devices;
-        client = *found;
+        if (found->client == nullptr) {
+          remarkOnRefusal(server, found->failure);
+          return devices;
+        }
+        client = found->client;
       }
     }
   }

@@ -105,7 +105,8 @@ jack_client_t *openJackClient(const char *clientName,
   const char *&why = reason ? *reason : ignored;
   why = server.unusable;
   if (server.unusable) return nullptr;
-  why = "server gone";
+  // libjack would run a new client on the dead server's memory.
+  why = "a client of its ended run is still open";
   if (clientOfDeadServerOpen()) return nullptr;
   silenceJackMessages();
   jack_status_t status{};
