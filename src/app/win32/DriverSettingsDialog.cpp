@@ -8,6 +8,7 @@
 #include "Dpi.h"
 #include "FormDesign.h"
 #include "WideText.h"
+#include "WindowClass.h"
 
 namespace quorvel::win32 {
 
@@ -54,14 +55,7 @@ BOOL DriverSettingsDialog::present(const char *title, void *user) {
 
 void DriverSettingsDialog::run(const std::string &title) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = windowProc;
-  windowClass.hInstance = instance;
-  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-  windowClass.lpszClassName = kClassName;
-  RegisterClassExW(&windowClass);
+  registerWindowClass(instance, kClassName, windowProc);
 
   rows_.clear();
   done_ = false;

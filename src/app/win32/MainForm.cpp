@@ -12,6 +12,7 @@
 #include "QualityWindow.h"
 #include "SweepWindow.h"
 #include "WideText.h"
+#include "WindowClass.h"
 
 namespace quorvel::win32 {
 
@@ -166,18 +167,11 @@ bool MainForm::create(HINSTANCE instance) {
   instance_ = instance;
   // The rich edit control's class comes with its library.
   LoadLibraryW(L"Msftedit.dll");
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = windowProc;
-  windowClass.hInstance = instance;
-  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-  windowClass.lpszClassName = kClassName;
-  windowClass.hIcon = LoadIconW(instance, L"MAINICON");
-  windowClass.hIconSm = static_cast<HICON>(LoadImageW(
-      instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-      GetSystemMetrics(SM_CYSMICON), 0));
-  RegisterClassExW(&windowClass);
+  registerWindowClass(
+      instance, kClassName, windowProc, LoadIconW(instance, L"MAINICON"),
+      static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
+                                    GetSystemMetrics(SM_CXSMICON),
+                                    GetSystemMetrics(SM_CYSMICON), 0)));
   black_ = CreateSolidBrush(kBlack);
   // Made at its place and size at once: every move of a window with its
   // controls costs a relayout, and under Wine a round trip to the display.

@@ -7,6 +7,7 @@
 #include "FormDesign.h"
 #include "GdiPlotPainter.h"
 #include "WideText.h"
+#include "WindowClass.h"
 
 namespace quorvel::win32 {
 
@@ -25,14 +26,7 @@ MeasurementWindow::~MeasurementWindow() {
 int MeasurementWindow::createFrame(const wchar_t *className,
                                    const wchar_t *title, int width,
                                    int height) {
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = windowProc;
-  windowClass.hInstance = instance_;
-  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-  windowClass.lpszClassName = className;
-  RegisterClassExW(&windowClass);
+  registerWindowClass(instance_, className, windowProc);
   const int dpi = dpiOf(owner_);
   RECT frame{0, 0, scaled(width, dpi), scaled(height, dpi)};
   AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
