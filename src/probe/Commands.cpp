@@ -29,6 +29,16 @@ namespace {
 
 void print(const std::string &text) { writeOut(text); }
 
+// Why the plot asked for could not be written, found before measuring
+// rather than after it; empty when it can (or none is asked for).
+std::string plotPathRefusal([[maybe_unused]] const ProbeOptions &options) {
+  std::string error;
+#ifdef QUORVEL_PROBE_PLOT
+  if (!options.plotPath.empty()) checkPlotPath(options.plotPath, &error);
+#endif
+  return error;
+}
+
 // A command's results in the format asked for.
 template <typename Report>
 void printAs(OutputFormat format, const Report &report,
@@ -127,12 +137,8 @@ Verdict runList(const ProbeOptions &options) {
 }
 
 Verdict runLatency(const ProbeOptions &options) {
-#ifdef QUORVEL_PROBE_PLOT
-  // Found before the sweep, not after it.
-  if (std::string error;
-      !options.plotPath.empty() && !checkPlotPath(options.plotPath, &error))
-    return Verdict::couldNotMeasure(error);
-#endif
+  if (const std::string refusal = plotPathRefusal(options); !refusal.empty())
+    return Verdict::couldNotMeasure(refusal);
   const Stopwatch timer;
   auto request = roundTripRequestFrom(options);
   request.output = options.output;
@@ -255,11 +261,8 @@ Verdict runMap(const ProbeOptions &options) {
 }
 
 Verdict runQuality(const ProbeOptions &options) {
-#ifdef QUORVEL_PROBE_PLOT
-  if (std::string error;
-      !options.plotPath.empty() && !checkPlotPath(options.plotPath, &error))
-    return Verdict::couldNotMeasure(error);
-#endif
+  if (const std::string refusal = plotPathRefusal(options); !refusal.empty())
+    return Verdict::couldNotMeasure(refusal);
   const Stopwatch timer;
   QualityRequest request;
   request.device = options.device;

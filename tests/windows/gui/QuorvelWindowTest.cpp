@@ -132,6 +132,27 @@ std::vector<std::wstring> newLines(const QuorvelWindow &window,
   return from(window.waitForLogLines(before + count, deadline), before);
 }
 
+// Starts a sweep of the virtual device's first loopback, as a user would;
+// its dialog once shown, else null.
+HWND openLoopbackSweep(QuorvelWindow &window) {
+  selectDevice(window, kVirtualDevice, L"0 : Tone 750 Hz -20 dBFS");
+  window.selectByUser(lstAsioInputs, 4);  // Loopback Out 1
+  window.click(btnSweep);
+  HWND dialog = nullptr;
+  const bool shown = waitFor([&] {
+    dialog = FindWindowW(L"QuorvelSweep", nullptr);
+    return dialog != nullptr && IsWindowVisible(dialog);
+  });
+  return shown ? dialog : nullptr;
+}
+
+// The sweep dialog's status line.
+std::wstring sweepStatus(HWND dialog) {
+  wchar_t text[512] = {};
+  GetWindowTextW(GetDlgItem(dialog, 1), text, 512);
+  return text;
+}
+
 const std::vector<std::wstring> kStopLines = {
     L"Closing BASS and ASIO device...", L". ASIO device closed.",
     L". BASS closed."};
@@ -634,19 +655,9 @@ TEST_F(QuorvelWindowTest, SweepsEverySizeIntoItsDialog) {
   SetEnvironmentVariableW(L"QUORVEL_TEST_SAVE_FOLDER", folder.c_str());
   auto window = launch();
   ASSERT_NE(window->form(), nullptr);
-  selectDevice(*window, kVirtualDevice, L"0 : Tone 750 Hz -20 dBFS");
-  window->selectByUser(lstAsioInputs, 4);  // Loopback Out 1
-  window->click(btnSweep);
-  HWND dialog = nullptr;
-  ASSERT_TRUE(waitFor([&] {
-    dialog = FindWindowW(L"QuorvelSweep", nullptr);
-    return dialog != nullptr && IsWindowVisible(dialog);
-  })) << "no sweep dialog";
-  const auto status = [&] {
-    wchar_t text[256] = {};
-    GetWindowTextW(GetDlgItem(dialog, 1), text, 256);
-    return std::wstring(text);
-  };
+  const HWND dialog = openLoopbackSweep(*window);
+  ASSERT_NE(dialog, nullptr) << "no sweep dialog";
+  const auto status = [&] { return sweepStatus(dialog); };
   EXPECT_TRUE(
       waitFor([&] { return status() == L"7 of 7 buffer sizes measured"; }, 60s))
       << "status " << status().size();
@@ -701,19 +712,9 @@ TEST_F(QuorvelWindowTest, ASweepSavedWhereNoFolderIsSaysSo) {
   SetEnvironmentVariableW(L"QUORVEL_TEST_SAVE_FOLDER", folder.c_str());
   auto window = launch();
   ASSERT_NE(window->form(), nullptr);
-  selectDevice(*window, kVirtualDevice, L"0 : Tone 750 Hz -20 dBFS");
-  window->selectByUser(lstAsioInputs, 4);  // Loopback Out 1
-  window->click(btnSweep);
-  HWND dialog = nullptr;
-  ASSERT_TRUE(waitFor([&] {
-    dialog = FindWindowW(L"QuorvelSweep", nullptr);
-    return dialog != nullptr && IsWindowVisible(dialog);
-  })) << "no sweep dialog";
-  const auto status = [&] {
-    wchar_t text[512] = {};
-    GetWindowTextW(GetDlgItem(dialog, 1), text, 512);
-    return std::wstring(text);
-  };
+  const HWND dialog = openLoopbackSweep(*window);
+  ASSERT_NE(dialog, nullptr) << "no sweep dialog";
+  const auto status = [&] { return sweepStatus(dialog); };
   ASSERT_TRUE(waitFor(
       [&] { return status() == L"7 of 7 buffer sizes measured"; }, 60s));
   for (const auto &[button, name] :
